@@ -1,0 +1,85 @@
+#include "TrendComputation.h"
+
+#include <array>
+#include <stdexcept>
+
+#include "Extended.h"
+#include "Power.h"
+
+namespace trevian {
+
+namespace {
+
+// The decimal literals as the program has always used them; 8 years take 0.1428, not 1/7.
+constexpr std::array<double, MaxPeriodYears + 1> GrowthExponentTable = {
+    0,         0,         1.0,       0.5,        0.333333,  0.25,      0.2,         0.166666,
+    0.1428,    0.125,     0.11111,   0.1,        0.0909,    0.0833333, 0.076923,    0.071428,
+    0.066666,  0.0625,    0.0588235, 0.0555555,  0.052631,  0.05,      0.04762,     0.0454545,
+    0.0434782, 0.04166666, 0.04,     0.038461538, 0.037037, 0.035714,  0.03448275,
+};
+
+void CheckFitsArrays(int yearCount) {
+    if (yearCount > MaxYears) {
+        throw std::out_of_range("the period does not fit the year arrays");
+    }
+}
+
+} // namespace
+
+double GrowthExponent(int yearCount) {
+    if (yearCount < 2 || yearCount > MaxPeriodYears) {
+        throw std::out_of_range("no growth exponent for this number of years");
+    }
+    return GrowthExponentTable[static_cast<std::size_t>(yearCount)];
+}
+
+void ComputeTrend(TrendData& data) {
+    const int n = data.YearCount;
+    CheckFitsArrays(n);
+    // Each sum is rounded to single precision after its own addition.
+    for (int i = 1; i <= n; ++i) {
+        const Extended x = i;
+        data.SumXY = StoreSingle(Add(data.SumXY, Mul(x, data.Actual[i])));
+        data.SumX = StoreSingle(Add(data.SumX, x));
+        data.SumY = StoreSingle(Add(data.SumY, data.Actual[i]));
+        data.SumXX = StoreSingle(Add(data.SumXX, static_cast<Extended>(i * i)));
+    }
+    const Extended count = n;
+    const Extended numerator = Sub(data.SumXY, Div(Mul(data.SumX, data.SumY), count));
+    const Extended divisor = Sub(data.SumXX, Div(Mul(data.SumX, data.SumX), count));
+    data.B = StoreSingle(Div(numerator, divisor));
+    data.A = StoreSingle(Div(Sub(data.SumY, Mul(data.B, data.SumX)), count));
+    for (int i = 1; i <= n; ++i) {
+        data.Fitted[i] = StoreSingle(Add(Mul(static_cast<Extended>(i), data.B), data.A));
+        data.Deviation[i] = StoreSingle(Sub(data.Actual[i], data.Fitted[i]));
+    }
+}
+
+void ComputeGrowth(TrendData& data) {
+    const int n = data.YearCount;
+    const double exponent = GrowthExponent(n);
+    const double ratio = StoreDouble(Div(data.Fitted[n], data.Fitted[1]));
+    data.GrowthRate = Power(ratio, exponent);
+    data.GrowthIncrement = StoreSingle(Sub(Mul(data.GrowthRate, 100), 100));
+}
+
+void ComputeVerdicts(TrendData& data) {
+    // Single against double, compared exactly: the single nearest 2.1 lies below the double 2.1.
+    const double g = data.GrowthIncrement;
+    CheckOrdered(g);
+    data.VerdictLines.emplace_back(g >= 0 ? "Заболеваемость имеет тенденцию к повышению"
+                                          : "Заболеваемость имеет тенденцию к снижению");
+    if (g <= 1) {
+        data.VerdictLines.emplace_back("тенденция стабильная");
+    } else if (g >= 1.1 && g <= 2) {
+        data.VerdictLines.emplace_back("тенденция слабо выраженая");
+    } else if (g >= 2.1 && g <= 3) {
+        data.VerdictLines.emplace_back("тенденция умеренно выраженая");
+    } else if (g >= 3.1 && g <= 5) {
+        data.VerdictLines.emplace_back("тенденция выраженая");
+    } else if (g >= 5.1) {
+        data.VerdictLines.emplace_back("тенденция резко выраженая");
+    }
+}
+
+} // namespace trevian

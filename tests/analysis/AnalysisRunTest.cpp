@@ -1,0 +1,215 @@
+#include "AnalysisRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "NumberText.h"
+#include "Power.h"
+#include "ScriptedSurroundings.h"
+
+namespace trevian {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Answers = std::deque<std::optional<std::string>>;
+
+const PromptRecord FirstYearPrompt{"Введите", "Введите с какого года производить анализ", "1999"};
+const PromptRecord LastYearPrompt{"Введите", "Введите по какой года производить анализ", "2002"};
+PromptRecord ValuePrompt(const std::string& year) {
+    return {"Введите", "Введите заболеваемость за очередной год", year};
+}
+
+class AnalysisRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMathErrorReporter([this](const std::string& message) {
+            if (surroundings) {
+                surroundings->log.push_back("report:" + message);
+            }
+        });
+    }
+    void TearDown() override { SetMathErrorReporter(nullptr); }
+
+    ScriptedSurroundings& Run(Answers answers) {
+        surroundings.emplace(std::move(answers));
+        RunAnalysis(*surroundings);
+        return *surroundings;
+    }
+
+    // Runs to an error and returns its message; the run must fail.
+    std::string RunToError(Answers answers) {
+        surroundings.emplace(std::move(answers));
+        try {
+            RunAnalysis(*surroundings);
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        ADD_FAILURE() << "the run ended without an error";
+        return {};
+    }
+
+    std::optional<ScriptedSurroundings> surroundings;
+};
+
+TEST_F(AnalysisRunTest, FourYearExampleAppendsEveryTargetInOrder) {
+    const ScriptedSurroundings& s = Run({"1999", "2002", "10", "12", "13", "15"});
+    EXPECT_EQ(s.prompts, (std::vector<PromptRecord>{FirstYearPrompt, LastYearPrompt,
+                                                    ValuePrompt("1999"), ValuePrompt("2000"),
+                                                    ValuePrompt("2001"), ValuePrompt("2002")}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"10", "12", "13", "15"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"10.1000003814697", "11.6999998092651",
+                                                    "13.3000001907349", "14.8999996185303"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo4),
+              (Lines{"-0.100000381469727", "0.300000190734863", "-0.300000190734863",
+                     "0.100000381469727"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=8.5", "b=1.60000002384186"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo6),
+              (Lines{"1.13838255738922", "темп прироста =", "13.8382558822632"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo7),
+              (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция резко выраженая"}));
+    EXPECT_EQ(s.points[0], (std::vector<PointRecord>{
+                               {10, "1999", clRed}, {12, "2000", clRed}, {13, "2001", clRed},
+                               {15, "2002", clRed}}));
+    EXPECT_EQ(s.points[1], (std::vector<PointRecord>{{10.1000003814697265625, "1999", clGreen},
+                                                     {11.69999980926513671875, "2000", clGreen},
+                                                     {13.30000019073486328125, "2001", clGreen},
+                                                     {14.8999996185302734375, "2002", clGreen}}));
+
+    // All prompts first, then each year's row across the four columns and two series.
+    const Lines firstRow = {"Memo1:1999", "Memo2:10", "Memo3:10.1000003814697",
+                            "Memo4:-0.100000381469727", "Series1:1999", "Series2:1999"};
+    ASSERT_GE(s.log.size(), 12u);
+    EXPECT_TRUE(std::all_of(s.log.begin(), s.log.begin() + 6,
+                            [](const std::string& e) { return e == "prompt"; }));
+    EXPECT_EQ(Lines(s.log.begin() + 6, s.log.begin() + 12), firstRow);
+    EXPECT_EQ(s.log.back(), "Memo7:тенденция резко выраженая");
+}
+
+TEST_F(AnalysisRunTest, FiveYearExample) {
+    const ScriptedSurroundings& s = Run({"1999", "2003", "100", "90", "85", "70", "60"});
+    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002", "2003"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"101", "91", "81", "71", "61"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"-1", "-1", "4", "-1", "-1"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=111", "b=-10"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo6),
+              (Lines{"0.881560485295969", "темп прироста =", "-11.8439512252808"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo7),
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"}));
+}
+
+TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
+    const ScriptedSurroundings& s = Run({std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt});
+    EXPECT_EQ(s.UnusedAnswers(), 0u);
+    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"0", "0", "0", "0"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=1998", "b=1"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo7),
+              (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция стабильная"}));
+}
+
+TEST_F(AnalysisRunTest, EntryErrorsLeaveTheRunBeforeAnyOutput) {
+    struct Case {
+        Answers answers;
+        std::string message;
+        std::size_t promptsShown;
+    };
+    const std::vector<Case> cases = {
+        {{"abc"}, "'abc' is not a valid integer value", 1},
+        {{"1999", "2002 "}, "'2002 ' is not a valid integer value", 2},
+        {{""}, "'' is not a valid integer value", 1},
+        {{"1999", "2002", "10", "x1", "13", "15"}, "'x1' is not a valid floating point value", 4},
+        {{"1999", "2002", "1E39", "12", "13", "15"}, "Floating point overflow", 3},
+        {{"2002", "1999"}, "Invalid floating point operation", 2},
+        {{"2000", "2000", "5"}, "Invalid floating point operation", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(RunToError(c.answers), c.message);
+        EXPECT_EQ(surroundings->prompts.size(), c.promptsShown);
+        EXPECT_TRUE(surroundings->NothingAppended());
+    }
+}
+
+TEST_F(AnalysisRunTest, ZeroTrendAtTheFirstYearKeepsTheRowsAndCoefficients) {
+    struct Case {
+        Answers answers;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"2001", "2003", "0", "1", "2"}, "Floating point division by zero"},
+        {{"2001", "2003", "0", "0", "0"}, "Invalid floating point operation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(RunToError(c.answers), c.message);
+        EXPECT_EQ(surroundings->Column(ResultColumn::Memo1), (Lines{"2001", "2002", "2003"}));
+        EXPECT_EQ(surroundings->Column(ResultColumn::Memo4).size(), 3u);
+        EXPECT_EQ(surroundings->points[0].size(), 3u);
+        EXPECT_EQ(surroundings->points[1].size(), 3u);
+        EXPECT_EQ(surroundings->Column(ResultColumn::Memo5).size(), 2u);
+        EXPECT_TRUE(surroundings->Column(ResultColumn::Memo6).empty());
+        EXPECT_TRUE(surroundings->Column(ResultColumn::Memo7).empty());
+    }
+}
+
+TEST_F(AnalysisRunTest, SignChangeReportsTheDomainErrorThenFailsTheVerdict) {
+    EXPECT_EQ(RunToError({"2001", "2003", "1", "0", "-1"}), "Invalid floating point operation");
+    const ScriptedSurroundings& s = *surroundings;
+    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=2", "b=-1"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo6), (Lines{"NAN", "темп прироста =", "NAN"}));
+    EXPECT_TRUE(s.Column(ResultColumn::Memo7).empty());
+    // The report comes after the coefficients and before the growth lines.
+    const auto report = std::find(s.log.begin(), s.log.end(), "report:pow: DOMAIN error");
+    ASSERT_NE(report, s.log.end());
+    EXPECT_EQ(*(report - 1), "Memo5:b=-1");
+    EXPECT_EQ(*(report + 1), "Memo6:NAN");
+}
+
+TEST_F(AnalysisRunTest, PeriodsLongerThanThirtyYearsAreRefusedBeforeTheValues) {
+    const std::vector<std::pair<std::string, std::string>> periods = {
+        {"1999", "2029"}, {"1900", "2100"}, {"-2147483648", "2147483647"}, {"0", "2147483647"}};
+    for (const auto& [first, last] : periods) {
+        SCOPED_TRACE(first + ".." + last);
+        EXPECT_EQ(RunToError({first, last}), "Период анализа не может превышать 30 лет");
+        EXPECT_EQ(surroundings->prompts.size(), 2u);
+        EXPECT_TRUE(surroundings->NothingAppended());
+    }
+}
+
+TEST_F(AnalysisRunTest, ExtremeReversedPeriodIsAnInvalidOperation) {
+    EXPECT_EQ(RunToError({"2147483647", "-2147483648"}), "Invalid floating point operation");
+    EXPECT_EQ(surroundings->prompts.size(), 2u);
+    EXPECT_TRUE(surroundings->NothingAppended());
+}
+
+TEST_F(AnalysisRunTest, ThirtyYearsIsTheLongestPeriod) {
+    Answers answers = {"1991", "2020"};
+    for (int i = 1; i <= 30; ++i) {
+        answers.push_back(FormatInt(100 + 2 * i));
+    }
+    const ScriptedSurroundings& s = Run(answers);
+    EXPECT_EQ(s.prompts.size(), 32u);
+    EXPECT_EQ(s.prompts.back(), ValuePrompt("2020"));
+    EXPECT_EQ(s.Column(ResultColumn::Memo1).front(), "1991");
+    EXPECT_EQ(s.Column(ResultColumn::Memo1).back(), "2020");
+    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=100", "b=2"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo4), Lines(30, "0"));
+}
+
+TEST_F(AnalysisRunTest, YearsAtTheTopOfTheRange) {
+    const ScriptedSurroundings& s = Run({"2147483646", "2147483647", "3", "5"});
+    EXPECT_EQ(s.prompts.back(), ValuePrompt("2147483647"));
+    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"2147483646", "2147483647"}));
+}
+
+} // namespace
+} // namespace trevian

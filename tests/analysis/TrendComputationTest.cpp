@@ -1,0 +1,298 @@
+#include "TrendComputation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Exceptions.h"
+#include "NumberText.h"
+#include "Power.h"
+
+namespace trevian {
+namespace {
+
+const std::string Rising = "Заболеваемость имеет тенденцию к повышению";
+const std::string Falling = "Заболеваемость имеет тенденцию к снижению";
+const std::string Stable = "тенденция стабильная";
+const std::string Weak = "тенденция слабо выраженая";
+const std::string Moderate = "тенденция умеренно выраженая";
+const std::string Pronounced = "тенденция выраженая";
+const std::string Sharp = "тенденция резко выраженая";
+
+TrendData MakeData(const std::vector<float>& values) {
+    TrendData data;
+    data.FirstYear = 1999;
+    data.YearCount = static_cast<std::int32_t>(values.size());
+    data.LastYear = data.FirstYear + data.YearCount - 1;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        data.Actual[i + 1] = values[i];
+    }
+    return data;
+}
+
+std::vector<std::string> Texts(const YearValues& values, int count) {
+    std::vector<std::string> texts;
+    for (int i = 1; i <= count; ++i) {
+        texts.push_back(FormatReal(values[i]));
+    }
+    return texts;
+}
+
+// Collects the math error reports instead of printing them.
+class TrendComputationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMathErrorReporter([this](const std::string& message) { reports.push_back(message); });
+    }
+    void TearDown() override { SetMathErrorReporter(nullptr); }
+
+    std::vector<std::string> reports;
+};
+
+struct WorkedExample {
+    std::vector<float> values;
+    std::string b, a;
+    std::vector<std::string> fitted, deviation;
+    std::string growthRate, growthIncrement;
+    std::vector<std::string> verdicts;
+};
+
+TEST_F(TrendComputationTest, WorkedExamplesGiveEveryPrintedDigit) {
+    const std::vector<WorkedExample> examples = {
+        {{100, 90, 85, 70, 60},
+         "-10",
+         "111",
+         {"101", "91", "81", "71", "61"},
+         {"-1", "-1", "4", "-1", "-1"},
+         "0.881560485295969",
+         "-11.8439512252808",
+         {Falling, Stable}},
+        {{10, 12, 13, 15},
+         "1.60000002384186",
+         "8.5",
+         {"10.1000003814697", "11.6999998092651", "13.3000001907349", "14.8999996185303"},
+         {"-0.100000381469727", "0.300000190734863", "-0.300000190734863", "0.100000381469727"},
+         "1.13838255738922",
+         "13.8382558822632",
+         {Rising, Sharp}},
+    };
+    for (const WorkedExample& example : examples) {
+        SCOPED_TRACE(example.b + " " + example.a);
+        TrendData data = MakeData(example.values);
+        ComputeTrend(data);
+        EXPECT_EQ(FormatReal(data.B), example.b);
+        EXPECT_EQ(FormatReal(data.A), example.a);
+        EXPECT_EQ(Texts(data.Fitted, data.YearCount), example.fitted);
+        EXPECT_EQ(Texts(data.Deviation, data.YearCount), example.deviation);
+        ComputeGrowth(data);
+        EXPECT_EQ(FormatReal(data.GrowthRate), example.growthRate);
+        EXPECT_EQ(FormatReal(data.GrowthIncrement), example.growthIncrement);
+        ComputeVerdicts(data);
+        EXPECT_EQ(data.VerdictLines, example.verdicts);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(TrendComputationTest, SumsAreRoundedToSingleAfterEachAddition) {
+    // 0.1f added ten times in single precision is not 1; the extended sum rounded once would be.
+    TrendData data = MakeData(std::vector<float>(10, 0.1f));
+    ComputeTrend(data);
+    float single = 0;
+    for (int i = 0; i < 10; ++i) {
+        single = static_cast<float>(static_cast<long double>(single) + 0.1f);
+    }
+    EXPECT_EQ(data.SumY, single);
+    EXPECT_NE(data.SumY, static_cast<float>(10 * static_cast<long double>(0.1f)));
+    EXPECT_EQ(data.SumX, 55.0f);
+    EXPECT_EQ(data.SumXX, 385.0f);
+}
+
+TEST_F(TrendComputationTest, TwoYearsUseTheRatioItself) {
+    TrendData data = MakeData({12.3f, 12.5f});
+    ComputeTrend(data);
+    EXPECT_EQ(FormatReal(data.Deviation[1]), "9.5367431640625E-7");
+    EXPECT_EQ(FormatReal(data.Deviation[2]), "0");
+    ComputeGrowth(data);
+    EXPECT_EQ(data.GrowthRate, static_cast<double>(static_cast<long double>(data.Fitted[2]) /
+                                                   data.Fitted[1]));
+    EXPECT_EQ(FormatReal(data.GrowthIncrement), "1.62602257728577");
+    ComputeVerdicts(data);
+    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Rising, Weak}));
+}
+
+TEST_F(TrendComputationTest, TooFewYearsAreAnInvalidOperation) {
+    for (const int count : {1, 0, -1, -4, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(count);
+        TrendData data = MakeData({});
+        data.YearCount = count;
+        data.Actual[1] = 42;
+        try {
+            ComputeTrend(data);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidOp& error) {
+            EXPECT_EQ(error.Message(), "Invalid floating point operation");
+        }
+    }
+}
+
+TEST_F(TrendComputationTest, ZeroTrendAtTheFirstYearFailsTheRatio) {
+    TrendData rising = MakeData({0, 1, 2});
+    ComputeTrend(rising);
+    ASSERT_EQ(rising.Fitted[1], 0.0f);
+    EXPECT_THROW(ComputeGrowth(rising), EZeroDivide);
+
+    TrendData zeros = MakeData({0, 0, 0, 0});
+    ComputeTrend(zeros);
+    EXPECT_THROW(ComputeGrowth(zeros), EInvalidOp);
+}
+
+TEST_F(TrendComputationTest, ZeroTrendAtTheLastYearIsAFullFall) {
+    TrendData data = MakeData({2, 1, 0});
+    ComputeTrend(data);
+    ASSERT_EQ(data.Fitted[3], 0.0f);
+    ComputeGrowth(data);
+    EXPECT_EQ(data.GrowthRate, 0.0);
+    EXPECT_EQ(data.GrowthIncrement, -100.0f);
+    ComputeVerdicts(data);
+    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Falling, Stable}));
+}
+
+TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
+    TrendData data = MakeData({1, 0, -1});
+    ComputeTrend(data);
+    ComputeGrowth(data);
+    EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
+    EXPECT_TRUE(std::isnan(data.GrowthRate));
+    EXPECT_TRUE(std::isnan(data.GrowthIncrement));
+    EXPECT_EQ(FormatReal(data.GrowthRate), "NAN");
+    EXPECT_THROW(ComputeVerdicts(data), EInvalidOp);
+    EXPECT_TRUE(data.VerdictLines.empty());
+}
+
+TEST_F(TrendComputationTest, SignChangeOverTwoYearsIsNoDomainError) {
+    TrendData data = MakeData({1, -1});
+    ComputeTrend(data);
+    ComputeGrowth(data);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(data.GrowthRate, -1.0);
+    EXPECT_EQ(data.GrowthIncrement, -200.0f);
+}
+
+TEST_F(TrendComputationTest, StoresBeyondTheSingleRangeOverflow) {
+    // The sums, the slope and the increment each overflow on their own store.
+    TrendData sums = MakeData({3e38f, 3e38f});
+    EXPECT_THROW(ComputeTrend(sums), EOverflow);
+
+    TrendData slope = MakeData({3e38f, -3e38f});
+    EXPECT_THROW(ComputeTrend(slope), EOverflow);
+
+    TrendData growth = MakeData({1, 1});
+    growth.Fitted[1] = 1e-20f;
+    growth.Fitted[2] = 1e30f;
+    try {
+        ComputeGrowth(growth);
+        ADD_FAILURE() << "no error";
+    } catch (const EOverflow& error) {
+        EXPECT_EQ(error.Message(), "Floating point overflow");
+    }
+}
+
+TEST_F(TrendComputationTest, ExponentTableKeepsItsLiterals) {
+    EXPECT_EQ(GrowthExponent(2), 1.0);
+    EXPECT_EQ(GrowthExponent(8), 0.1428);
+    EXPECT_EQ(GrowthExponent(25), 0.04166666);
+    EXPECT_EQ(GrowthExponent(30), 0.03448275);
+    EXPECT_THROW(GrowthExponent(1), std::out_of_range);
+    EXPECT_THROW(GrowthExponent(31), std::out_of_range);
+}
+
+float SingleAbove(float value) { return std::nextafter(value, 1e9f); }
+
+TEST_F(TrendComputationTest, VerdictBordersCompareTheSingleWithTheDoubleThreshold) {
+    struct Case {
+        float increment;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, {Rising, Stable}},
+        {-0.0f, {Rising, Stable}},
+        {-100.0f, {Falling, Stable}},
+        {-1e-30f, {Falling, Stable}},
+        {1.0f, {Rising, Stable}},
+        {SingleAbove(1.0f), {Rising}},
+        {1.05f, {Rising}},
+        {1.1f, {Rising, Weak}},
+        {2.0f, {Rising, Weak}},
+        {SingleAbove(2.0f), {Rising}},
+        {2.1f, {Rising}},
+        {SingleAbove(2.1f), {Rising, Moderate}},
+        {3.0f, {Rising, Moderate}},
+        {3.1f, {Rising}},
+        {SingleAbove(3.1f), {Rising, Pronounced}},
+        {5.0f, {Rising, Pronounced}},
+        {5.1f, {Rising}},
+        {SingleAbove(5.1f), {Rising, Sharp}},
+        {1e30f, {Rising, Sharp}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatReal(c.increment));
+        TrendData data;
+        data.GrowthIncrement = c.increment;
+        ComputeVerdicts(data);
+        EXPECT_EQ(data.VerdictLines, c.lines);
+    }
+}
+
+TEST_F(TrendComputationTest, NaNIncrementFailsTheFirstComparison) {
+    TrendData data;
+    data.GrowthIncrement = std::numeric_limits<float>::quiet_NaN();
+    try {
+        ComputeVerdicts(data);
+        ADD_FAILURE() << "no error";
+    } catch (const EInvalidOp& error) {
+        EXPECT_EQ(error.Message(), "Invalid floating point operation");
+    }
+    EXPECT_TRUE(data.VerdictLines.empty());
+}
+
+TEST_F(TrendComputationTest, PowerBasics) {
+    EXPECT_EQ(Power(0.61, 1.0), 0.61);
+    EXPECT_EQ(Power(-0.61, 1.0), -0.61);
+    EXPECT_EQ(Power(0.0, 0.25), 0.0);
+    EXPECT_EQ(Power(16.0, 0.25), 2.0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(std::isnan(Power(-2.0, 0.5)));
+    EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
+}
+
+// Independent check of correct rounding: the extended-precision powl is good to far below half
+// an ulp of a double, so wherever its value is not close to a midpoint between two doubles, the
+// nearest double to it is the correctly rounded power.
+TEST_F(TrendComputationTest, PowerIsCorrectlyRoundedOnGrowthRatios) {
+    std::mt19937 random(20261220);
+    std::uniform_real_distribution<float> value(0.5f, 500.0f);
+    int checked = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const int n = 2 + k % 29;
+        const double ratio =
+            static_cast<double>(static_cast<long double>(value(random)) / value(random));
+        const double exponent = GrowthExponent(n);
+        const long double reference = std::pow(static_cast<long double>(ratio), exponent);
+        const double nearest = static_cast<double>(reference);
+        const long double ulp = std::nextafter(nearest, 1e300) - nearest;
+        const long double offset = std::fabs(reference - nearest) / ulp;
+        if (std::fabs(offset - 0.5L) < 1.0L / 256) {
+            continue;
+        }
+        ++checked;
+        ASSERT_EQ(Power(ratio, exponent), nearest) << ratio << " ^ " << exponent;
+    }
+    EXPECT_GT(checked, 190000);
+}
+
+} // namespace
+} // namespace trevian
