@@ -1,0 +1,47 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "AnalysisRun.h"
+#include "NumberText.h"
+
+namespace {
+
+// Answers a 30-year period with fixed entries and discards the output, so the benchmark measures
+// the parsing, the computation and the formatting of one whole run.
+class QuietSurroundings : public trevian::AnalysisSurroundings {
+public:
+    QuietSurroundings() {
+        answers_ = {"1991", "2020"};
+        for (int i = 0; i < 30; ++i) {
+            answers_.push_back(trevian::FormatInt(120 + 7 * i % 13) + ".3");
+        }
+    }
+    std::string PromptText(const std::string&, const std::string&, const std::string&) override {
+        return answers_[next_++ % answers_.size()];
+    }
+    void AppendLine(trevian::ResultColumn, const std::string& line) override {
+        benchmark::DoNotOptimize(line.data());
+    }
+    void AddPoint(trevian::ChartSeries, double value, const std::string&,
+                  trevian::Colour) override {
+        benchmark::DoNotOptimize(value);
+    }
+    void Rewind() { next_ = 0; }
+
+private:
+    std::vector<std::string> answers_;
+    std::size_t next_ = 0;
+};
+
+void BM_ThirtyYearRun(benchmark::State& state) {
+    QuietSurroundings surroundings;
+    for (auto _ : state) {
+        surroundings.Rewind();
+        trevian::RunAnalysis(surroundings);
+    }
+}
+BENCHMARK(BM_ThirtyYearRun);
+
+} // namespace
