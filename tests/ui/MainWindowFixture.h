@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "Application.h"
+#include "Chart.h"
+#include "ErrorBox.h"
+#include "HeaderControl.h"
+#include "Memo.h"
+#include "ModalDriver.h"
+#include "NumberText.h"
+#include "Power.h"
+#include "QtPrinters.h"
+#include "StatusBar.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace trevian::testing {
+
+// A fresh main window and help window for each test, shown, with the run-time's math error
+// report going to its own box as in the program.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDecimalSeparator(".");
+        SetMathErrorReporter(
+            [](const std::string& message) { ShowMathError(QString::fromStdString(message)); });
+        Form1 = new TForm1();
+        Form2 = new TForm2();
+        Form1->show();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override {
+        delete Form2;
+        delete Form1;
+        Form1 = nullptr;
+        Form2 = nullptr;
+        SetMathErrorReporter(nullptr);
+        SetDecimalSeparator(".");
+    }
+
+    template <class Control> Control* Find(const char* name) const {
+        auto* control = Form1->findChild<Control*>(name);
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    TMemo* Memo(int number) const { return Find<TMemo>(("Memo" + std::to_string(number)).c_str()); }
+    QStringList Lines(int number) const { return Memo(number)->Lines(); }
+    std::array<QStringList, 7> AllLines() const {
+        std::array<QStringList, 7> lines;
+        for (int k = 0; k < 7; ++k) {
+            lines[static_cast<std::size_t>(k)] = Lines(k + 1);
+        }
+        return lines;
+    }
+    TChart* Chart() const { return Find<TChart>("Chart1"); }
+    QPushButton* StartButton() const { return Find<QPushButton>("Button1"); }
+
+    static QString AppTitle() { return Application->Title(); }
+    static QString ExecutableName() {
+        return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    }
+
+    // Expects the prompts of one run: the period, then one value per year (nullopt cancels).
+    void ExpectRun(ModalDriver& driver, const QString& first, const QString& last,
+                   const QStringList& values) {
+        ExpectAnswer(driver, "Введите с какого года производить анализ", "1999", first);
+        ExpectAnswer(driver, "Введите по какой года производить анализ", "2002", last);
+        const int firstYear = first.toInt();
+        for (int i = 0; i < values.size(); ++i) {
+            ExpectAnswer(driver, "Введите заболеваемость за очередной год",
+                         QString::number(firstYear + i), values[i]);
+        }
+    }
+
+    static void ExpectAnswer(ModalDriver& driver, const QString& prompt,
+                             const QString& defaultText, const QString& answer) {
+        ModalDriver::Step& step = driver.ExpectPrompt("Введите", prompt, defaultText);
+        if (answer.isEmpty()) {
+            step.Inspect([](QWidget& dialog) {
+                QLineEdit* edit = dialog.findChild<QLineEdit*>();
+                ASSERT_NE(edit, nullptr);
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            });
+        }
+        step.Type(answer).Confirm();
+    }
+
+    void ExpectErrorBox(ModalDriver& driver, const QString& text) {
+        driver.ExpectMessageBox(AppTitle(), text, QMessageBox::Critical).Accept();
+    }
+
+    void ClickStart(ModalDriver& driver) {
+        driver.Run([this] { StartButton()->click(); });
+    }
+};
+
+} // namespace trevian::testing

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class FormSurroundings;
+class QEvent;
+class QMouseEvent;
+
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the result columns under their header strip, the chart, the buttons, the
+// credit labels and the status bar.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void Button1Click();
+    void Button2Click();
+    void HeaderControl1SectionTrack(int section, int width);
+    void Label1Click();
+    void Label1MouseMove();
+    void FormMouseMove();
+    void DisplayAppHint();
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<FormSurroundings> surroundings_;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,21 @@
+#include "Unit2.h"
+#include "ui_Unit2.h"
+
+#include "FormLayout.h"
+#include "SiteAddress.h"
+
+TForm2* Form2 = nullptr;
+
+namespace {
+constexpr QPoint DesignedPosition{230, 120};
+}
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm2>()) {
+    ui->setupUi(this);
+    move(DesignedPosition);
+    trevian::ApplyDesignFonts(this);
+    // The stored text ends with the support line; the site address completes it.
+    ui->Memo1->setPlainText(ui->Memo1->toPlainText() + QString::fromUtf8(SiteAddress));
+}
+
+TForm2::~TForm2() = default;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
+
+// The help window: a fixed text the user may edit, kept until the program ends.
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+    ~TForm2() override;
+
+private:
+    std::unique_ptr<Ui::TForm2> ui;
+};
+
+extern TForm2* Form2;
