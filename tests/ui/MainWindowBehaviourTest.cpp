@@ -1,0 +1,222 @@
+#include "MainWindowFixture.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QTimer>
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+
+#include "HintTracker.h"
+
+namespace trevian::testing {
+namespace {
+
+struct ColumnExtent {
+    int left, width;
+    bool operator==(const ColumnExtent&) const = default;
+};
+
+// Lets the event loop run out of work and wait, which is when the hint is brought up to date.
+void LetTheLoopIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void PrintTo(const ColumnExtent& extent, std::ostream* out) {
+    *out << "{" << extent.left << ", " << extent.width << "}";
+}
+
+class MainWindowBehaviourTest : public MainWindowTest {
+protected:
+    THeaderControl* Header() const { return Find<THeaderControl>("HeaderControl1"); }
+
+    std::vector<ColumnExtent> Columns() const {
+        std::vector<ColumnExtent> extents;
+        for (int k = 1; k <= 7; ++k) {
+            extents.push_back({Memo(k)->x(), Memo(k)->width()});
+        }
+        return extents;
+    }
+
+    // Drags the right-hand divider of a section with the mouse, from its edge by dx.
+    void DragDivider(int section, int dx, bool release = true) {
+        const int edge = Header()->SectionLeft(section) + Header()->SectionWidth(section);
+        const QPoint start(edge, Header()->height() / 2);
+        QTest::mousePress(Header(), Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(Header(), start + QPoint(dx / 2, 0));
+        QTest::mouseMove(Header(), start + QPoint(dx, 0));
+        if (release) {
+            QTest::mouseRelease(Header(), Qt::LeftButton, Qt::NoModifier, start + QPoint(dx, 0));
+        }
+    }
+};
+
+TEST_F(MainWindowBehaviourTest, DraggingADividerLinesTheColumnsUpWithTheSections) {
+    struct Case {
+        const char* name;
+        int section, dx;
+        std::vector<ColumnExtent> columns;
+    };
+    const std::vector<Case> cases = {
+        {"Год to 80",
+         0,
+         22,
+         {{0, 80}, {80, 125}, {205, 125}, {330, 125}, {455, 100}, {555, 116}, {671, 150}}},
+        {"no change still realigns",
+         0,
+         0,
+         {{0, 58}, {58, 125}, {183, 125}, {308, 125}, {433, 100}, {533, 116}, {649, 150}}},
+        {"past the left edge clamps to 0",
+         0,
+         -90,
+         {{0, 0}, {0, 125}, {125, 125}, {250, 125}, {375, 100}, {475, 116}, {591, 150}}},
+        {"a middle section",
+         3,
+         -25,
+         {{0, 58}, {58, 125}, {183, 125}, {308, 100}, {408, 100}, {508, 116}, {624, 150}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        DragDivider(c.section, c.dx);
+        EXPECT_EQ(Columns(), c.columns);
+        for (int k = 1; k <= 7; ++k) {
+            EXPECT_EQ(Memo(k)->y(), 24);
+            EXPECT_EQ(Memo(k)->height(), 193);
+        }
+    }
+    // Memo7 runs past the window's right edge after the first case; that is allowed.
+}
+
+TEST_F(MainWindowBehaviourTest, ColumnsFollowDuringTheDragAndKeepTheirPlacesUntilTheFirst) {
+    EXPECT_EQ(Memo(2)->x(), 56);
+    DragDivider(0, 30, false);
+    EXPECT_EQ(Memo(1)->width(), 88);
+    EXPECT_EQ(Memo(2)->x(), 88);
+    EXPECT_EQ(Memo(7)->x() + Memo(7)->width(), 829);
+    QTest::mouseRelease(Header(), Qt::LeftButton, Qt::NoModifier, QPoint(88, 8));
+    EXPECT_EQ(Header()->SectionWidth(0), 88);
+}
+
+TEST_F(MainWindowBehaviourTest, HintUnderTheMouseIsStoredInTheStatusBarButNotShown) {
+    const TStatusBar* status = Find<TStatusBar>("StatusBar1");
+    HintTracker* hints = Application->Hints();
+    ASSERT_NE(hints, nullptr);
+    QWidget* under = StartButton();
+    hints->SetWidgetSource([&under] { return under; });
+
+    LetTheLoopIdle();
+    EXPECT_EQ(status->SimpleText(), "Нажмите для начала анализа");
+    EXPECT_TRUE(status->currentMessage().isEmpty());
+    EXPECT_FALSE(status->SimplePanel());
+
+    under = Memo(7);
+    LetTheLoopIdle();
+    EXPECT_EQ(status->SimpleText(), "");
+
+    under = Memo(2);
+    LetTheLoopIdle();
+    EXPECT_EQ(status->SimpleText(), "Здесь информация о реальной заболеваемости");
+
+    under = nullptr;
+    LetTheLoopIdle();
+    EXPECT_EQ(status->SimpleText(), "");
+    hints->SetWidgetSource(nullptr);
+}
+
+TEST_F(MainWindowBehaviourTest, LinkLabelTurnsRedUnderTheMouseAndBlueOverTheBareWindow) {
+    QLabel* link = Find<QLabel>("Label1");
+    const auto colour = [link] { return link->palette().color(QPalette::WindowText); };
+
+    QTest::mouseMove(link, QPoint(5, 5));
+    EXPECT_EQ(colour(), QColor(Qt::red));
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+
+    // Straight onto another control: still red.
+    QTest::mouseMove(Find<QLabel>("Label2"), QPoint(5, 5));
+    QTest::mouseMove(StartButton(), QPoint(5, 5));
+    EXPECT_EQ(colour(), QColor(Qt::red));
+
+    QTest::mouseMove(Form1, QPoint(700, 350));
+    EXPECT_EQ(colour(), QColor(Qt::blue));
+    EXPECT_EQ(link->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Stands in for the desktop's handler of web addresses.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST_F(MainWindowBehaviourTest, ClickingTheLinkHandsItsCurrentCaptionToTheDesktop) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QLabel* link = Find<QLabel>("Label1");
+
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    link->setText("https://other.example/путь");
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[0], QUrl("http://example.org"));
+    EXPECT_EQ(catcher.opened[1], QUrl::fromUserInput("https://other.example/путь"));
+}
+
+TEST_F(MainWindowBehaviourTest, HelpWindowIsShownOnceAndKeepsItsText) {
+    QPushButton* help = Find<QPushButton>("Button2");
+    TMemo* text = Form2->findChild<TMemo*>("Memo1");
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(text->Lines(),
+              (QStringList{"Программа вычисляет анализ многолетней динамики.",
+                           "Хотя её возможно использовать и для годовой динамики заболеваемости.",
+                           "Для начала работы необходимо нажать кнопку Начать анализ,и входе",
+                           "диалоговых вопросов ввести необходимую информацию.",
+                           "Программа построена на принципе вычисления линеиной зависимости.",
+                           "Кроме этого находятся Темп роста,темп прироста-которые показывают на",
+                           "степень выражености тенденции.",
+                           "Техническая поддержка и вопрсы по адрессу:    http://example.org"}));
+
+    help->click();
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_FALSE(Form2->isModal());
+    help->click();
+    const auto helpWindows = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            count += qobject_cast<TForm2*>(window) != nullptr && window->isVisible();
+        }
+        return count;
+    };
+    EXPECT_EQ(helpWindows(), 1);
+
+    QTest::keyClicks(text, "note 1 ");
+    const QString typed = text->toPlainText();
+    Form2->close();
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
+    help->click();
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(text->toPlainText(), typed);
+    EXPECT_TRUE(typed.contains("note 1 "));
+    EXPECT_EQ(Form2->windowTitle(), "Справка");
+    EXPECT_EQ(Form2->size(), QSize(410, 138));
+    EXPECT_EQ(text->geometry(), QRect(8, 8, 393, 121));
+}
+
+} // namespace
+} // namespace trevian::testing
+
+#include "MainWindowBehaviourTest.moc"
