@@ -1,6 +1,9 @@
 #include "Locale.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include "NumberText.h"
 
@@ -8,6 +11,16 @@ namespace trevian {
 
 void ReadDecimalSeparatorFromLocale() {
     SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+}
+
+void LoadQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 } // namespace trevian

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace trevian {
+class TApplication;
+}
+
+// Everything before the event loop: the application object's set-up, the user's locale, the
+// math error box, then the main window and the hidden help window.
+void StartUp(trevian::TApplication& application);
