@@ -1,0 +1,45 @@
+#include "ErrorBox.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace trevian {
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QChar(u'.')) {
+        return message + u'.';
+    }
+    return message;
+}
+
+Exception ExceptionFrom(std::exception_ptr error) {
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const Exception& known) {
+        return known;
+    } catch (...) {
+    }
+    return Exception(std::string());
+}
+
+void ShowErrorBox(const QString& title, const QString& text) {
+    // Application-modal, so no window of the program takes input while it is open; the active
+    // window is its parent only so that the box stacks above it.
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                                                QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    delete box;
+}
+
+void ShowMathError(const QString& message) {
+    ShowErrorBox(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), message);
+}
+
+} // namespace trevian

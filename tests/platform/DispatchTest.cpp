@@ -1,0 +1,153 @@
+#include "Application.h"
+#include "Dispatch.h"
+#include "Exceptions.h"
+#include "HeaderControl.h"
+#include "ModalDriver.h"
+#include "QtPrinters.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace trevian {
+namespace {
+
+using testing::ModalDriver;
+using TrackState = THeaderControl::TrackState;
+
+const QString kTestTitle = QStringLiteral("platform_tests");
+
+static_assert(noexcept(Dispatch([] { throw EInvalidOp(); })));
+
+struct FailureCase {
+    const char* name;
+    std::function<void()> fail;
+    // The error box's text, or none for no box.
+    std::optional<QString> box;
+};
+
+class DispatchFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DispatchFailureTest, ABoundHandlerThatThrowsShowsTheErrorBoxAndRunsAgainNextTime) {
+    QWidget window;
+    QPushButton button(&window);
+    int runs = 0;
+    Bind(&button, &QPushButton::clicked, &window, [&] {
+        ++runs;
+        GetParam().fail();
+    });
+
+    for (int click = 0; click < 2; ++click) {
+        ModalDriver driver;
+        if (GetParam().box) {
+            driver.ExpectMessageBox(kTestTitle, *GetParam().box, QMessageBox::Critical).Accept();
+        }
+        driver.Run([&] { button.click(); });
+    }
+    EXPECT_EQ(runs, 2);
+}
+
+TEST_P(DispatchFailureTest, DispatchCalledDirectlyDoesTheSame) {
+    ModalDriver driver;
+    if (GetParam().box) {
+        driver.ExpectMessageBox(kTestTitle, *GetParam().box, QMessageBox::Critical).Accept();
+    }
+    bool after = false;
+    driver.Run([&] {
+        Dispatch(GetParam().fail);
+        after = true;
+    });
+    EXPECT_TRUE(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exceptions, DispatchFailureTest,
+    ::testing::Values(FailureCase{"ConvertError",
+                                  [] { throw EConvertError("'abc' is not a valid integer value"); },
+                                  QStringLiteral("'abc' is not a valid integer value.")},
+                      FailureCase{"InvalidOp", [] { throw EInvalidOp(); },
+                                  QStringLiteral("Invalid floating point operation.")},
+                      FailureCase{"Overflow", [] { throw EOverflow(); },
+                                  QStringLiteral("Floating point overflow.")},
+                      FailureCase{"StdException", [] { throw std::runtime_error("not ours"); },
+                                  QString()},
+                      FailureCase{"AnythingElse", [] { throw 7; }, QString()},
+                      FailureCase{"Abort", [] { throw EAbort(); }, std::nullopt},
+                      FailureCase{"NoFailure", [] {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST(Bind, PassesTheSignalsArgumentsToTheHandler) {
+    QWidget window;
+    THeaderControl header(&window);
+    std::vector<std::tuple<int, int, TrackState>> calls;
+    Bind(&header, &THeaderControl::sectionTrack, &window,
+         [&](int section, int width, TrackState state) {
+             calls.emplace_back(section, width, state);
+         });
+
+    emit header.sectionTrack(3, -12, TrackState::Move);
+    emit header.sectionTrack(0, 80, TrackState::End);
+
+    EXPECT_EQ(calls, (std::vector<std::tuple<int, int, TrackState>>{{3, -12, TrackState::Move},
+                                                                    {0, 80, TrackState::End}}));
+}
+
+// A form as the windows write them: the handlers are methods.
+class Form : public QWidget {
+public:
+    std::vector<int> sections;
+    int clicks = 0;
+
+    void Button1Click() { ++clicks; }
+    void HeaderSectionTrack(int section) { sections.push_back(section); }
+    void Fail() { throw EConvertError("'1x' is not a valid integer value"); }
+};
+
+TEST(Bind, TakesAMethodOfTheReceiverThatWantsFewerArgumentsThanTheSignalHas) {
+    Form form;
+    QPushButton button(&form);
+    THeaderControl header(&form);
+    Bind(&button, &QPushButton::clicked, &form, &Form::Button1Click);
+    Bind(&header, &THeaderControl::sectionTrack, &form, &Form::HeaderSectionTrack);
+
+    button.click();
+    button.click();
+    emit header.sectionTrack(5, 10, TrackState::Begin);
+
+    EXPECT_EQ(form.clicks, 2);
+    EXPECT_EQ(form.sections, std::vector<int>{5});
+}
+
+TEST(Bind, AMethodThatThrowsShowsTheErrorBox) {
+    Form form;
+    QPushButton button(&form);
+    Bind(&button, &QPushButton::clicked, &form, &Form::Fail);
+    ModalDriver driver;
+    driver
+        .ExpectMessageBox(kTestTitle, QStringLiteral("'1x' is not a valid integer value."),
+                          QMessageBox::Critical)
+        .Accept();
+    driver.Run([&] { button.click(); });
+}
+
+TEST(Bind, TheConnectionEndsWithTheReceiver) {
+    QPushButton button;
+    int runs = 0;
+    {
+        QWidget receiver;
+        Bind(&button, &QPushButton::clicked, &receiver, [&] { ++runs; });
+        button.click();
+    }
+    button.click();
+    EXPECT_EQ(runs, 1);
+}
+
+} // namespace
+} // namespace trevian

@@ -1,0 +1,160 @@
+#include "Memo.h"
+#include "QtPrinters.h"
+#include "StatusBar.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace trevian {
+namespace {
+
+QImage Render(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    widget.render(&image);
+    return image;
+}
+
+TEST(TStatusBar, StartsWithoutPanelsOutOfSimpleModeWithASizeGrip) {
+    TStatusBar bar;
+    EXPECT_FALSE(bar.SimplePanel());
+    EXPECT_TRUE(bar.isSizeGripEnabled());
+    EXPECT_TRUE(bar.SimpleText().isEmpty());
+    EXPECT_TRUE(bar.currentMessage().isEmpty());
+    EXPECT_TRUE(bar.findChildren<QLabel*>().isEmpty());
+    EXPECT_TRUE(bar.toolTip().isEmpty());
+}
+
+TEST(TStatusBar, StoresTheSimpleTextButDrawsItOnlyInSimpleMode) {
+    TStatusBar bar;
+    bar.resize(770, 19);
+    TStatusBar empty;
+    empty.resize(770, 19);
+
+    bar.SetSimpleText(QStringLiteral("Нажмите для начала анализа"));
+    EXPECT_EQ(bar.SimpleText(), QStringLiteral("Нажмите для начала анализа"));
+    EXPECT_TRUE(bar.currentMessage().isEmpty());
+    EXPECT_EQ(Render(bar), Render(empty));
+
+    // The same comparison tells when the text is drawn.
+    bar.SetSimplePanel(true);
+    EXPECT_NE(Render(bar), Render(empty));
+    bar.SetSimplePanel(false);
+    EXPECT_EQ(Render(bar), Render(empty));
+}
+
+TEST(TStatusBar, TakesItsSettingsAsPropertiesForTheFormFile) {
+    TStatusBar bar;
+    EXPECT_TRUE(bar.setProperty("simpleText", QStringLiteral("подсказка")));
+    EXPECT_TRUE(bar.setProperty("simplePanel", true));
+    EXPECT_EQ(bar.SimpleText(), QStringLiteral("подсказка"));
+    EXPECT_TRUE(bar.SimplePanel());
+}
+
+struct AppendCase {
+    const char* initial;
+    std::vector<const char*> added;
+    std::vector<const char*> lines;
+};
+
+class MemoAppend : public ::testing::TestWithParam<AppendCase> {};
+
+QStringList Strings(const std::vector<const char*>& texts) {
+    QStringList list;
+    for (const char* text : texts) {
+        list << QString::fromUtf8(text);
+    }
+    return list;
+}
+
+TEST_P(MemoAppend, AddsEachTextAsANewLastLine) {
+    TMemo memo;
+    memo.setPlainText(QString::fromUtf8(GetParam().initial));
+    for (const char* text : GetParam().added) {
+        memo.LinesAdd(QString::fromUtf8(text));
+    }
+    EXPECT_EQ(memo.Lines(), Strings(GetParam().lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, MemoAppend,
+                         ::testing::Values(AppendCase{"", {"1999", "2000"}, {"", "1999", "2000"}},
+                                           AppendCase{"y=a+bx",
+                                                      {"a=8.5", "b=1.60000002384186"},
+                                                      {"y=a+bx", "a=8.5", "b=1.60000002384186"}},
+                                           AppendCase{"На последний\nгод темп роста=",
+                                                      {"1.13838255738922", "темп прироста ="},
+                                                      {"На последний", "год темп роста=",
+                                                       "1.13838255738922", "темп прироста ="}},
+                                           AppendCase{"", {}, {""}},
+                                           AppendCase{"x", {""}, {"x", ""}},
+                                           AppendCase{"x\n", {"y"}, {"x", "", "y"}}));
+
+TEST(TMemo, TakesItsInitialTextFromThePlainTextProperty) {
+    TMemo memo;
+    EXPECT_TRUE(memo.setProperty("plainText", QStringLiteral("y=a+bx")));
+    memo.LinesAdd(QStringLiteral("a=111"));
+    EXPECT_EQ(memo.Lines(), (QStringList{QStringLiteral("y=a+bx"), QStringLiteral("a=111")}));
+}
+
+TEST(TMemo, LeavesTheUsersCursorAndSelectionWhereTheyWere) {
+    TMemo memo;
+    memo.setPlainText(QStringLiteral("abc\ndef"));
+    QTextCursor selection = memo.textCursor();
+    selection.setPosition(5);
+    selection.setPosition(1, QTextCursor::KeepAnchor);
+    memo.setTextCursor(selection);
+    memo.LinesAdd(QStringLiteral("ghi"));
+    EXPECT_EQ(memo.textCursor().anchor(), 5);
+    EXPECT_EQ(memo.textCursor().position(), 1);
+
+    QTextCursor atEnd = memo.textCursor();
+    atEnd.movePosition(QTextCursor::End);
+    const int end = atEnd.position();
+    memo.setTextCursor(atEnd);
+    memo.LinesAdd(QStringLiteral("jkl"));
+    EXPECT_EQ(memo.textCursor().position(), end);
+    EXPECT_FALSE(memo.textCursor().hasSelection());
+}
+
+TEST(TMemo, TheUserCanTypeButCannotUndoWhatTheProgramAdded) {
+    TMemo memo;
+    memo.setPlainText(QString());
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(&memo, &key);
+    EXPECT_EQ(memo.Lines(), QStringList{QStringLiteral("z")});
+    memo.LinesAdd(QStringLiteral("1999"));
+    memo.undo();
+    EXPECT_EQ(memo.Lines(), (QStringList{QStringLiteral("z"), QStringLiteral("1999")}));
+}
+
+TEST(TMemo, IsAnEditablePlainTextBoxWrappedAtItsWidthWithoutScrollBars) {
+    TMemo memo;
+    EXPECT_FALSE(memo.isReadOnly());
+    EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(memo.tabChangesFocus());
+
+    memo.resize(105, 193);
+    memo.setPlainText(QStringLiteral("Заболеваемость имеет тенденцию к повышению"));
+    memo.show();
+    QApplication::processEvents();
+    const QTextBlock block = memo.document()->firstBlock();
+    ASSERT_NE(block.layout(), nullptr);
+    EXPECT_GT(block.layout()->lineCount(), 1);
+    EXPECT_FALSE(memo.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(memo.horizontalScrollBar()->isVisible());
+}
+
+} // namespace
+} // namespace trevian
