@@ -26,6 +26,10 @@ std::int32_t CountYears(std::int32_t firstYear, std::int32_t lastYear) {
     return static_cast<std::int32_t>(count < floor ? floor : count);
 }
 
+// The calendar year of index i; grouped so that no intermediate leaves the 32-bit range at the
+// top of it.
+std::string YearText(const TrendData& data, int i) { return FormatInt(data.FirstYear + (i - 1)); }
+
 } // namespace
 
 void RunAnalysis(AnalysisSurroundings& surroundings) {
@@ -37,14 +41,14 @@ void RunAnalysis(AnalysisSurroundings& surroundings) {
     data.YearCount = CountYears(data.FirstYear, data.LastYear);
 
     for (int i = 1; i <= data.YearCount; ++i) {
-        const std::string year = FormatInt(data.FirstYear + i - 1);
+        const std::string year = YearText(data, i);
         data.Actual[i] = StoreSingle(ParseReal(surroundings.PromptText(
             PromptCaption, "Введите заболеваемость за очередной год", year)));
     }
 
     ComputeTrend(data);
     for (int i = 1; i <= data.YearCount; ++i) {
-        const std::string year = FormatInt(data.FirstYear + i - 1);
+        const std::string year = YearText(data, i);
         surroundings.AppendLine(ResultColumn::Memo1, year);
         surroundings.AppendLine(ResultColumn::Memo2, FormatReal(data.Actual[i]));
         surroundings.AppendLine(ResultColumn::Memo3, FormatReal(data.Fitted[i]));
