@@ -17,10 +17,16 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TMemo::LinesAdd(const QString& text) {
-    const QTextCursor user = textCursor();
-    const int anchor = user.anchor();
-    const int position = user.position();
+    if (added_.isEmpty()) {
+        QMetaObject::invokeMethod(this, &TMemo::InsertAddedLines, Qt::QueuedConnection);
+    }
+    added_ << text;
+}
 
+void TMemo::InsertAddedLines() {
+    if (added_.isEmpty()) {
+        return;
+    }
     // What the program appends is not the user's edit to undo. Qt cannot keep an edit off the undo
     // stack and the rest of the stack with it, so an append clears the undo history.
     QTextDocument* document = this->document();
@@ -28,15 +34,15 @@ void TMemo::LinesAdd(const QString& text) {
     document->setUndoRedoEnabled(false);
     QTextCursor end(document);
     end.movePosition(QTextCursor::End);
-    end.insertBlock();
-    end.insertText(text);
+    const QChar newLine(QChar::ParagraphSeparator);
+    end.insertText(newLine + added_.join(newLine));
+    added_.clear();
     document->setUndoRedoEnabled(undo);
 
-    // Only text after the end was added, so the user's positions still hold.
-    QTextCursor restored(document);
-    restored.setPosition(anchor);
-    restored.setPosition(position, QTextCursor::KeepAnchor);
-    setTextCursor(restored);
+    // As in a classic edit box, the caret ends up after what was added and the view follows it, so
+    // the newest results are in sight even without scroll bars.
+    setTextCursor(end);
+    ensureCursorVisible();
 }
 
 QStringList TMemo::Lines() const {
@@ -44,7 +50,7 @@ QStringList TMemo::Lines() const {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         lines << block.text();
     }
-    return lines;
+    return lines + added_;
 }
 
 } // namespace trevian

@@ -15,10 +15,17 @@ class TMemo : public QPlainTextEdit {
 public:
     explicit TMemo(QWidget* parent = nullptr);
 
-    // Adds the text as a new last line. The user's cursor and selection stay where they are, and
-    // the addition cannot be undone.
+    // Adds the text as a new last line; the addition cannot be undone. The lines added during one
+    // event are put into the document together when control returns to the event loop (a run adds
+    // a hundred lines or more); then the caret moves to the end and the view follows it.
     void LinesAdd(const QString& text);
+    // Every line, those still to be put into the document included.
     QStringList Lines() const;
+
+private:
+    void InsertAddedLines();
+
+    QStringList added_;
 };
 
 } // namespace trevian

@@ -106,24 +106,36 @@ TEST(TMemo, TakesItsInitialTextFromThePlainTextProperty) {
     EXPECT_EQ(memo.Lines(), (QStringList{QStringLiteral("y=a+bx"), QStringLiteral("a=111")}));
 }
 
-TEST(TMemo, LeavesTheUsersCursorAndSelectionWhereTheyWere) {
+TEST(TMemo, PutsTheLinesOfOneEventIntoTheDocumentWhenTheLoopTurns) {
     TMemo memo;
-    memo.setPlainText(QStringLiteral("abc\ndef"));
-    QTextCursor selection = memo.textCursor();
-    selection.setPosition(5);
-    selection.setPosition(1, QTextCursor::KeepAnchor);
-    memo.setTextCursor(selection);
-    memo.LinesAdd(QStringLiteral("ghi"));
-    EXPECT_EQ(memo.textCursor().anchor(), 5);
-    EXPECT_EQ(memo.textCursor().position(), 1);
+    memo.setPlainText(QString());
+    memo.LinesAdd(QStringLiteral("1999"));
+    memo.LinesAdd(QStringLiteral("2000"));
+    EXPECT_EQ(memo.Lines(), (QStringList{"", "1999", "2000"}));
+    EXPECT_EQ(memo.document()->blockCount(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(memo.document()->blockCount(), 3);
+    EXPECT_EQ(memo.toPlainText(), QStringLiteral("\n1999\n2000"));
+    EXPECT_EQ(memo.Lines(), (QStringList{"", "1999", "2000"}));
+}
 
-    QTextCursor atEnd = memo.textCursor();
-    atEnd.movePosition(QTextCursor::End);
-    const int end = atEnd.position();
-    memo.setTextCursor(atEnd);
-    memo.LinesAdd(QStringLiteral("jkl"));
-    EXPECT_EQ(memo.textCursor().position(), end);
+TEST(TMemo, MovesTheCaretToTheEndAndKeepsTheNewestLineInSight) {
+    TMemo memo;
+    memo.resize(105, 193);
+    memo.setPlainText(QStringLiteral("y=a+bx"));
+    memo.show();
+    QTextCursor selection = memo.textCursor();
+    selection.setPosition(1);
+    selection.setPosition(3, QTextCursor::KeepAnchor);
+    memo.setTextCursor(selection);
+    for (int i = 0; i < 60; ++i) {
+        memo.LinesAdd(QString::number(1000 + i));
+    }
+    QApplication::processEvents();
     EXPECT_FALSE(memo.textCursor().hasSelection());
+    EXPECT_TRUE(memo.textCursor().atEnd());
+    EXPECT_TRUE(memo.viewport()->rect().contains(memo.cursorRect()));
+    EXPECT_GT(memo.verticalScrollBar()->value(), 0);
 }
 
 TEST(TMemo, TheUserCanTypeButCannotUndoWhatTheProgramAdded) {
@@ -133,6 +145,7 @@ TEST(TMemo, TheUserCanTypeButCannotUndoWhatTheProgramAdded) {
     QApplication::sendEvent(&memo, &key);
     EXPECT_EQ(memo.Lines(), QStringList{QStringLiteral("z")});
     memo.LinesAdd(QStringLiteral("1999"));
+    QApplication::processEvents();
     memo.undo();
     EXPECT_EQ(memo.Lines(), (QStringList{QStringLiteral("z"), QStringLiteral("1999")}));
 }
