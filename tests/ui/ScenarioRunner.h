@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MainWindowFixture.h"
+#include "ScriptedSurroundings.h"
+
+namespace trevian::testing {
+
+// One entry sequence and what the analysis library says it must produce: the prompts it shows,
+// the lines and points it appends, the math error report and the error that ends it.
+struct Scenario {
+    std::string name;
+    std::vector<std::string> answers;
+    std::optional<std::string> error;  // the message that must end the run, if any
+};
+
+struct Outcome {
+    std::vector<PromptRecord> prompts;
+    std::array<QStringList, 7> lines;
+    std::vector<PointRecord> points[2];
+    bool domainError = false;
+    std::optional<std::string> error;
+};
+
+inline Outcome Expected(const Scenario& scenario) {
+    std::deque<std::optional<std::string>> answers(scenario.answers.begin(),
+                                                   scenario.answers.end());
+    ScriptedSurroundings recorder(answers);
+    bool domainError = false;
+    SetMathErrorReporter([&domainError](const std::string& message) {
+        domainError = message == "pow: DOMAIN error";
+    });
+    Outcome outcome;
+    try {
+        RunAnalysis(recorder);
+    } catch (const Exception& error) {
+        outcome.error = error.Message();
+    }
+    SetMathErrorReporter(
+        [](const std::string& message) { ShowMathError(QString::fromStdString(message)); });
+    outcome.prompts = recorder.prompts;
+    for (int k = 0; k < 7; ++k) {
+        for (const std::string& line : recorder.Column(static_cast<ResultColumn>(k + 1))) {
+            outcome.lines[static_cast<std::size_t>(k)] << QString::fromStdString(line);
+        }
+    }
+    outcome.points[0] = recorder.points[0];
+    outcome.points[1] = recorder.points[1];
+    outcome.domainError = domainError;
+    return outcome;
+}
+
+class WindowScenarioTest : public MainWindowTest {
+protected:
+    // Drives one scenario through the real window: the prompts typed into, then the boxes it
+    // must show, each checked for its title, text and icon.
+    void RunThroughWindow(ModalDriver& driver, const Scenario& scenario, const Outcome& outcome) {
+        for (std::size_t i = 0; i < outcome.prompts.size(); ++i) {
+            const PromptRecord& prompt = outcome.prompts[i];
+            ExpectAnswer(driver, QString::fromStdString(prompt.prompt),
+                         QString::fromStdString(prompt.defaultText),
+                         QString::fromStdString(scenario.answers.at(i)));
+        }
+        if (outcome.domainError) {
+            driver.ExpectMessageBox(ExecutableName(), "pow: DOMAIN error", QMessageBox::Critical)
+                .Accept();
+        }
+        if (outcome.error) {
+            ExpectErrorBox(driver, ErrorBoxText(QString::fromStdString(*outcome.error)));
+        }
+        ClickStart(driver);
+    }
+
+    static std::array<QStringList, 7> AfterOutcome(std::array<QStringList, 7> lines,
+                                                   const Outcome& outcome) {
+        for (std::size_t k = 0; k < 7; ++k) {
+            lines[k] += outcome.lines[k];
+        }
+        return lines;
+    }
+};
+
+inline std::string Repeat(char digit, std::size_t count) { return std::string(count, digit); }
+
+// Good runs and every kind of failing entry.
+inline std::vector<Scenario> MixedScenarios() {
+    std::vector<std::string> thirtyYears = {"1991", "2020"};
+    for (int i = 0; i < 30; ++i) {
+        thirtyYears.push_back(std::to_string(200 - 3 * i) + ".25");
+    }
+    const std::string invalid = "Invalid floating point operation";
+    const std::string overflow = "Floating point overflow";
+    const std::string tooLong = "Период анализа не может превышать 30 лет";
+    const auto notInteger = [](const std::string& text) {
+        return "'" + text + "' is not a valid integer value";
+    };
+    const auto notReal = [](const std::string& text) {
+        return "'" + text + "' is not a valid floating point value";
+    };
+    return {
+        {"four years", {"1999", "2002", "10", "12", "13", "15"}, {}},
+        {"five years", {"1999", "2003", "100", "90", "85", "70", "60"}, {}},
+        {"thirty years", thirtyYears, {}},
+        {"two years", {"2001", "2002", "12.3", "12.5"}, {}},
+        {"hexadecimal and spaced years", {" $7CF", "0x7D2", "1", "2", "3", " 4"}, {}},
+        {"not an integer", {"abc"}, notInteger("abc")},
+        {"empty year", {""}, notInteger("")},
+        {"year with a trailing space", {"1999", "2002 "}, notInteger("2002 ")},
+        {"year out of range", {"2147483648"}, notInteger("2147483648")},
+        {"255 digits as a year", {Repeat('1', 255)}, notInteger(Repeat('1', 255))},
+        {"not a number", {"1999", "2002", "10", "12,5"}, notReal("12,5")},
+        {"empty value", {"1999", "2002", "10", ""}, notReal("")},
+        {"value beyond single precision", {"1999", "2002", "1E39"}, overflow},
+        {"255 digits as a value", {"2001", "2002", Repeat('9', 255)}, overflow},
+        {"last year before the first", {"2002", "1999"}, invalid},
+        {"one year", {"2000", "2000", "5"}, invalid},
+        {"zero trend at the first year", {"2001", "2003", "0", "1", "2"},
+         "Floating point division by zero"},
+        {"all zero", {"2001", "2003", "0", "0", "0"}, invalid},
+        {"trend changes sign", {"2001", "2003", "1", "0", "-1"}, invalid},
+        {"thirty-one years", {"1990", "2020"}, tooLong},
+        {"the whole 32-bit range", {"-2147483648", "2147483647"}, tooLong},
+        {"reversed 32-bit extremes", {"2147483647", "-2147483648"}, invalid},
+        {"the lowest years", {"-2147483648", "-2147483647", "7", "8"}, {}},
+        {"the highest years", {"2147483646", "2147483647", "8", "7"}, {}},
+    };
+}
+
+} // namespace trevian::testing
