@@ -2,6 +2,7 @@
 
 #include "Dispatch.h"
 #include "ErrorBox.h"
+#include "FormLayout.h"
 #include "HintTracker.h"
 #include "ToolTips.h"
 
@@ -86,6 +87,7 @@ void TApplication::Initialize() {
         return;
     }
     hints_ = std::make_unique<HintTracker>([this](const QString& hint) { SetHint(hint); });
+    UseDesignFontByDefault();
     InstallToolTipStyle();
     toolTips_ = std::make_unique<ToolTipTiming>();
     qApp->installEventFilter(toolTips_.get());

@@ -155,8 +155,13 @@ void LayOutNumericBottomAxis(ChartLayout& layout, const Metrics& m, const QRectF
 } // namespace
 
 QFont ChartTitleFont(const QFont& font) {
+    // Larger rather than bold: the same face as the rest of the chart, no second font file.
     QFont title = font;
-    title.setBold(true);
+    if (font.pixelSize() > 0) {
+        title.setPixelSize(font.pixelSize() + 2);
+    } else {
+        title.setPointSizeF(font.pointSizeF() + 1.5);
+    }
     return title;
 }
 

@@ -1,7 +1,7 @@
 #include "FormLayout.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QWidget>
 
 #include <cmath>
@@ -36,32 +36,27 @@ private:
     DockEdge edge_;
 };
 
-QString InstalledFamily(const QString& wanted) {
-    if (QFontDatabase::hasFamily(wanted)) {
-        return wanted;
-    }
-    static const QString fallback = [] {
-        const QStringList cyrillic = QFontDatabase::families(QFontDatabase::Cyrillic);
-        // Liberation Sans first: its narrow digits keep fifteen-digit numbers on one line of a
-        // column, as the designed face did.
-        for (const QString& preferred : {QStringLiteral("Liberation Sans"),
-                                         QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans"),
-                                         QStringLiteral("Noto Sans")}) {
-            if (cyrillic.contains(preferred)) {
-                return preferred;
-            }
-        }
-        const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        return general.family();
-    }();
-    return fallback;
-}
+const QString DesignFamily = QStringLiteral("MS Sans Serif");
 
 int DesignPixelHeight(qreal points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 
 } // namespace
 
 void DockToEdge(QWidget* child, DockEdge edge) { new EdgeDock(child, edge); }
+
+void UseDesignFontByDefault() {
+    // Substitutes are only tried when the family itself is not installed. Liberation Sans first:
+    // its narrow digits keep fifteen-digit numbers on one line of a column, as the designed face
+    // did; each of these has Cyrillic letters.
+    if (QFont::substitutes(DesignFamily).isEmpty()) {
+        QFont::insertSubstitutions(DesignFamily,
+                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+    }
+    QFont font(DesignFamily);
+    font.setPixelSize(DesignPixelHeight(8));
+    QApplication::setFont(font);
+}
 
 void ApplyDesignFonts(QWidget* root) {
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
@@ -71,7 +66,6 @@ void ApplyDesignFonts(QWidget* root) {
             continue;
         }
         QFont font = widget->font();
-        font.setFamily(InstalledFamily(font.family()));
         font.setPixelSize(DesignPixelHeight(font.pointSizeF()));
         widget->setFont(font);
     }
