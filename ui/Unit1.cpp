@@ -62,9 +62,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     Bind(ui->HeaderControl1, &trevian::THeaderControl::sectionTrack, this,
-         [this](int section, int width) {
-             HeaderControl1SectionTrack(section, width);
-         });
+         &TForm1::HeaderControl1SectionTrack);
     Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
     Bind(ui->Label1, &trevian::TLabel::mouseMoved, this, &TForm1::Label1MouseMove);
 
