@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QTest>
 #include <QUrl>
 
@@ -214,6 +215,15 @@ TEST_F(MainWindowBehaviourTest, HelpWindowIsShownOnceAndKeepsItsText) {
     EXPECT_EQ(Form2->windowTitle(), "Справка");
     EXPECT_EQ(Form2->size(), QSize(410, 138));
     EXPECT_EQ(text->geometry(), QRect(8, 8, 393, 121));
+}
+
+TEST_F(MainWindowBehaviourTest, ALocaleChangeReadsTheDecimalSeparatorAgain) {
+    const QString system = QLocale::system().decimalPoint();
+    const std::string expected = system.size() == 1 ? system.toStdString() : ".";
+    SetDecimalSeparator(expected == "," ? ";" : ",");
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(Form1, &change);
+    EXPECT_EQ(DecimalSeparator(), expected);
 }
 
 } // namespace
