@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <QGuiApplication>
 #include <QString>
 
 #include <string>
@@ -13,6 +14,8 @@
 
 void StartUp(trevian::TApplication& application) {
     application.Initialize();
+    // Lets the desktop match the window with the installed launcher and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Trevian"));
     trevian::ReadDecimalSeparatorFromLocale();
     trevian::LoadQtTranslations();
     trevian::SetMathErrorReporter([](const std::string& message) {
