@@ -1,0 +1,111 @@
+#include "Exceptions.h"
+#include "FuzzSupport.h"
+#include "NumberText.h"
+#include "RealOracle.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+using namespace trevian;
+using namespace trevian::fuzz;
+
+namespace {
+
+std::string Refusal(std::string_view text) {
+    std::string message = "'";
+    message.append(text).append("' is not a valid floating point value");
+    return message;
+}
+
+std::string Hex(long double value) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%La", value);
+    return buffer;
+}
+
+std::optional<long double> ExpectedReal(std::string_view text, std::string_view separator) {
+    const std::optional<DecimalNumber> number = ReadRealEntry(text, separator);
+    return number ? RoundToExtended(*number) : std::nullopt;
+}
+
+// The oracle is checked against the worked examples of real entries before any input runs.
+void CheckOracle() {
+    const struct {
+        std::string_view separator;
+        std::string_view text;
+        std::optional<long double> value;
+    } examples[] = {
+        {".", "12.5", 12.5L},
+        {".", "  -12.5  ", -12.5L},
+        {".", ".", 0.0L},
+        {".", "-.", 0.0L},
+        {".", "-", std::nullopt},
+        {".", "", std::nullopt},
+        {".", "1E", 1.0L},
+        {".", "1e-", 1.0L},
+        {".", "1E5", 100000.0L},
+        {".", "2.5e-1", 0.25L},
+        {".", "1E0500", 1E500L},
+        {".", "1E5000", std::nullopt},
+        {".", "1E4999", std::nullopt}, // beyond the extended range
+        {".", "1E-4999", 0.0L},
+        {".", "0E4999", 0.0L},
+        {".", "- 5", std::nullopt},
+        {".", "5 .", std::nullopt},
+        {".", "E5", std::nullopt},
+        {".", "1E5 x", std::nullopt},
+        {",", "12,5", 12.5L},
+        {",", "12.5", std::nullopt},
+        {"\xD9\xAB",
+         "12\xD9\xAB"
+         "5",
+         12.5L},
+        {"\xD9\xAB", "12\xD9", std::nullopt},
+    };
+    for (const auto& example : examples) {
+        Require(ExpectedReal(example.text, example.separator) == example.value,
+                "real oracle example", example.text);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    CheckOracle();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const FuzzInput input = SplitInput(data, size);
+    SetDecimalSeparator(input.separator);
+    const std::string_view text = input.rest;
+    const std::optional<long double> expected = ExpectedReal(text, input.separator);
+
+    std::optional<long double> value;
+    std::optional<std::string> refusal;
+    try {
+        value = ParseReal(text);
+    } catch (const EConvertError& error) {
+        refusal = error.Message();
+    }
+
+    const std::string context = "separator \"" + Escaped(input.separator) + "\"";
+    if (expected) {
+        Require(value.has_value(), "ParseReal refused a valid real", text,
+                context + ", expected " + Hex(*expected));
+        // Zeros compare equal whatever their sign; anything else must be the same number.
+        Require(*value == *expected && !std::isnan(*value), "ParseReal is not correctly rounded",
+                text, context + ", expected " + Hex(*expected) + ", got " + Hex(*value));
+    } else {
+        Require(!value.has_value(), "ParseReal accepted an invalid real", text,
+                context + (value ? ", got " + Hex(*value) : std::string()));
+        Require(*refusal == Refusal(text), "ParseReal refused with the wrong message", text,
+                context + ", got \"" + Escaped(*refusal) + "\"");
+    }
+    return 0;
+}
