@@ -1,8 +1,10 @@
 #include "Chart.h"
 
+#include "Accessibility.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStringList>
 
@@ -58,7 +60,9 @@ std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
     return std::pair{minimum_, maximum_};
 }
 
-TChart::TChart(QWidget* parent) : QWidget(parent) {}
+TChart::TChart(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
+}
 
 TChart::~TChart() = default;
 
@@ -108,6 +112,18 @@ void TChart::paintEvent(QPaintEvent* /*event*/) {
 
 void TChart::SeriesChanged() {
     update();
+    // A screen reader that keeps the description hears of the new point counts once per event
+    // loop turn, not once per point: a run adds hundreds of points at a time.
+    if (QAccessible::isActive() && !descriptionChangePending_) {
+        descriptionChangePending_ = true;
+        QMetaObject::invokeMethod(this, &TChart::AnnounceDescriptionChange, Qt::QueuedConnection);
+    }
+}
+
+void TChart::AnnounceDescriptionChange() {
+    descriptionChangePending_ = false;
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace trevian

@@ -79,7 +79,7 @@ public:
         return series_.at(static_cast<std::size_t>(index)).get();
     }
 
-    // The series and their point counts in words, for assistive technology.
+    // The series and their point counts in words: the chart's accessible description.
     QString Description() const;
 
     QSize sizeHint() const override;
@@ -90,11 +90,13 @@ protected:
 private:
     friend class TLineSeries;
     void SeriesChanged();
+    void AnnounceDescriptionChange();
 
     QString title_;
     QColor backWallColor_ = Qt::white;
     bool backWallTransparent_ = false;
     std::vector<std::unique_ptr<TLineSeries>> series_;
+    bool descriptionChangePending_ = false;
 };
 
 } // namespace trevian

@@ -1,5 +1,7 @@
 #include "HeaderControl.h"
 
+#include "Accessibility.h"
+
 #include <QBrush>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,7 @@ constexpr int kDividerReach = 4;
 } // namespace
 
 THeaderControl::THeaderControl(QWidget* parent) : QWidget(parent) {
+    InstallAccessibleInterfaces();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

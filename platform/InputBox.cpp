@@ -37,6 +37,9 @@ public:
         edit_->setMaxLength(kPromptMaxLength);
         edit_->setText(defaultText);
         edit_->selectAll();
+        // A screen reader names the field by the question. Not by making the label its buddy: that
+        // would turn an "&" in the prompt into a mnemonic.
+        edit_->setAccessibleName(prompt);
 
         // The texts are fixed: the prompt reads the same whatever language Qt is translated to.
         auto* ok = new QPushButton(QStringLiteral("OK"), this);
