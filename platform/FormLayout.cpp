@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QWidget>
 
 #include <cmath>
@@ -40,20 +41,33 @@ const QString DesignFamily = QStringLiteral("MS Sans Serif");
 
 int DesignPixelHeight(qreal points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
 
+// The face that is used for the designed one: itself where installed, else the first installed of
+// these sans-serif faces with Cyrillic letters. Liberation Sans first: its narrow digits keep
+// fifteen-digit numbers on one line of a column, as the designed face did.
+QString StandInFamily() {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : {DesignFamily, QStringLiteral("Liberation Sans"),
+                                  QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans"),
+                                  QStringLiteral("Noto Sans")}) {
+        if (installed.contains(family)) {
+            return family;
+        }
+    }
+    return DesignFamily;
+}
+
 } // namespace
 
 void DockToEdge(QWidget* child, DockEdge edge) { new EdgeDock(child, edge); }
 
 void UseDesignFontByDefault() {
-    // Substitutes are only tried when the family itself is not installed. Liberation Sans first:
-    // its narrow digits keep fifteen-digit numbers on one line of a column, as the designed face
-    // did; each of these has Cyrillic letters.
-    if (QFont::substitutes(DesignFamily).isEmpty()) {
-        QFont::insertSubstitutions(DesignFamily,
-                                   {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")});
+    // Only one substitute, and the fonts name it directly: with a list, or with a family that has
+    // to be substituted, Qt asks fontconfig for the fallbacks of every font it loads.
+    const QString family = StandInFamily();
+    if (family != DesignFamily && QFont::substitutes(DesignFamily).isEmpty()) {
+        QFont::insertSubstitution(DesignFamily, family);
     }
-    QFont font(DesignFamily);
+    QFont font(family);
     font.setPixelSize(DesignPixelHeight(8));
     QApplication::setFont(font);
 }
@@ -66,6 +80,10 @@ void ApplyDesignFonts(QWidget* root) {
             continue;
         }
         QFont font = widget->font();
+        const QStringList substitutes = QFont::substitutes(font.family());
+        if (!substitutes.isEmpty()) {
+            font.setFamily(substitutes.first());
+        }
         font.setPixelSize(DesignPixelHeight(font.pointSizeF()));
         widget->setFont(font);
     }

@@ -18,7 +18,8 @@ void DockToEdge(QWidget* child, DockEdge edge);
 void UseDesignFontByDefault();
 
 // The stored layouts give font sizes in points at 96 pixels per inch: each is turned into the
-// designed pixel height (8 points are 11 pixels), so the text fits the designed geometry.
+// designed pixel height (8 points are 11 pixels), so the text fits the designed geometry, and a
+// substituted family is replaced by its stand-in.
 void ApplyDesignFonts(QWidget* root);
 
 } // namespace trevian
