@@ -28,16 +28,18 @@ std::int32_t CountYears(std::int32_t firstYear, std::int32_t lastYear) {
 
 // The calendar year of index i; grouped so that no intermediate leaves the 32-bit range at the
 // top of it.
-std::string YearText(const TrendData& data, int i) { return FormatInt(data.FirstYear + (i - 1)); }
+std::string YearText(const TrendData& data, int i) {
+    return FormatInt(data.FirstYear + (i - 1));
+}
 
 } // namespace
 
 void RunAnalysis(AnalysisSurroundings& surroundings) {
     TrendData data;
-    data.FirstYear = ParseInt(surroundings.PromptText(
-        PromptCaption, "Введите с какого года производить анализ", "1999"));
-    data.LastYear = ParseInt(surroundings.PromptText(
-        PromptCaption, "Введите по какой года производить анализ", "2002"));
+    data.FirstYear = ParseInt(
+        surroundings.PromptText(PromptCaption, "Введите с какого года производить анализ", "1999"));
+    data.LastYear = ParseInt(
+        surroundings.PromptText(PromptCaption, "Введите по какой года производить анализ", "2002"));
     data.YearCount = CountYears(data.FirstYear, data.LastYear);
 
     for (int i = 1; i <= data.YearCount; ++i) {

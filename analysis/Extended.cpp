@@ -8,8 +8,12 @@ namespace trevian {
 
 namespace {
 
-bool BothFinite(Extended a, Extended b) { return std::isfinite(a) && std::isfinite(b); }
-bool NeitherNaN(Extended a, Extended b) { return !std::isnan(a) && !std::isnan(b); }
+bool BothFinite(Extended a, Extended b) {
+    return std::isfinite(a) && std::isfinite(b);
+}
+bool NeitherNaN(Extended a, Extended b) {
+    return !std::isnan(a) && !std::isnan(b);
+}
 
 // The result is checked rather than the FPU status flags: flags would depend on what the
 // optimiser folded or reordered, the result does not.
@@ -25,11 +29,17 @@ Extended Checked(Extended result, Extended a, Extended b) {
 
 } // namespace
 
-Extended Add(Extended a, Extended b) { return Checked(a + b, a, b); }
+Extended Add(Extended a, Extended b) {
+    return Checked(a + b, a, b);
+}
 
-Extended Sub(Extended a, Extended b) { return Checked(a - b, a, b); }
+Extended Sub(Extended a, Extended b) {
+    return Checked(a - b, a, b);
+}
 
-Extended Mul(Extended a, Extended b) { return Checked(a * b, a, b); }
+Extended Mul(Extended a, Extended b) {
+    return Checked(a * b, a, b);
+}
 
 Extended Div(Extended a, Extended b) {
     if (b == 0 && !std::isnan(a)) {

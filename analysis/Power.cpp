@@ -60,7 +60,9 @@ private:
 
 } // namespace
 
-void SetMathErrorReporter(MathErrorReporter reporter) { Reporter() = std::move(reporter); }
+void SetMathErrorReporter(MathErrorReporter reporter) {
+    Reporter() = std::move(reporter);
+}
 
 double Power(double base, double exponent) {
     if (base < 0 && std::isfinite(exponent) && exponent != std::trunc(exponent)) {

@@ -39,16 +39,18 @@ private:
 
 const QString DesignFamily = QStringLiteral("MS Sans Serif");
 
-int DesignPixelHeight(qreal points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+int DesignPixelHeight(qreal points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 // The face that is used for the designed one: itself where installed, else the first installed of
 // these sans-serif faces with Cyrillic letters. Liberation Sans first: its narrow digits keep
 // fifteen-digit numbers on one line of a column, as the designed face did.
 QString StandInFamily() {
     const QStringList installed = QFontDatabase::families();
-    for (const QString& family : {DesignFamily, QStringLiteral("Liberation Sans"),
-                                  QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans"),
-                                  QStringLiteral("Noto Sans")}) {
+    for (const QString& family :
+         {DesignFamily, QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+          QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}) {
         if (installed.contains(family)) {
             return family;
         }
@@ -58,7 +60,9 @@ QString StandInFamily() {
 
 } // namespace
 
-void DockToEdge(QWidget* child, DockEdge edge) { new EdgeDock(child, edge); }
+void DockToEdge(QWidget* child, DockEdge edge) {
+    new EdgeDock(child, edge);
+}
 
 void UseDesignFontByDefault() {
     // Only one substitute, and the fonts name it directly: with a list, or with a family that has

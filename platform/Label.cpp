@@ -4,7 +4,9 @@
 
 namespace trevian {
 
-TLabel::TLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+    setMouseTracking(true);
+}
 
 void TLabel::mouseMoveEvent(QMouseEvent* event) {
     emit mouseMoved();

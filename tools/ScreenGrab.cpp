@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     }
     const auto number = [argv](int i) { return std::atoi(argv[i]); };
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap picture = argc == 6 ? screen->grabWindow(0, number(2), number(3), number(4), number(5))
-                                      : screen->grabWindow(0);
+    const QPixmap picture = argc == 6
+                                ? screen->grabWindow(0, number(2), number(3), number(4), number(5))
+                                : screen->grabWindow(0);
     return picture.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
 }

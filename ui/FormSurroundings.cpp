@@ -22,8 +22,8 @@ void FormSurroundings::AppendLine(trevian::ResultColumn column, const std::strin
     columns_[static_cast<std::size_t>(column) - 1]->LinesAdd(QString::fromStdString(line));
 }
 
-void FormSurroundings::AddPoint(trevian::ChartSeries series, double value,
-                                const std::string& label, trevian::Colour colour) {
+void FormSurroundings::AddPoint(trevian::ChartSeries series, double value, const std::string& label,
+                                trevian::Colour colour) {
     series_[series == trevian::ChartSeries::Series1 ? 0 : 1]->Add(
         value, QString::fromStdString(label), QColor(QRgb(colour)));
 }

@@ -31,7 +31,8 @@ struct SeriesDesign {
     const char* title;
     Qt::GlobalColor colour;
 };
-constexpr SeriesDesign ChartSeriesDesign[] = {{"фактическая", Qt::red}, {"тенденция", Qt::darkGreen}};
+constexpr SeriesDesign ChartSeriesDesign[] = {{"фактическая", Qt::red},
+                                              {"тенденция", Qt::darkGreen}};
 
 constexpr QPoint DesignedPosition{29, 140};
 
@@ -69,9 +70,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     trevian::Application->OnHint = [this] { DisplayAppHint(); };
 }
 
-TForm1::~TForm1() { trevian::Application->OnHint = nullptr; }
+TForm1::~TForm1() {
+    trevian::Application->OnHint = nullptr;
+}
 
-void TForm1::Button1Click() { trevian::RunAnalysis(*surroundings_); }
+void TForm1::Button1Click() {
+    trevian::RunAnalysis(*surroundings_);
+}
 
 void TForm1::Button2Click() {
     Form2->show();
@@ -110,7 +115,9 @@ void TForm1::FormMouseMove() {
     ui->Label1->unsetCursor();
 }
 
-void TForm1::DisplayAppHint() { ui->StatusBar1->SetSimpleText(trevian::Application->Hint()); }
+void TForm1::DisplayAppHint() {
+    ui->StatusBar1->SetSimpleText(trevian::Application->Hint());
+}
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
     // Moves over the controls reach the window too; only the bare surface counts.

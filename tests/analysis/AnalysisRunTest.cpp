@@ -65,25 +65,26 @@ TEST_F(AnalysisRunTest, FourYearExampleAppendsEveryTargetInOrder) {
     EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"10", "12", "13", "15"}));
     EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"10.1000003814697", "11.6999998092651",
                                                     "13.3000001907349", "14.8999996185303"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo4),
-              (Lines{"-0.100000381469727", "0.300000190734863", "-0.300000190734863",
-                     "0.100000381469727"}));
+    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"-0.100000381469727", "0.300000190734863",
+                                                    "-0.300000190734863", "0.100000381469727"}));
     EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=8.5", "b=1.60000002384186"}));
     EXPECT_EQ(s.Column(ResultColumn::Memo6),
               (Lines{"1.13838255738922", "темп прироста =", "13.8382558822632"}));
     EXPECT_EQ(s.Column(ResultColumn::Memo7),
               (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция резко выраженая"}));
-    EXPECT_EQ(s.points[0], (std::vector<PointRecord>{
-                               {10, "1999", clRed}, {12, "2000", clRed}, {13, "2001", clRed},
-                               {15, "2002", clRed}}));
+    EXPECT_EQ(
+        s.points[0],
+        (std::vector<PointRecord>{
+            {10, "1999", clRed}, {12, "2000", clRed}, {13, "2001", clRed}, {15, "2002", clRed}}));
     EXPECT_EQ(s.points[1], (std::vector<PointRecord>{{10.1000003814697265625, "1999", clGreen},
                                                      {11.69999980926513671875, "2000", clGreen},
                                                      {13.30000019073486328125, "2001", clGreen},
                                                      {14.8999996185302734375, "2002", clGreen}}));
 
     // All prompts first, then each year's row across the four columns and two series.
-    const Lines firstRow = {"Memo1:1999", "Memo2:10", "Memo3:10.1000003814697",
-                            "Memo4:-0.100000381469727", "Series1:1999", "Series2:1999"};
+    const Lines firstRow = {
+        "Memo1:1999",   "Memo2:10",    "Memo3:10.1000003814697", "Memo4:-0.100000381469727",
+        "Series1:1999", "Series2:1999"};
     ASSERT_GE(s.log.size(), 12u);
     EXPECT_TRUE(std::all_of(s.log.begin(), s.log.begin() + 6,
                             [](const std::string& e) { return e == "prompt"; }));
@@ -104,8 +105,8 @@ TEST_F(AnalysisRunTest, FiveYearExample) {
 }
 
 TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
-    const ScriptedSurroundings& s = Run({std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                         std::nullopt, std::nullopt});
+    const ScriptedSurroundings& s =
+        Run({std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(s.UnusedAnswers(), 0u);
     EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002"}));
     EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"1999", "2000", "2001", "2002"}));

@@ -58,7 +58,9 @@ public:
         const auto found = columns.find(column);
         return found == columns.end() ? std::vector<std::string>{} : found->second;
     }
-    bool NothingAppended() const { return columns.empty() && points[0].empty() && points[1].empty(); }
+    bool NothingAppended() const {
+        return columns.empty() && points[0].empty() && points[1].empty();
+    }
     std::size_t UnusedAnswers() const { return answers_.size(); }
 
     std::vector<PromptRecord> prompts;

@@ -117,8 +117,8 @@ TEST_F(TrendComputationTest, TwoYearsUseTheRatioItself) {
     EXPECT_EQ(FormatReal(data.Deviation[1]), "9.5367431640625E-7");
     EXPECT_EQ(FormatReal(data.Deviation[2]), "0");
     ComputeGrowth(data);
-    EXPECT_EQ(data.GrowthRate, static_cast<double>(static_cast<long double>(data.Fitted[2]) /
-                                                   data.Fitted[1]));
+    EXPECT_EQ(data.GrowthRate,
+              static_cast<double>(static_cast<long double>(data.Fitted[2]) / data.Fitted[1]));
     EXPECT_EQ(FormatReal(data.GrowthIncrement), "1.62602257728577");
     ComputeVerdicts(data);
     EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Rising, Weak}));
@@ -210,7 +210,9 @@ TEST_F(TrendComputationTest, ExponentTableKeepsItsLiterals) {
     EXPECT_THROW(GrowthExponent(31), std::out_of_range);
 }
 
-float SingleAbove(float value) { return std::nextafter(value, 1e9f); }
+float SingleAbove(float value) {
+    return std::nextafter(value, 1e9f);
+}
 
 TEST_F(TrendComputationTest, VerdictBordersCompareTheSingleWithTheDoubleThreshold) {
     struct Case {

@@ -85,8 +85,8 @@ protected:
         }
     }
 
-    static void ExpectAnswer(ModalDriver& driver, const QString& prompt,
-                             const QString& defaultText, const QString& answer) {
+    static void ExpectAnswer(ModalDriver& driver, const QString& prompt, const QString& defaultText,
+                             const QString& answer) {
         ModalDriver::Step& step = driver.ExpectPrompt("Введите", prompt, defaultText);
         if (answer.isEmpty()) {
             step.Inspect([](QWidget& dialog) {

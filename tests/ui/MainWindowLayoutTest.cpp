@@ -78,7 +78,7 @@ TEST_F(MainWindowTest, WindowFontIsAnInstalledFaceWithCyrillicAtElevenPixels) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheColumnsThenChartAndButtons) {
-    const QStringList expected = {"Memo1", "Memo2", "Memo3", "Memo4",   "Memo5",
+    const QStringList expected = {"Memo1", "Memo2", "Memo3",  "Memo4",   "Memo5",
                                   "Memo6", "Memo7", "Chart1", "Button1", "Button2"};
     QStringList order;
     QWidget* widget = Memo(1);
@@ -92,8 +92,8 @@ TEST_F(MainWindowTest, TabOrderFollowsTheColumnsThenChartAndButtons) {
 }
 
 TEST_F(MainWindowTest, InitialTextsHeaderSectionsAndEmptyChart) {
-    const QStringList initial[7] = {{""}, {""}, {""}, {""}, {"y=a+bx"},
-                                    {"На последний", "год темп роста="}, {""}};
+    const QStringList initial[7] = {
+        {""}, {""}, {""}, {""}, {"y=a+bx"}, {"На последний", "год темп роста="}, {""}};
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k + 1);
         EXPECT_EQ(Lines(k + 1), initial[k]);

@@ -72,10 +72,12 @@ TEST_F(MainWindowTest, TwoRunsAccumulateInColumnsAndSeries) {
 TEST_F(MainWindowTest, CancellingEveryPromptAnalysesTheDefaults) {
     ModalDriver driver;
     driver.ExpectPrompt("Введите", "Введите с какого года производить анализ", "1999").Cancel();
-    driver.ExpectPrompt("Введите", "Введите по какой года производить анализ", "2002").PressEscape();
+    driver.ExpectPrompt("Введите", "Введите по какой года производить анализ", "2002")
+        .PressEscape();
     for (int year = 1999; year <= 2002; ++year) {
-        driver.ExpectPrompt("Введите", "Введите заболеваемость за очередной год",
-                            QString::number(year))
+        driver
+            .ExpectPrompt("Введите", "Введите заболеваемость за очередной год",
+                          QString::number(year))
             .Close();
     }
     ClickStart(driver);
@@ -109,7 +111,7 @@ TEST_F(MainWindowTest, EntryErrorsShowTheErrorBoxAndKeepTheContent) {
         SCOPED_TRACE(c.text.toStdString());
         const QStringList defaults = {"1999", "2002"};
         for (int i = 0; i < c.answers.size(); ++i) {
-            const QString prompt = i == 0   ? "Введите с какого года производить анализ"
+            const QString prompt = i == 0 ? "Введите с какого года производить анализ"
                                    : i == 1 ? "Введите по какой года производить анализ"
                                             : "Введите заболеваемость за очередной год";
             const QString defaultText =
@@ -157,8 +159,8 @@ TEST_F(MainWindowTest, SignChangeShowsTheDomainErrorThenTheInvalidOperation) {
     ExpectErrorBox(driver, "Invalid floating point operation.");
     ClickStart(driver);
     EXPECT_EQ(Lines(5), (QStringList{"y=a+bx", "a=2", "b=-1"}));
-    EXPECT_EQ(Lines(6), (QStringList{"На последний", "год темп роста=", "NAN", "темп прироста =",
-                                     "NAN"}));
+    EXPECT_EQ(Lines(6),
+              (QStringList{"На последний", "год темп роста=", "NAN", "темп прироста =", "NAN"}));
     EXPECT_EQ(Lines(7), QStringList{""});
 }
 

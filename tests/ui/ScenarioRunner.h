@@ -18,7 +18,7 @@ namespace trevian::testing {
 struct Scenario {
     std::string name;
     std::vector<std::string> answers;
-    std::optional<std::string> error;  // the message that must end the run, if any
+    std::optional<std::string> error; // the message that must end the run, if any
 };
 
 struct Outcome {
@@ -87,7 +87,9 @@ protected:
     }
 };
 
-inline std::string Repeat(char digit, std::size_t count) { return std::string(count, digit); }
+inline std::string Repeat(char digit, std::size_t count) {
+    return std::string(count, digit);
+}
 
 // Good runs and every kind of failing entry.
 inline std::vector<Scenario> MixedScenarios() {
@@ -121,7 +123,8 @@ inline std::vector<Scenario> MixedScenarios() {
         {"255 digits as a value", {"2001", "2002", Repeat('9', 255)}, overflow},
         {"last year before the first", {"2002", "1999"}, invalid},
         {"one year", {"2000", "2000", "5"}, invalid},
-        {"zero trend at the first year", {"2001", "2003", "0", "1", "2"},
+        {"zero trend at the first year",
+         {"2001", "2003", "0", "1", "2"},
          "Floating point division by zero"},
         {"all zero", {"2001", "2003", "0", "0", "0"}, invalid},
         {"trend changes sign", {"2001", "2003", "1", "0", "-1"}, invalid},
