@@ -1,6 +1,6 @@
 #include "RealOracle.h"
 
-#include <mpfr.h>
+#include "ExtendedReference.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,26 +37,6 @@ long ExponentValue(std::string_view digits) {
     }
     return value;
 }
-
-// MPFR counts exponents for a significand in [1/2, 1): the extended format's smallest subnormal
-// 2^-16445 is 0.5 * 2^-16444, and its largest finite value lies below 2^16384.
-class ExtendedRange {
-public:
-    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-        mpfr_set_emin(-16444);
-        mpfr_set_emax(16384);
-    }
-    ~ExtendedRange() {
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
-    }
-    ExtendedRange(const ExtendedRange&) = delete;
-    ExtendedRange& operator=(const ExtendedRange&) = delete;
-
-private:
-    mpfr_exp_t emin_;
-    mpfr_exp_t emax_;
-};
 
 } // namespace
 
@@ -122,25 +102,7 @@ std::optional<DecimalNumber> ReadRealEntry(std::string_view text, std::string_vi
 }
 
 std::optional<long double> RoundToExtended(const DecimalNumber& number) {
-    const ExtendedRange range;
-    // Digits and an explicit exponent only: no decimal point for the C locale to reinterpret.
-    const std::string text =
-        (number.negative ? "-" : "") + number.digits + "e" + std::to_string(number.exponent);
-    mpfr_t value;
-    mpfr_init2(value, 64);
-    char* end = nullptr;
-    // The ternary value lets subnormalize round once rather than twice below the normal range.
-    int ternary = mpfr_strtofr(value, text.c_str(), &end, 10, MPFR_RNDN);
-    if (*end != '\0') {
-        std::abort();
-    }
-    ternary = mpfr_subnormalize(value, ternary, MPFR_RNDN);
-    std::optional<long double> result;
-    if (!mpfr_inf_p(value)) {
-        result = mpfr_get_ld(value, MPFR_RNDN);
-    }
-    mpfr_clear(value);
-    return result;
+    return reference::RoundToExtended(number.negative, number.digits, number.exponent);
 }
 
 } // namespace trevian::fuzz

@@ -1,6 +1,8 @@
 #include "Exceptions.h"
 #include "NumberText.h"
 
+#include "ExtendedReference.h"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -708,46 +710,6 @@ TEST_F(NumberText, ReferenceFormatterAgreesWithTheWorkedExamples) {
 
 // ParseReal against MPFR
 
-// MPFR rounds to the extended format: 64-bit significand, exponents as for long double
-// (MPFR counts them for a significand in [1/2, 1)), subnormals down to 2^-16445.
-class ExtendedRange {
-public:
-    ExtendedRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-        mpfr_set_emin(-16444);
-        mpfr_set_emax(16384);
-    }
-    ~ExtendedRange() {
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
-    }
-    ExtendedRange(const ExtendedRange&) = delete;
-    ExtendedRange& operator=(const ExtendedRange&) = delete;
-
-private:
-    mpfr_exp_t emin_;
-    mpfr_exp_t emax_;
-};
-
-// nullopt when the value overflows the extended range.
-std::optional<long double> ReferenceParse(bool negative, const std::string& digits, long exponent) {
-    const ExtendedRange range;
-    mpfr_t value;
-    mpfr_init2(value, 64);
-    const std::string text = (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
-    // mpfr_strtofr, unlike mpfr_set_str, returns the ternary value that subnormalize needs to
-    // avoid a second rounding error.
-    char* end = nullptr;
-    int ternary = mpfr_strtofr(value, text.c_str(), &end, 10, MPFR_RNDN);
-    EXPECT_EQ(*end, '\0') << text;
-    ternary = mpfr_subnormalize(value, ternary, MPFR_RNDN);
-    std::optional<long double> result;
-    if (!mpfr_inf_p(value)) {
-        result = mpfr_get_ld(value, MPFR_RNDN);
-    }
-    mpfr_clear(value);
-    return result;
-}
-
 TEST_F(NumberText, ParseRealIsCorrectlyRounded) {
     std::mt19937_64 random(0xDEC1A1);
     const auto pick = [&](int count) { return static_cast<int>(random() % count); };
@@ -791,8 +753,8 @@ TEST_F(NumberText, ParseRealIsCorrectlyRounded) {
             text += std::string(static_cast<std::size_t>(pick(3)), ' ');
 
             const std::string digits = whole + fractional == "" ? "0" : whole + fractional;
-            const std::optional<long double> expected =
-                ReferenceParse(sign == 2, digits, exponent - static_cast<long>(fractional.size()));
+            const std::optional<long double> expected = reference::RoundToExtended(
+                sign == 2, digits, exponent - static_cast<long>(fractional.size()));
             SCOPED_TRACE(text);
             if (!expected) {
                 ++overflow;
