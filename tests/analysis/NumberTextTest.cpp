@@ -569,18 +569,6 @@ public:
     }
 
 private:
-    class Mpz {
-    public:
-        Mpz() { mpz_init(value_); }
-        ~Mpz() { mpz_clear(value_); }
-        Mpz(const Mpz&) = delete;
-        Mpz& operator=(const Mpz&) = delete;
-        operator mpz_ptr() { return value_; }
-
-    private:
-        mpz_t value_;
-    };
-
     mpz_ptr PowerOfTen(int power) { return powersOfTen_[static_cast<std::size_t>(power)]; }
 
     // Returns the sign of x - 10^power, x being numerator_ / denominator_.
