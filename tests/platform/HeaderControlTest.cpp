@@ -1,5 +1,6 @@
 #include "HeaderControl.h"
 #include "QtPrinters.h"
+#include "WidgetImage.h"
 
 #include <QApplication>
 #include <QImage>
@@ -191,13 +192,6 @@ TEST_F(HeaderDrag, ShowsTheSplitCursorOverADivider) {
     EXPECT_EQ(header.cursor().shape(), Qt::SplitHCursor);
 }
 
-QImage Render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    widget.render(&image);
-    return image;
-}
-
 TEST(THeaderControl, DrawsItsSectionsAndTheirTexts) {
     THeaderControl withText;
     withText.AddSection(QStringLiteral("Год"), 58);
@@ -210,10 +204,10 @@ TEST(THeaderControl, DrawsItsSectionsAndTheirTexts) {
     THeaderControl none;
     none.resize(300, 20);
 
-    const QImage text = Render(withText);
-    const QImage sections = Render(blank);
+    const QImage text = testing::RenderWidget(withText);
+    const QImage sections = testing::RenderWidget(blank);
     EXPECT_NE(text, sections);
-    EXPECT_NE(sections, Render(none));
+    EXPECT_NE(sections, testing::RenderWidget(none));
     EXPECT_NE(text.pixel(150, 10), QColor(Qt::magenta).rgb());
 }
 

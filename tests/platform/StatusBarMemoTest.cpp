@@ -1,6 +1,7 @@
 #include "Memo.h"
 #include "QtPrinters.h"
 #include "StatusBar.h"
+#include "WidgetImage.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,13 +18,6 @@
 
 namespace trevian {
 namespace {
-
-QImage Render(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32);
-    image.fill(Qt::magenta);
-    widget.render(&image);
-    return image;
-}
 
 TEST(TStatusBar, StartsWithoutPanelsOutOfSimpleModeWithASizeGrip) {
     TStatusBar bar;
@@ -44,13 +38,13 @@ TEST(TStatusBar, StoresTheSimpleTextButDrawsItOnlyInSimpleMode) {
     bar.SetSimpleText(QStringLiteral("Нажмите для начала анализа"));
     EXPECT_EQ(bar.SimpleText(), QStringLiteral("Нажмите для начала анализа"));
     EXPECT_TRUE(bar.currentMessage().isEmpty());
-    EXPECT_EQ(Render(bar), Render(empty));
+    EXPECT_EQ(testing::RenderWidget(bar), testing::RenderWidget(empty));
 
     // The same comparison tells when the text is drawn.
     bar.SetSimplePanel(true);
-    EXPECT_NE(Render(bar), Render(empty));
+    EXPECT_NE(testing::RenderWidget(bar), testing::RenderWidget(empty));
     bar.SetSimplePanel(false);
-    EXPECT_EQ(Render(bar), Render(empty));
+    EXPECT_EQ(testing::RenderWidget(bar), testing::RenderWidget(empty));
 }
 
 TEST(TStatusBar, TakesItsSettingsAsPropertiesForTheFormFile) {
