@@ -36,6 +36,12 @@ constexpr SeriesDesign ChartSeriesDesign[] = {{"фактическая", Qt::red
 
 constexpr QPoint DesignedPosition{29, 140};
 
+void SetLinkColour(QLabel* link, QColor colour) {
+    QPalette palette = link->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    link->setPalette(palette);
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
@@ -56,8 +62,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
         label->adjustSize();
     }
     surroundings_ = std::make_unique<FormSurroundings>(
-        std::array{ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7},
-        std::array{ui->Chart1->Series(0), ui->Chart1->Series(1)});
+        Columns(), std::array{ui->Chart1->Series(0), ui->Chart1->Series(1)});
 
     using trevian::Bind;
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -74,6 +79,10 @@ TForm1::~TForm1() {
     trevian::Application->OnHint = nullptr;
 }
 
+std::array<trevian::TMemo*, 7> TForm1::Columns() const {
+    return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
+}
+
 void TForm1::Button1Click() {
     trevian::RunAnalysis(*surroundings_);
 }
@@ -87,8 +96,7 @@ void TForm1::Button2Click() {
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
     trevian::THeaderControl* header = ui->HeaderControl1;
     header->SetSectionWidth(section, width);
-    const std::array columns{ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4,
-                             ui->Memo5, ui->Memo6, ui->Memo7};
+    const std::array columns = Columns();
     for (int k = 0; k < header->SectionCount(); ++k) {
         trevian::TMemo* column = columns[static_cast<std::size_t>(k)];
         column->setGeometry(header->SectionLeft(k), column->y(), header->SectionWidth(k),
@@ -102,16 +110,12 @@ void TForm1::Label1Click() {
 }
 
 void TForm1::Label1MouseMove() {
-    QPalette palette = ui->Label1->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    ui->Label1->setPalette(palette);
+    SetLinkColour(ui->Label1, Qt::red);
     ui->Label1->setCursor(Qt::PointingHandCursor);
 }
 
 void TForm1::FormMouseMove() {
-    QPalette palette = ui->Label1->palette();
-    palette.setColor(QPalette::WindowText, Qt::blue);
-    ui->Label1->setPalette(palette);
+    SetLinkColour(ui->Label1, Qt::blue);
     ui->Label1->unsetCursor();
 }
 

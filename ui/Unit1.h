@@ -2,11 +2,16 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class FormSurroundings;
 class QEvent;
 class QMouseEvent;
+
+namespace trevian {
+class TMemo;
+}
 
 namespace Ui {
 class TForm1;
@@ -34,6 +39,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The result columns Memo1 to Memo7, under header sections 0 to 6.
+    std::array<trevian::TMemo*, 7> Columns() const;
+
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<FormSurroundings> surroundings_;
 };
