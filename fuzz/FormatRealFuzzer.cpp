@@ -118,8 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // After the separator byte, the first eight bytes (zero-padded) are a double and the first four
 // of them a float; both are formatted.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const FuzzInput input = SplitInput(data, size);
-    SetDecimalSeparator(input.separator);
+    const FuzzInput input = TakeInput(data, size);
     unsigned char bytes[8] = {};
     if (!input.rest.empty()) {
         std::memcpy(bytes, input.rest.data(), std::min(input.rest.size(), sizeof bytes));

@@ -1,9 +1,13 @@
 #include "FuzzSupport.h"
 
+#include "NumberText.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace trevian::fuzz {
+
+namespace {
 
 FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
     static constexpr std::string_view separators[] = {".", ",", "\xD9\xAB"};
@@ -12,6 +16,14 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
     }
     return {separators[data[0] % 3],
             std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1)};
+}
+
+} // namespace
+
+FuzzInput TakeInput(const std::uint8_t* data, std::size_t size) {
+    const FuzzInput input = SplitInput(data, size);
+    SetDecimalSeparator(input.separator);
+    return input;
 }
 
 std::string Escaped(std::string_view text) {

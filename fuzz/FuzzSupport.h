@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Exceptions.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +16,24 @@ struct FuzzInput {
     std::string_view separator;
     std::string_view rest;
 };
-FuzzInput SplitInput(const std::uint8_t* data, std::size_t size);
+// Splits the input and makes its separator the one the conversions use.
+FuzzInput TakeInput(const std::uint8_t* data, std::size_t size);
+
+// A parser's answer to a text: the value, or the message it was refused with.
+template <class Value> struct ParseOutcome {
+    std::optional<Value> value;
+    std::optional<std::string> refusal;
+};
+
+template <class Parse> auto Attempt(Parse parse, std::string_view text) {
+    ParseOutcome<decltype(parse(text))> outcome;
+    try {
+        outcome.value = parse(text);
+    } catch (const EConvertError& error) {
+        outcome.refusal = error.Message();
+    }
+    return outcome;
+}
 
 // Shows a text with every byte outside printable ASCII escaped, for failure reports.
 std::string Escaped(std::string_view text);

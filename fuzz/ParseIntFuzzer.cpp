@@ -64,19 +64,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The separator must not matter to integers; it is varied all the same.
-    const FuzzInput input = SplitInput(data, size);
-    SetDecimalSeparator(input.separator);
+    const FuzzInput input = TakeInput(data, size);
     // The text is the fuzzer's own buffer, so a read past its end is caught.
     const std::string_view text = input.rest;
     const std::optional<std::int32_t> expected = ExpectedInteger(text);
 
-    std::optional<std::int32_t> value;
-    std::optional<std::string> refusal;
-    try {
-        value = ParseInt(text);
-    } catch (const EConvertError& error) {
-        refusal = error.Message();
-    }
+    const auto [value, refusal] = Attempt([](std::string_view t) { return ParseInt(t); }, text);
 
     if (expected) {
         Require(value.has_value(), "ParseInt refused a valid integer", text,

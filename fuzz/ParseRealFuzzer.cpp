@@ -81,18 +81,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const FuzzInput input = SplitInput(data, size);
-    SetDecimalSeparator(input.separator);
+    const FuzzInput input = TakeInput(data, size);
     const std::string_view text = input.rest;
     const std::optional<long double> expected = ExpectedReal(text, input.separator);
 
-    std::optional<long double> value;
-    std::optional<std::string> refusal;
-    try {
-        value = ParseReal(text);
-    } catch (const EConvertError& error) {
-        refusal = error.Message();
-    }
+    const auto [value, refusal] = Attempt([](std::string_view t) { return ParseReal(t); }, text);
 
     const std::string context = "separator \"" + Escaped(input.separator) + "\"";
     if (expected) {
