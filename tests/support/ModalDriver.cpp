@@ -93,26 +93,23 @@ ModalDriver::Step& ModalDriver::Step::Inspect(std::function<void(QWidget& dialog
     return *this;
 }
 
-void ModalDriver::Step::Confirm() {
-    finish_ = [where = where_](QWidget& dialog) {
-        if (auto* ok = ButtonWithText(dialog, QStringLiteral("OK"))) {
-            ok->click();
+void ModalDriver::Step::ClickButton(const QString& text) {
+    finish_ = [text, where = where_](QWidget& dialog) {
+        if (auto* button = ButtonWithText(dialog, text)) {
+            button->click();
             return;
         }
-        DRIVER_FAILURE(where) << "no \"OK\" button on " << DescribeDialog(dialog);
+        DRIVER_FAILURE(where) << "no " << Text(text) << " button on " << DescribeDialog(dialog);
         Dismiss(dialog);
     };
 }
 
+void ModalDriver::Step::Confirm() {
+    ClickButton(QStringLiteral("OK"));
+}
+
 void ModalDriver::Step::Cancel() {
-    finish_ = [where = where_](QWidget& dialog) {
-        if (auto* cancel = ButtonWithText(dialog, QStringLiteral("Cancel"))) {
-            cancel->click();
-            return;
-        }
-        DRIVER_FAILURE(where) << "no \"Cancel\" button on " << DescribeDialog(dialog);
-        Dismiss(dialog);
-    };
+    ClickButton(QStringLiteral("Cancel"));
 }
 
 void ModalDriver::Step::PressEnter() {

@@ -55,6 +55,8 @@ public:
         enum class Kind { Prompt, MessageBox };
 
         Step(Kind kind, std::source_location where) : kind_(kind), where_(where) {}
+        // Finishes by clicking the button with this text.
+        void ClickButton(const QString& text);
         bool Matches(QWidget& dialog) const;
         std::string Describe() const;
 
