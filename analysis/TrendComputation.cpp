@@ -55,11 +55,11 @@ void ComputeTrend(TrendData& data) {
     }
 }
 
-void ComputeGrowth(TrendData& data) {
+void ComputeGrowth(TrendData& data, const MathErrorSink& reportMathError) {
     const int n = data.YearCount;
     const double exponent = GrowthExponent(n);
     const double ratio = StoreDouble(Div(data.Fitted[n], data.Fitted[1]));
-    data.GrowthRate = Power(ratio, exponent);
+    data.GrowthRate = Power(ratio, exponent, reportMathError);
     data.GrowthIncrement = StoreSingle(Sub(Mul(data.GrowthRate, 100), 100));
 }
 

@@ -37,7 +37,7 @@ TrendData MakeData(const std::vector<float>& values) {
 std::vector<std::string> Texts(const YearValues& values, int count) {
     std::vector<std::string> texts;
     for (int i = 1; i <= count; ++i) {
-        texts.push_back(FormatReal(values[i]));
+        texts.push_back(FormatReal(values[i], "."));
     }
     return texts;
 }
@@ -45,10 +45,7 @@ std::vector<std::string> Texts(const YearValues& values, int count) {
 // Collects the math error reports instead of printing them.
 class TrendComputationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetMathErrorReporter([this](const std::string& message) { reports.push_back(message); });
-    }
-    void TearDown() override { SetMathErrorReporter(nullptr); }
+    const MathErrorSink report = [this](const std::string& message) { reports.push_back(message); };
 
     std::vector<std::string> reports;
 };
@@ -84,13 +81,13 @@ TEST_F(TrendComputationTest, WorkedExamplesGiveEveryPrintedDigit) {
         SCOPED_TRACE(example.b + " " + example.a);
         TrendData data = MakeData(example.values);
         ComputeTrend(data);
-        EXPECT_EQ(FormatReal(data.B), example.b);
-        EXPECT_EQ(FormatReal(data.A), example.a);
+        EXPECT_EQ(FormatReal(data.B, "."), example.b);
+        EXPECT_EQ(FormatReal(data.A, "."), example.a);
         EXPECT_EQ(Texts(data.Fitted, data.YearCount), example.fitted);
         EXPECT_EQ(Texts(data.Deviation, data.YearCount), example.deviation);
-        ComputeGrowth(data);
-        EXPECT_EQ(FormatReal(data.GrowthRate), example.growthRate);
-        EXPECT_EQ(FormatReal(data.GrowthIncrement), example.growthIncrement);
+        ComputeGrowth(data, report);
+        EXPECT_EQ(FormatReal(data.GrowthRate, "."), example.growthRate);
+        EXPECT_EQ(FormatReal(data.GrowthIncrement, "."), example.growthIncrement);
         ComputeVerdicts(data);
         EXPECT_EQ(data.VerdictLines, example.verdicts);
     }
@@ -114,12 +111,12 @@ TEST_F(TrendComputationTest, SumsAreRoundedToSingleAfterEachAddition) {
 TEST_F(TrendComputationTest, TwoYearsUseTheRatioItself) {
     TrendData data = MakeData({12.3f, 12.5f});
     ComputeTrend(data);
-    EXPECT_EQ(FormatReal(data.Deviation[1]), "9.5367431640625E-7");
-    EXPECT_EQ(FormatReal(data.Deviation[2]), "0");
-    ComputeGrowth(data);
+    EXPECT_EQ(FormatReal(data.Deviation[1], "."), "9.5367431640625E-7");
+    EXPECT_EQ(FormatReal(data.Deviation[2], "."), "0");
+    ComputeGrowth(data, report);
     EXPECT_EQ(data.GrowthRate,
               static_cast<double>(static_cast<long double>(data.Fitted[2]) / data.Fitted[1]));
-    EXPECT_EQ(FormatReal(data.GrowthIncrement), "1.62602257728577");
+    EXPECT_EQ(FormatReal(data.GrowthIncrement, "."), "1.62602257728577");
     ComputeVerdicts(data);
     EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Rising, Weak}));
 }
@@ -143,18 +140,18 @@ TEST_F(TrendComputationTest, ZeroTrendAtTheFirstYearFailsTheRatio) {
     TrendData rising = MakeData({0, 1, 2});
     ComputeTrend(rising);
     ASSERT_EQ(rising.Fitted[1], 0.0f);
-    EXPECT_THROW(ComputeGrowth(rising), EZeroDivide);
+    EXPECT_THROW(ComputeGrowth(rising, report), EZeroDivide);
 
     TrendData zeros = MakeData({0, 0, 0, 0});
     ComputeTrend(zeros);
-    EXPECT_THROW(ComputeGrowth(zeros), EInvalidOp);
+    EXPECT_THROW(ComputeGrowth(zeros, report), EInvalidOp);
 }
 
 TEST_F(TrendComputationTest, ZeroTrendAtTheLastYearIsAFullFall) {
     TrendData data = MakeData({2, 1, 0});
     ComputeTrend(data);
     ASSERT_EQ(data.Fitted[3], 0.0f);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_EQ(data.GrowthRate, 0.0);
     EXPECT_EQ(data.GrowthIncrement, -100.0f);
     ComputeVerdicts(data);
@@ -164,11 +161,11 @@ TEST_F(TrendComputationTest, ZeroTrendAtTheLastYearIsAFullFall) {
 TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
     TrendData data = MakeData({1, 0, -1});
     ComputeTrend(data);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_TRUE(std::isnan(data.GrowthRate));
     EXPECT_TRUE(std::isnan(data.GrowthIncrement));
-    EXPECT_EQ(FormatReal(data.GrowthRate), "NAN");
+    EXPECT_EQ(FormatReal(data.GrowthRate, "."), "NAN");
     EXPECT_THROW(ComputeVerdicts(data), EInvalidOp);
     EXPECT_TRUE(data.VerdictLines.empty());
 }
@@ -176,7 +173,7 @@ TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
 TEST_F(TrendComputationTest, SignChangeOverTwoYearsIsNoDomainError) {
     TrendData data = MakeData({1, -1});
     ComputeTrend(data);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(data.GrowthRate, -1.0);
     EXPECT_EQ(data.GrowthIncrement, -200.0f);
@@ -194,7 +191,7 @@ TEST_F(TrendComputationTest, StoresBeyondTheSingleRangeOverflow) {
     growth.Fitted[1] = 1e-20f;
     growth.Fitted[2] = 1e30f;
     try {
-        ComputeGrowth(growth);
+        ComputeGrowth(growth, report);
         ADD_FAILURE() << "no error";
     } catch (const EOverflow& error) {
         EXPECT_EQ(error.Message(), "Floating point overflow");
@@ -241,7 +238,7 @@ TEST_F(TrendComputationTest, VerdictBordersCompareTheSingleWithTheDoubleThreshol
         {1e30f, {Rising, Sharp}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(FormatReal(c.increment));
+        SCOPED_TRACE(FormatReal(c.increment, "."));
         TrendData data;
         data.GrowthIncrement = c.increment;
         ComputeVerdicts(data);
@@ -262,12 +259,12 @@ TEST_F(TrendComputationTest, NaNIncrementFailsTheFirstComparison) {
 }
 
 TEST_F(TrendComputationTest, PowerBasics) {
-    EXPECT_EQ(Power(0.61, 1.0), 0.61);
-    EXPECT_EQ(Power(-0.61, 1.0), -0.61);
-    EXPECT_EQ(Power(0.0, 0.25), 0.0);
-    EXPECT_EQ(Power(16.0, 0.25), 2.0);
+    EXPECT_EQ(Power(0.61, 1.0, report), 0.61);
+    EXPECT_EQ(Power(-0.61, 1.0, report), -0.61);
+    EXPECT_EQ(Power(0.0, 0.25, report), 0.0);
+    EXPECT_EQ(Power(16.0, 0.25, report), 2.0);
     EXPECT_TRUE(reports.empty());
-    EXPECT_TRUE(std::isnan(Power(-2.0, 0.5)));
+    EXPECT_TRUE(std::isnan(Power(-2.0, 0.5, report)));
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
 }
 
@@ -291,7 +288,7 @@ TEST_F(TrendComputationTest, PowerIsCorrectlyRoundedOnGrowthRatios) {
             continue;
         }
         ++checked;
-        ASSERT_EQ(Power(ratio, exponent), nearest) << ratio << " ^ " << exponent;
+        ASSERT_EQ(Power(ratio, exponent, report), nearest) << ratio << " ^ " << exponent;
     }
     EXPECT_GT(checked, 190000);
 }
