@@ -22,7 +22,8 @@ protected:
                 _exit(0);
             }
             // The expose is painted and flushed before the event loop takes the next call.
-            QMetaObject::invokeMethod(this, [] { _exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [] { _exit(0); }, Qt::QueuedConnection);
         }
         return false;
     }

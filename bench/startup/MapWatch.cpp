@@ -45,8 +45,8 @@ xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
 std::optional<std::uint32_t> WindowPid(xcb_connection_t* connection, xcb_window_t window,
                                        xcb_atom_t pidAtom) {
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+        nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) {
         return std::nullopt;
     }
@@ -118,11 +118,11 @@ int main(int argc, char** argv) {
             }
             const long peak = PeakRssKb(child);
             Stop(child);
-            std::printf("map-ns=%lld peak-rss-kb=%ld\n",
-                        static_cast<long long>(
-                            std::chrono::duration_cast<std::chrono::nanoseconds>(mapped - started)
-                                .count()),
-                        peak);
+            std::printf(
+                "map-ns=%lld peak-rss-kb=%ld\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(mapped - started).count()),
+                peak);
             return 0;
         }
         if (xcb_connection_has_error(connection) != 0) {
