@@ -19,9 +19,30 @@ std::string SourceName(const std::string& path) {
     return path == "-" ? std::string("стандартный ввод") : "файл «" + path + "»";
 }
 
+// The '\n' bytes, eight at a time: a byte of x ^ "\n\n..." is zero exactly where a '\n' is.
+std::uint64_t CountNewlines(std::string_view text) {
+    constexpr std::uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ kNewlines;
+        // The high bit of each byte ends up set exactly when the byte is not zero.
+        const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+        // One bit a byte, summed by the multiplication into the top byte.
+        count += 8 - (((nonzero >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i) {
+        count += text[i] == '\n';
+    }
+    return count;
+}
+
 std::uint64_t CountLines(std::string_view text) {
     if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
-        return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        return CountNewlines(text);
     }
     std::uint64_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

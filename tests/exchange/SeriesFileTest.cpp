@@ -26,27 +26,28 @@ SeriesCell T(std::string text) {
     return {std::move(text), false};
 }
 
-// The fixtures of Python's zipfile, made once for the suite, and the files each test writes.
+// The fixtures of Python's zipfile, made once by ctest (or here, when run alone), and the files
+// each test writes in a folder of its own process.
 class SeriesFileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Fixtures() =
-            fs::path(testing::TempDir()) / ("sheet-fixtures-" + std::to_string(::getpid()));
-        fs::remove_all(Fixtures());
-        const std::string command =
-            "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " + Fixtures().string();
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        if (!fs::exists(Fixtures() / "complete")) {
+            const std::string command = "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " +
+                                        Fixtures().string();
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        }
+        fs::create_directories(Written());
     }
-    static void TearDownTestSuite() { fs::remove_all(Fixtures()); }
+    static void TearDownTestSuite() { fs::remove_all(Written()); }
 
-    static fs::path& Fixtures() {
-        static fs::path folder;
-        return folder;
+    static fs::path Fixtures() { return SHEET_FIXTURES_DIR; }
+    static fs::path Written() {
+        return fs::path(testing::TempDir()) / ("sheet-tests-" + std::to_string(::getpid()));
     }
     static std::string Fixture(const char* name) { return (Fixtures() / name).string(); }
 
     static std::string WriteFile(const std::string& name, const std::string& bytes) {
-        const fs::path path = Fixtures() / name;
+        const fs::path path = Written() / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
@@ -62,7 +63,7 @@ protected:
     // other numbers that must not be read.
     static std::string WriteXlsx(const std::string& name,
                                  const std::function<void(lxw_worksheet*, lxw_format*)>& fill) {
-        const std::string path = (Fixtures() / name).string();
+        const std::string path = (Written() / name).string();
         lxw_workbook* book = workbook_new(path.c_str());
         lxw_worksheet* first = workbook_add_worksheet(book, "Данные");
         lxw_worksheet* second = workbook_add_worksheet(book, "Другое");
@@ -172,15 +173,15 @@ TEST_F(SeriesFileTest, RefusesWhatIsNotASeriesFile) {
         WriteFile("old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     ExpectRefused(xls,
                   "Файл «" + xls + "» в старом формате XLS: сохраните книгу как XLSX, ODS или CSV");
-    ExpectRefused(Fixture("missing.csv"),
-                  "Не удалось открыть файл «" + Fixture("missing.csv") + "»: такого файла нет");
-    ExpectRefused(Fixtures().string(),
-                  "Не удалось открыть файл «" + Fixtures().string() + "»: это папка, а не файл");
+    const std::string missing = (Written() / "missing.csv").string();
+    ExpectRefused(missing, "Не удалось открыть файл «" + missing + "»: такого файла нет");
+    ExpectRefused(Written().string(),
+                  "Не удалось открыть файл «" + Written().string() + "»: это папка, а не файл");
 }
 
 TEST_F(SeriesFileTest, RefusesALargeFileWithoutReadingIt) {
     // Sparse, so it takes no room; reading it through would take minutes, not the test's time.
-    const fs::path path = Fixtures() / "huge.csv";
+    const fs::path path = Written() / "huge.csv";
     { std::ofstream(path) << "1\n"; }
     fs::resize_file(path, 20ULL << 30);
     ExpectRefused(path.string(), "Не удалось открыть файл «" + path.string() +

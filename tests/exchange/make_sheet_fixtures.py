@@ -134,3 +134,5 @@ if __name__ == "__main__":
     os.makedirs(folder, exist_ok=True)
     series_ods(folder)
     bombs(folder)
+    # Written last, so that a folder holding it holds every fixture.
+    open(os.path.join(folder, "complete"), "w").close()
