@@ -1,6 +1,7 @@
 #include "AnalysisRun.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "Exceptions.h"
@@ -34,42 +35,95 @@ std::string YearText(const TrendData& data, int i) {
 
 } // namespace
 
-void RunAnalysis(AnalysisSurroundings& surroundings) {
+namespace {
+
+// Sends each result both to the surroundings and to the run's record.
+class Publisher {
+public:
+    Publisher(AnalysisSurroundings& surroundings, RunRecord& record)
+        : surroundings_(surroundings), record_(record) {}
+
+    void Line(ResultTarget target, std::string text) {
+        surroundings_.AppendLine(target, text);
+        record_.lines.push_back({target, std::move(text)});
+    }
+    void Point(SeriesTarget series, float value, const std::string& label) {
+        surroundings_.AddPoint(series, value, label);
+    }
+
+private:
+    AnalysisSurroundings& surroundings_;
+    RunRecord& record_;
+};
+
+void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record,
+         const MathErrorSink& reportMathError) {
+    const std::string& separator = context.decimalSeparator;
+    Publisher publish(surroundings, record);
     TrendData data;
     data.FirstYear = ParseInt(
         surroundings.PromptText(PromptCaption, "Введите с какого года производить анализ", "1999"));
+    record.firstYear = data.FirstYear;
     data.LastYear = ParseInt(
         surroundings.PromptText(PromptCaption, "Введите по какой года производить анализ", "2002"));
+    record.lastYear = data.LastYear;
     data.YearCount = CountYears(data.FirstYear, data.LastYear);
 
     for (int i = 1; i <= data.YearCount; ++i) {
         const std::string year = YearText(data, i);
-        data.Actual[i] = StoreSingle(ParseReal(surroundings.PromptText(
-            PromptCaption, "Введите заболеваемость за очередной год", year)));
+        data.Actual[i] = StoreSingle(ParseReal(
+            surroundings.PromptText(PromptCaption, "Введите заболеваемость за очередной год", year),
+            separator));
+        record.values.push_back(data.Actual[i]);
     }
 
     ComputeTrend(data);
+    record.trend.assign(data.Fitted.begin() + 1, data.Fitted.begin() + 1 + data.YearCount);
     for (int i = 1; i <= data.YearCount; ++i) {
         const std::string year = YearText(data, i);
-        surroundings.AppendLine(ResultColumn::Memo1, year);
-        surroundings.AppendLine(ResultColumn::Memo2, FormatReal(data.Actual[i]));
-        surroundings.AppendLine(ResultColumn::Memo3, FormatReal(data.Fitted[i]));
-        surroundings.AppendLine(ResultColumn::Memo4, FormatReal(data.Deviation[i]));
-        surroundings.AddPoint(ChartSeries::Series1, data.Actual[i], year, clRed);
-        surroundings.AddPoint(ChartSeries::Series2, data.Fitted[i], year, clGreen);
+        publish.Line(ResultTarget::Years, year);
+        publish.Line(ResultTarget::Values, FormatReal(data.Actual[i], separator));
+        publish.Line(ResultTarget::Trend, FormatReal(data.Fitted[i], separator));
+        publish.Line(ResultTarget::Deviation, FormatReal(data.Deviation[i], separator));
+        publish.Point(SeriesTarget::Actual, data.Actual[i], year);
+        publish.Point(SeriesTarget::Trend, data.Fitted[i], year);
     }
-    surroundings.AppendLine(ResultColumn::Memo5, "a=" + FormatReal(data.A));
-    surroundings.AppendLine(ResultColumn::Memo5, "b=" + FormatReal(data.B));
+    publish.Line(ResultTarget::Equation, "a=" + FormatReal(data.A, separator));
+    publish.Line(ResultTarget::Equation, "b=" + FormatReal(data.B, separator));
 
-    ComputeGrowth(data);
-    surroundings.AppendLine(ResultColumn::Memo6, FormatReal(data.GrowthRate));
-    surroundings.AppendLine(ResultColumn::Memo6, "темп прироста =");
-    surroundings.AppendLine(ResultColumn::Memo6, FormatReal(data.GrowthIncrement));
+    ComputeGrowth(data, reportMathError);
+    publish.Line(ResultTarget::Growth, FormatReal(data.GrowthRate, separator));
+    publish.Line(ResultTarget::Growth, "темп прироста =");
+    publish.Line(ResultTarget::Growth, FormatReal(data.GrowthIncrement, separator));
 
     ComputeVerdicts(data);
     for (const std::string& line : data.VerdictLines) {
-        surroundings.AppendLine(ResultColumn::Memo7, line);
+        publish.Line(ResultTarget::Conclusions, line);
     }
+}
+
+} // namespace
+
+void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record) {
+    const MathErrorSink reportMathError = [&](const std::string& message) {
+        record.errors.push_back(message);
+        if (context.reportMathError) {
+            context.reportMathError(message);
+        } else {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
+    };
+    try {
+        Run(surroundings, context, record, reportMathError);
+    } catch (const Exception& error) {
+        record.errors.push_back(error.Message());
+        throw;
+    }
+}
+
+void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context) {
+    RunRecord record;
+    RunAnalysis(surroundings, context, record);
 }
 
 } // namespace trevian

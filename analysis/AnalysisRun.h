@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "RunContext.h"
 
 namespace trevian {
 
-enum class ResultColumn { Memo1 = 1, Memo2, Memo3, Memo4, Memo5, Memo6, Memo7 };
-enum class ChartSeries { Series1, Series2 };
+// Where a run's lines go, by what they hold.
+enum class ResultTarget { Years, Values, Trend, Deviation, Equation, Growth, Conclusions };
+inline constexpr int ResultTargetCount = 7;
 
-// 0xRRGGBB
-using Colour = std::uint32_t;
-inline constexpr Colour clRed = 0xFF0000;
-inline constexpr Colour clGreen = 0x008000;
+// The chart's two series: the entered values and the trend.
+enum class SeriesTarget { Actual, Trend };
 
 // Everything a run needs from the windows.
 class AnalysisSurroundings {
@@ -20,14 +23,35 @@ public:
     // Returns the edited text when confirmed, the default unchanged when cancelled.
     virtual std::string PromptText(const std::string& caption, const std::string& prompt,
                                    const std::string& defaultText) = 0;
-    virtual void AppendLine(ResultColumn column, const std::string& line) = 0;
+    virtual void AppendLine(ResultTarget target, const std::string& line) = 0;
     // x is the series' current point count.
-    virtual void AddPoint(ChartSeries series, double value, const std::string& label,
-                          Colour colour) = 0;
+    virtual void AddPoint(SeriesTarget series, double value, const std::string& label) = 0;
+};
+
+struct AppendedLine {
+    ResultTarget target;
+    std::string text;
+    bool operator==(const AppendedLine&) const = default;
+};
+
+// What one run produced, kept whether it finished or failed, so that it can be exported later
+// exactly as computed.
+struct RunRecord {
+    std::optional<std::int32_t> firstYear;
+    std::optional<std::int32_t> lastYear;
+    // As stored, one a year, as far as they were entered.
+    std::vector<float> values;
+    // The trend value of each year, once the trend was computed.
+    std::vector<float> trend;
+    // Everything appended, in order.
+    std::vector<AppendedLine> lines;
+    // The math error reports and the message of the error that ended the run, in order.
+    std::vector<std::string> errors;
 };
 
 // One analysis: the prompts, the computation and the appended results. Errors leave as exceptions
-// and keep what was appended before them.
-void RunAnalysis(AnalysisSurroundings& surroundings);
+// and keep what was appended before them; the record holds everything either way.
+void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record);
+void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context);
 
 } // namespace trevian

@@ -14,11 +14,6 @@ namespace trevian {
 
 namespace {
 
-std::string& SeparatorSetting() {
-    static std::string separator = ".";
-    return separator;
-}
-
 // True when text is the UTF-8 encoding of exactly one code point (shortest form, no surrogate).
 bool IsOneUtf8Character(std::string_view text) {
     if (text.empty()) {
@@ -97,12 +92,8 @@ locale_t CLocale() {
 
 } // namespace
 
-void SetDecimalSeparator(std::string_view candidate) {
-    SeparatorSetting() = IsOneUtf8Character(candidate) ? std::string(candidate) : std::string(".");
-}
-
-const std::string& DecimalSeparator() {
-    return SeparatorSetting();
+std::string DecimalSeparatorFrom(std::string_view candidate) {
+    return IsOneUtf8Character(candidate) ? std::string(candidate) : std::string(".");
 }
 
 std::string FormatInt(std::int32_t value) {
@@ -111,7 +102,7 @@ std::string FormatInt(std::int32_t value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string FormatReal(double value) {
+std::string FormatReal(double value, std::string_view separator) {
     switch (std::fpclassify(value)) {
     case FP_ZERO:
         return "0";
@@ -161,7 +152,6 @@ std::string FormatReal(double value) {
         --length;
     }
 
-    const std::string& separator = DecimalSeparator();
     std::string text;
     text.reserve(32);
     if (value < 0) {
@@ -260,8 +250,7 @@ std::int32_t ParseInt(std::string_view text) {
                     : static_cast<std::int32_t>(magnitude);
 }
 
-Extended ParseReal(std::string_view text) {
-    const std::string& separator = DecimalSeparator();
+Extended ParseReal(std::string_view text, std::string_view separator) {
     std::size_t pos = 0;
     const std::size_t size = text.size();
     while (pos < size && text[pos] == ' ') {

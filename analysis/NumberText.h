@@ -8,19 +8,18 @@
 
 namespace trevian {
 
-// The decimal separator shared by parsing and formatting: one character (UTF-8), "." by default.
-// A candidate that is empty or longer than one character selects ".".
-void SetDecimalSeparator(std::string_view candidate);
-const std::string& DecimalSeparator();
+// The decimal separator a candidate from the user's settings gives: the candidate when it is one
+// character (UTF-8), else ".".
+std::string DecimalSeparatorFrom(std::string_view candidate);
 
 std::string FormatInt(std::int32_t value);
 
 // General format with 15 significant digits, from the exact stored value. A float argument widens
 // to double without change.
-std::string FormatReal(double value);
+std::string FormatReal(double value, std::string_view separator);
 
 // Both throw EConvertError with the entered text in the message.
 std::int32_t ParseInt(std::string_view text);
-Extended ParseReal(std::string_view text);
+Extended ParseReal(std::string_view text, std::string_view separator);
 
 } // namespace trevian

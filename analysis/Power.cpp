@@ -3,26 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <utility>
+#include <string>
 
 #include <mpfr.h>
 
 namespace trevian {
 
 namespace {
-
-MathErrorReporter& Reporter() {
-    static MathErrorReporter reporter;
-    return reporter;
-}
-
-void ReportMathError(const std::string& message) {
-    if (Reporter()) {
-        Reporter()(message);
-    } else {
-        std::fprintf(stderr, "%s\n", message.c_str());
-    }
-}
 
 // MPFR numbers at double precision with the double exponent range, subnormals included, so
 // that one rounding gives exactly the double nearest the true power.
@@ -60,13 +47,14 @@ private:
 
 } // namespace
 
-void SetMathErrorReporter(MathErrorReporter reporter) {
-    Reporter() = std::move(reporter);
-}
-
-double Power(double base, double exponent) {
+double Power(double base, double exponent, const MathErrorSink& reportMathError) {
     if (base < 0 && std::isfinite(exponent) && exponent != std::trunc(exponent)) {
-        ReportMathError("pow: DOMAIN error");
+        const std::string message = "pow: DOMAIN error";
+        if (reportMathError) {
+            reportMathError(message);
+        } else {
+            std::fprintf(stderr, "%s\n", message.c_str());
+        }
         return std::numeric_limits<double>::quiet_NaN();
     }
     const DoubleRange range;

@@ -1,17 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <string>
+#include "RunContext.h"
 
 namespace trevian {
 
-// Receives the run-time's math error report ("pow: DOMAIN error"); the windows show it in a box
-// of its own. Without a reporter the report goes to standard error.
-using MathErrorReporter = std::function<void(const std::string& message)>;
-void SetMathErrorReporter(MathErrorReporter reporter);
-
 // The correctly rounded double-precision power. A negative base with an exponent that is not an
-// integer is reported as a domain error and yields NaN; no exception is raised.
-double Power(double base, double exponent);
+// integer is reported to the sink as a domain error and yields NaN; no exception is raised.
+double Power(double base, double exponent, const MathErrorSink& reportMathError);
 
 } // namespace trevian

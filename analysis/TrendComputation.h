@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunContext.h"
 #include "TrendData.h"
 
 namespace trevian {
@@ -11,7 +12,7 @@ inline constexpr int MaxPeriodYears = 30;
 double GrowthExponent(int yearCount);
 
 void ComputeTrend(TrendData& data);
-void ComputeGrowth(TrendData& data);
+void ComputeGrowth(TrendData& data, const MathErrorSink& reportMathError);
 void ComputeVerdicts(TrendData& data);
 
 } // namespace trevian

@@ -21,11 +21,10 @@ public:
     std::string PromptText(const std::string&, const std::string&, const std::string&) override {
         return answers_[next_++ % answers_.size()];
     }
-    void AppendLine(trevian::ResultColumn, const std::string& line) override {
+    void AppendLine(trevian::ResultTarget, const std::string& line) override {
         benchmark::DoNotOptimize(line.data());
     }
-    void AddPoint(trevian::ChartSeries, double value, const std::string&,
-                  trevian::Colour) override {
+    void AddPoint(trevian::SeriesTarget, double value, const std::string&) override {
         benchmark::DoNotOptimize(value);
     }
     void Rewind() { next_ = 0; }
@@ -37,9 +36,10 @@ private:
 
 void BM_ThirtyYearRun(benchmark::State& state) {
     QuietSurroundings surroundings;
+    const trevian::RunContext context;
     for (auto _ : state) {
         surroundings.Rewind();
-        trevian::RunAnalysis(surroundings);
+        trevian::RunAnalysis(surroundings, context);
     }
 }
 BENCHMARK(BM_ThirtyYearRun);

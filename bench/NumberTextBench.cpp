@@ -50,7 +50,7 @@ std::vector<double> GrowthRates() {
 template <typename T> void FormatAll(benchmark::State& state, const std::vector<T>& values) {
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatReal(values[i]));
+        benchmark::DoNotOptimize(FormatReal(values[i], "."));
         i = (i + 1) % values.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -76,7 +76,7 @@ void BM_ParseRealTypicalEntry(benchmark::State& state) {
                                               "7.25", "60 ", "1E3", "1.5E-5", "123456.789"};
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseReal(entries[i]));
+        benchmark::DoNotOptimize(ParseReal(entries[i], "."));
         i = (i + 1) % entries.size();
     }
     state.SetItemsProcessed(state.iterations());

@@ -50,7 +50,7 @@ struct Window {
     trevian::TChart* chart;
 
     Window() : chart(form.findChild<trevian::TChart*>("Chart1")) {
-        std::array<trevian::TMemo*, 7> columns{};
+        std::array<trevian::TMemo*, trevian::ResultTargetCount> columns{};
         for (int k = 0; k < 7; ++k) {
             columns[static_cast<std::size_t>(k)] =
                 form.findChild<trevian::TMemo*>(QString("Memo%1").arg(k + 1));
@@ -63,7 +63,7 @@ struct Window {
 
     void Run() {
         script->Rewind();
-        trevian::RunAnalysis(*script);
+        trevian::RunAnalysis(*script, trevian::RunContext{});
     }
 };
 

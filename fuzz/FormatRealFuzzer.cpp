@@ -51,7 +51,7 @@ std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
 void CheckReadBack(double value, const std::string& text, std::string_view separator) {
     std::optional<long double> readBack;
     try {
-        readBack = ParseReal(text);
+        readBack = ParseReal(text, separator);
     } catch (const EConvertError&) {
     }
     if (text == "NAN" || text == "INF" || text == "-INF") {
@@ -66,7 +66,7 @@ void CheckReadBack(double value, const std::string& text, std::string_view separ
 
 void CheckFormat(double value, const std::string& expected, std::string_view input,
                  std::string_view separator) {
-    const std::string text = FormatReal(value);
+    const std::string text = FormatReal(value, separator);
     Require(text == expected, "FormatReal gave the wrong text", input,
             Hex(value) + ": expected \"" + Escaped(expected) + "\", got \"" + Escaped(text) + "\"");
     CheckReadBack(value, text, separator);

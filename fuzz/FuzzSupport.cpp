@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "NumberText.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,9 +19,7 @@ FuzzInput SplitInput(const std::uint8_t* data, std::size_t size) {
 } // namespace
 
 FuzzInput TakeInput(const std::uint8_t* data, std::size_t size) {
-    const FuzzInput input = SplitInput(data, size);
-    SetDecimalSeparator(input.separator);
-    return input;
+    return SplitInput(data, size);
 }
 
 std::string Escaped(std::string_view text) {

@@ -16,7 +16,7 @@ struct FuzzInput {
     std::string_view separator;
     std::string_view rest;
 };
-// Splits the input and makes its separator the one the conversions use.
+// Splits the input into the separator the conversions are to use and the text or value.
 FuzzInput TakeInput(const std::uint8_t* data, std::size_t size);
 
 // A parser's answer to a text: the value, or the message it was refused with.

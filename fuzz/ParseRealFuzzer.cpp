@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = input.rest;
     const std::optional<long double> expected = ExpectedReal(text, input.separator);
 
-    const auto [value, refusal] = Attempt([](std::string_view t) { return ParseReal(t); }, text);
+    const auto [value, refusal] =
+        Attempt([&](std::string_view t) { return ParseReal(t, input.separator); }, text);
 
     const std::string context = "separator \"" + Escaped(input.separator) + "\"";
     if (expected) {

@@ -9,8 +9,8 @@
 
 namespace trevian {
 
-void ReadDecimalSeparatorFromLocale() {
-    SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+std::string DecimalSeparatorOf(const QLocale& locale) {
+    return DecimalSeparatorFrom(locale.decimalPoint().toStdString());
 }
 
 void LoadQtTranslations() {

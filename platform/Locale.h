@@ -1,9 +1,13 @@
 #pragma once
 
+#include <string>
+
+class QLocale;
+
 namespace trevian {
 
-// Reads the decimal symbol of the user's regional settings into the number texts' separator.
-void ReadDecimalSeparatorFromLocale();
+// The decimal symbol of the given regional settings, as the number texts use it.
+std::string DecimalSeparatorOf(const QLocale& locale);
 
 // Qt's own texts (context menus and the like) in the user's language, where Qt has them.
 void LoadQtTranslations();

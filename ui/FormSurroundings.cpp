@@ -1,13 +1,12 @@
 #include "FormSurroundings.h"
 
-#include <QColor>
 #include <QString>
 
 #include "Chart.h"
 #include "InputBox.h"
 #include "Memo.h"
 
-FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, 7> columns,
+FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
                                    std::array<trevian::TLineSeries*, 2> series)
     : columns_(columns), series_(series) {}
 
@@ -18,12 +17,13 @@ std::string FormSurroundings::PromptText(const std::string& caption, const std::
         .toStdString();
 }
 
-void FormSurroundings::AppendLine(trevian::ResultColumn column, const std::string& line) {
-    columns_[static_cast<std::size_t>(column) - 1]->LinesAdd(QString::fromStdString(line));
+void FormSurroundings::AppendLine(trevian::ResultTarget target, const std::string& line) {
+    columns_[static_cast<std::size_t>(target)]->LinesAdd(QString::fromStdString(line));
 }
 
-void FormSurroundings::AddPoint(trevian::ChartSeries series, double value, const std::string& label,
-                                trevian::Colour colour) {
-    series_[series == trevian::ChartSeries::Series1 ? 0 : 1]->Add(
-        value, QString::fromStdString(label), QColor(QRgb(colour)));
+void FormSurroundings::AddPoint(trevian::SeriesTarget series, double value,
+                                const std::string& label) {
+    // Every point takes its series' colour.
+    trevian::TLineSeries* line = series_[static_cast<std::size_t>(series)];
+    line->Add(value, QString::fromStdString(label), line->SeriesColour());
 }

@@ -3,13 +3,16 @@
 
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include "Application.h"
 #include "Dispatch.h"
 #include "FormLayout.h"
 #include "FormSurroundings.h"
+#include "ErrorBox.h"
 #include "Locale.h"
+#include "RunHistory.h"
 #include "SiteAddress.h"
 #include "Unit2.h"
 
@@ -44,8 +47,13 @@ void SetLinkColour(QLabel* link, QColor colour) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), history_(new RunHistory(this)) {
     ui->setupUi(this);
+    runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
+    runContext_.reportMathError = [](const std::string& message) {
+        trevian::ShowMathError(QString::fromStdString(message));
+    };
     move(DesignedPosition);
     trevian::ApplyDesignFonts(this);
     trevian::DockToEdge(ui->HeaderControl1, trevian::DockEdge::Top);
@@ -79,12 +87,15 @@ TForm1::~TForm1() {
     trevian::Application->OnHint = nullptr;
 }
 
-std::array<trevian::TMemo*, 7> TForm1::Columns() const {
+std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const {
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
 }
 
 void TForm1::Button1Click() {
-    trevian::RunAnalysis(*surroundings_);
+    trevian::RunRecord& record = history_->Begin();
+    // The history hears of the run however it ends; the error itself goes on to the box.
+    const auto finish = qScopeGuard([this] { history_->Finish(); });
+    trevian::RunAnalysis(*surroundings_, runContext_, record);
 }
 
 void TForm1::Button2Click() {
@@ -133,7 +144,7 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        trevian::ReadDecimalSeparatorFromLocale();
+        runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
     }
     QWidget::changeEvent(event);
 }

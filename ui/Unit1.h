@@ -5,7 +5,10 @@
 #include <array>
 #include <memory>
 
+#include "AnalysisRun.h"
+
 class FormSurroundings;
+class RunHistory;
 class QEvent;
 class QMouseEvent;
 
@@ -34,16 +37,21 @@ public:
     void FormMouseMove();
     void DisplayAppHint();
 
+    // The runs shown in the columns, as computed.
+    const RunHistory& History() const { return *history_; }
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     // The result columns Memo1 to Memo7, under header sections 0 to 6.
-    std::array<trevian::TMemo*, 7> Columns() const;
+    std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<FormSurroundings> surroundings_;
+    trevian::RunContext runContext_;
+    RunHistory* history_;
 };
 
 extern TForm1* Form1;

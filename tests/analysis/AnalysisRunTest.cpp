@@ -9,7 +9,6 @@
 
 #include "Exceptions.h"
 #include "NumberText.h"
-#include "Power.h"
 #include "ScriptedSurroundings.h"
 
 namespace trevian {
@@ -26,26 +25,26 @@ PromptRecord ValuePrompt(const std::string& year) {
 
 class AnalysisRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetMathErrorReporter([this](const std::string& message) {
-            if (surroundings) {
-                surroundings->log.push_back("report:" + message);
-            }
-        });
-    }
-    void TearDown() override { SetMathErrorReporter(nullptr); }
+    // The math error report goes into the same log as the appended lines.
+    const RunContext context{".", [this](const std::string& message) {
+                                 if (surroundings) {
+                                     surroundings->log.push_back("report:" + message);
+                                 }
+                             }};
 
     ScriptedSurroundings& Run(Answers answers) {
         surroundings.emplace(std::move(answers));
-        RunAnalysis(*surroundings);
+        record = {};
+        RunAnalysis(*surroundings, context, record);
         return *surroundings;
     }
 
     // Runs to an error and returns its message; the run must fail.
     std::string RunToError(Answers answers) {
         surroundings.emplace(std::move(answers));
+        record = {};
         try {
-            RunAnalysis(*surroundings);
+            RunAnalysis(*surroundings, context, record);
         } catch (const Exception& error) {
             return error.Message();
         }
@@ -54,6 +53,7 @@ protected:
     }
 
     std::optional<ScriptedSurroundings> surroundings;
+    RunRecord record;
 };
 
 TEST_F(AnalysisRunTest, FourYearExampleAppendsEveryTargetInOrder) {
@@ -61,59 +61,69 @@ TEST_F(AnalysisRunTest, FourYearExampleAppendsEveryTargetInOrder) {
     EXPECT_EQ(s.prompts, (std::vector<PromptRecord>{FirstYearPrompt, LastYearPrompt,
                                                     ValuePrompt("1999"), ValuePrompt("2000"),
                                                     ValuePrompt("2001"), ValuePrompt("2002")}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"10", "12", "13", "15"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"10.1000003814697", "11.6999998092651",
+    EXPECT_EQ(s.Column(ResultTarget::Years), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultTarget::Values), (Lines{"10", "12", "13", "15"}));
+    EXPECT_EQ(s.Column(ResultTarget::Trend), (Lines{"10.1000003814697", "11.6999998092651",
                                                     "13.3000001907349", "14.8999996185303"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"-0.100000381469727", "0.300000190734863",
-                                                    "-0.300000190734863", "0.100000381469727"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=8.5", "b=1.60000002384186"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo6),
+    EXPECT_EQ(s.Column(ResultTarget::Deviation),
+              (Lines{"-0.100000381469727", "0.300000190734863", "-0.300000190734863",
+                     "0.100000381469727"}));
+    EXPECT_EQ(s.Column(ResultTarget::Equation), (Lines{"a=8.5", "b=1.60000002384186"}));
+    EXPECT_EQ(s.Column(ResultTarget::Growth),
               (Lines{"1.13838255738922", "темп прироста =", "13.8382558822632"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo7),
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
               (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция резко выраженая"}));
-    EXPECT_EQ(
-        s.points[0],
-        (std::vector<PointRecord>{
-            {10, "1999", clRed}, {12, "2000", clRed}, {13, "2001", clRed}, {15, "2002", clRed}}));
-    EXPECT_EQ(s.points[1], (std::vector<PointRecord>{{10.1000003814697265625, "1999", clGreen},
-                                                     {11.69999980926513671875, "2000", clGreen},
-                                                     {13.30000019073486328125, "2001", clGreen},
-                                                     {14.8999996185302734375, "2002", clGreen}}));
+    EXPECT_EQ(s.points[0],
+              (std::vector<PointRecord>{{10, "1999"}, {12, "2000"}, {13, "2001"}, {15, "2002"}}));
+    EXPECT_EQ(s.points[1], (std::vector<PointRecord>{{10.1000003814697265625, "1999"},
+                                                     {11.69999980926513671875, "2000"},
+                                                     {13.30000019073486328125, "2001"},
+                                                     {14.8999996185302734375, "2002"}}));
 
     // All prompts first, then each year's row across the four columns and two series.
-    const Lines firstRow = {
-        "Memo1:1999",   "Memo2:10",    "Memo3:10.1000003814697", "Memo4:-0.100000381469727",
-        "Series1:1999", "Series2:1999"};
+    const Lines firstRow = {"Years:1999",
+                            "Values:10",
+                            "Trend:10.1000003814697",
+                            "Deviation:-0.100000381469727",
+                            "ActualPoint:1999",
+                            "TrendPoint:1999"};
     ASSERT_GE(s.log.size(), 12u);
     EXPECT_TRUE(std::all_of(s.log.begin(), s.log.begin() + 6,
                             [](const std::string& e) { return e == "prompt"; }));
     EXPECT_EQ(Lines(s.log.begin() + 6, s.log.begin() + 12), firstRow);
-    EXPECT_EQ(s.log.back(), "Memo7:тенденция резко выраженая");
+    EXPECT_EQ(s.log.back(), "Conclusions:тенденция резко выраженая");
 }
 
 TEST_F(AnalysisRunTest, FiveYearExample) {
     const ScriptedSurroundings& s = Run({"1999", "2003", "100", "90", "85", "70", "60"});
-    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002", "2003"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"101", "91", "81", "71", "61"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"-1", "-1", "4", "-1", "-1"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=111", "b=-10"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo6),
+    EXPECT_EQ(s.Column(ResultTarget::Years), (Lines{"1999", "2000", "2001", "2002", "2003"}));
+    EXPECT_EQ(s.Column(ResultTarget::Trend), (Lines{"101", "91", "81", "71", "61"}));
+    EXPECT_EQ(s.Column(ResultTarget::Deviation), (Lines{"-1", "-1", "4", "-1", "-1"}));
+    EXPECT_EQ(s.Column(ResultTarget::Equation), (Lines{"a=111", "b=-10"}));
+    EXPECT_EQ(s.Column(ResultTarget::Growth),
               (Lines{"0.881560485295969", "темп прироста =", "-11.8439512252808"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo7),
-              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"}));
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
+}
+
+TEST_F(AnalysisRunTest, AFallingTrendIsGradedByTheSizeOfItsFall) {
+    const ScriptedSurroundings& s = Run({"2000", "2004", "100", "80", "60", "40", "20"});
+    EXPECT_EQ(s.Column(ResultTarget::Growth),
+              (Lines{"0.668740304976422", "темп прироста =", "-33.1259689331055"}));
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
 }
 
 TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
     const ScriptedSurroundings& s =
         Run({std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(s.UnusedAnswers(), 0u);
-    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"1999", "2000", "2001", "2002"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo2), (Lines{"1999", "2000", "2001", "2002"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo3), (Lines{"1999", "2000", "2001", "2002"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo4), (Lines{"0", "0", "0", "0"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=1998", "b=1"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo7),
+    EXPECT_EQ(s.Column(ResultTarget::Years), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultTarget::Values), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultTarget::Trend), (Lines{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(s.Column(ResultTarget::Deviation), (Lines{"0", "0", "0", "0"}));
+    EXPECT_EQ(s.Column(ResultTarget::Equation), (Lines{"a=1998", "b=1"}));
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
               (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция стабильная"}));
 }
 
@@ -152,27 +162,67 @@ TEST_F(AnalysisRunTest, ZeroTrendAtTheFirstYearKeepsTheRowsAndCoefficients) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(RunToError(c.answers), c.message);
-        EXPECT_EQ(surroundings->Column(ResultColumn::Memo1), (Lines{"2001", "2002", "2003"}));
-        EXPECT_EQ(surroundings->Column(ResultColumn::Memo4).size(), 3u);
+        EXPECT_EQ(surroundings->Column(ResultTarget::Years), (Lines{"2001", "2002", "2003"}));
+        EXPECT_EQ(surroundings->Column(ResultTarget::Deviation).size(), 3u);
         EXPECT_EQ(surroundings->points[0].size(), 3u);
         EXPECT_EQ(surroundings->points[1].size(), 3u);
-        EXPECT_EQ(surroundings->Column(ResultColumn::Memo5).size(), 2u);
-        EXPECT_TRUE(surroundings->Column(ResultColumn::Memo6).empty());
-        EXPECT_TRUE(surroundings->Column(ResultColumn::Memo7).empty());
+        EXPECT_EQ(surroundings->Column(ResultTarget::Equation).size(), 2u);
+        EXPECT_TRUE(surroundings->Column(ResultTarget::Growth).empty());
+        EXPECT_TRUE(surroundings->Column(ResultTarget::Conclusions).empty());
     }
 }
 
 TEST_F(AnalysisRunTest, SignChangeReportsTheDomainErrorThenFailsTheVerdict) {
     EXPECT_EQ(RunToError({"2001", "2003", "1", "0", "-1"}), "Invalid floating point operation");
     const ScriptedSurroundings& s = *surroundings;
-    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=2", "b=-1"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo6), (Lines{"NAN", "темп прироста =", "NAN"}));
-    EXPECT_TRUE(s.Column(ResultColumn::Memo7).empty());
+    EXPECT_EQ(s.Column(ResultTarget::Equation), (Lines{"a=2", "b=-1"}));
+    EXPECT_EQ(s.Column(ResultTarget::Growth), (Lines{"NAN", "темп прироста =", "NAN"}));
+    EXPECT_TRUE(s.Column(ResultTarget::Conclusions).empty());
     // The report comes after the coefficients and before the growth lines.
     const auto report = std::find(s.log.begin(), s.log.end(), "report:pow: DOMAIN error");
     ASSERT_NE(report, s.log.end());
-    EXPECT_EQ(*(report - 1), "Memo5:b=-1");
-    EXPECT_EQ(*(report + 1), "Memo6:NAN");
+    EXPECT_EQ(*(report - 1), "Equation:b=-1");
+    EXPECT_EQ(*(report + 1), "Growth:NAN");
+}
+
+TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
+    Run({"1999", "2002", "10", "12", "13", "15"});
+    EXPECT_EQ(record.firstYear, 1999);
+    EXPECT_EQ(record.lastYear, 2002);
+    EXPECT_EQ(record.values, (std::vector<float>{10, 12, 13, 15}));
+    EXPECT_EQ(record.trend,
+              (std::vector<float>{10.1000003814697265625f, 11.69999980926513671875f,
+                                  13.30000019073486328125f, 14.8999996185302734375f}));
+    std::vector<std::string> appended;
+    for (const std::string& entry : surroundings->log) {
+        if (entry != "prompt" && entry.find("Point:") == std::string::npos) {
+            appended.push_back(entry);
+        }
+    }
+    std::vector<std::string> recorded;
+    for (const AppendedLine& line : record.lines) {
+        recorded.push_back(TargetName(line.target) + ":" + line.text);
+    }
+    EXPECT_EQ(recorded, appended);
+    EXPECT_TRUE(record.errors.empty());
+
+    RunToError({"2001", "2003", "1", "0", "-1"});
+    EXPECT_EQ(record.values, (std::vector<float>{1, 0, -1}));
+    EXPECT_EQ(record.errors,
+              (std::vector<std::string>{"pow: DOMAIN error", "Invalid floating point operation"}));
+    EXPECT_EQ(record.lines.back(), (AppendedLine{ResultTarget::Growth, "NAN"}));
+
+    RunToError({"1999", "2002", "10", "x1"});
+    EXPECT_EQ(record.lastYear, 2002);
+    EXPECT_EQ(record.values, (std::vector<float>{10}));
+    EXPECT_TRUE(record.trend.empty());
+    EXPECT_TRUE(record.lines.empty());
+    EXPECT_EQ(record.errors,
+              (std::vector<std::string>{"'x1' is not a valid floating point value"}));
+
+    RunToError({"abc"});
+    EXPECT_FALSE(record.firstYear.has_value());
+    EXPECT_EQ(record.errors, (std::vector<std::string>{"'abc' is not a valid integer value"}));
 }
 
 TEST_F(AnalysisRunTest, PeriodsLongerThanThirtyYearsAreRefusedBeforeTheValues) {
@@ -200,16 +250,16 @@ TEST_F(AnalysisRunTest, ThirtyYearsIsTheLongestPeriod) {
     const ScriptedSurroundings& s = Run(answers);
     EXPECT_EQ(s.prompts.size(), 32u);
     EXPECT_EQ(s.prompts.back(), ValuePrompt("2020"));
-    EXPECT_EQ(s.Column(ResultColumn::Memo1).front(), "1991");
-    EXPECT_EQ(s.Column(ResultColumn::Memo1).back(), "2020");
-    EXPECT_EQ(s.Column(ResultColumn::Memo5), (Lines{"a=100", "b=2"}));
-    EXPECT_EQ(s.Column(ResultColumn::Memo4), Lines(30, "0"));
+    EXPECT_EQ(s.Column(ResultTarget::Years).front(), "1991");
+    EXPECT_EQ(s.Column(ResultTarget::Years).back(), "2020");
+    EXPECT_EQ(s.Column(ResultTarget::Equation), (Lines{"a=100", "b=2"}));
+    EXPECT_EQ(s.Column(ResultTarget::Deviation), Lines(30, "0"));
 }
 
 TEST_F(AnalysisRunTest, YearsAtTheTopOfTheRange) {
     const ScriptedSurroundings& s = Run({"2147483646", "2147483647", "3", "5"});
     EXPECT_EQ(s.prompts.back(), ValuePrompt("2147483647"));
-    EXPECT_EQ(s.Column(ResultColumn::Memo1), (Lines{"2147483646", "2147483647"}));
+    EXPECT_EQ(s.Column(ResultTarget::Years), (Lines{"2147483646", "2147483647"}));
 }
 
 } // namespace

@@ -52,11 +52,10 @@ template <typename Call> std::optional<std::string> ConvertErrorOf(Call call) {
     return std::nullopt;
 }
 
-// Every test starts and ends with the default separator, whatever a failing test left behind.
+// The separator the conversions of a test use; a test that needs another one sets it.
 class NumberText : public ::testing::Test {
 protected:
-    void SetUp() override { SetDecimalSeparator("."); }
-    void TearDown() override { SetDecimalSeparator("."); }
+    std::string separator = ".";
 };
 
 // Decimal texts in the tests are read with from_chars, which ignores the C library's locale.
@@ -87,7 +86,7 @@ TEST_F(NumberText, FormatIntWritesPlainDecimal) {
         EXPECT_EQ(FormatInt(c.value), c.text);
     }
     // No grouping appears with a separator that a locale would pair with grouping.
-    SetDecimalSeparator(",");
+    separator = ",";
     EXPECT_EQ(FormatInt(-1234567), "-1234567");
 }
 
@@ -117,7 +116,7 @@ std::ostream& operator<<(std::ostream& out, const FormatCase& c) {
 class FormatRealExample : public NumberText, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FormatRealExample, GivesTheExpectedText) {
-    EXPECT_EQ(FormatReal(GetParam().value), GetParam().text);
+    EXPECT_EQ(FormatReal(GetParam().value, separator), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,11 +197,11 @@ TEST_F(NumberText, FormatRealShowsTrendResultsAsStored) {
         "-100",
     };
     for (const char* text : singles) {
-        EXPECT_EQ(FormatReal(FromText<float>(text)), text);
+        EXPECT_EQ(FormatReal(FromText<float>(text), separator), text);
     }
     const char* doubles[] = {"0.881560485295969", "1.13838255738922"};
     for (const char* text : doubles) {
-        EXPECT_EQ(FormatReal(FromText<double>(text)), text);
+        EXPECT_EQ(FormatReal(FromText<double>(text), separator), text);
     }
 }
 
@@ -231,36 +230,33 @@ TEST_F(NumberText, SeparatorMustBeExactlyOneCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.candidate));
-        SetDecimalSeparator(",");
-        SetDecimalSeparator(c.candidate);
-        EXPECT_EQ(DecimalSeparator(), c.selected);
+        EXPECT_EQ(DecimalSeparatorFrom(c.candidate), c.selected);
     }
 }
 
 TEST_F(NumberText, CommaSeparatorIsUsedForBothDirections) {
-    SetDecimalSeparator(",");
-    EXPECT_EQ(FormatReal(12.3f), "12,3000001907349");
-    EXPECT_EQ(FormatReal(1.5E-5), "1,5E-5");
-    EXPECT_EQ(FormatReal(0.0001), "0,0001");
-    EXPECT_EQ(FormatReal(1200.0), "1200");
-    EXPECT_EQ(ParseReal("12,5"), 12.5L);
-    EXPECT_EQ(ParseReal(" -0,25E2 "), -25.0L);
-    EXPECT_EQ(ParseReal(","), 0.0L);
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12.5"); }),
+    separator = ",";
+    EXPECT_EQ(FormatReal(12.3f, separator), "12,3000001907349");
+    EXPECT_EQ(FormatReal(1.5E-5, separator), "1,5E-5");
+    EXPECT_EQ(FormatReal(0.0001, separator), "0,0001");
+    EXPECT_EQ(FormatReal(1200.0, separator), "1200");
+    EXPECT_EQ(ParseReal("12,5", separator), 12.5L);
+    EXPECT_EQ(ParseReal(" -0,25E2 ", separator), -25.0L);
+    EXPECT_EQ(ParseReal(",", separator), 0.0L);
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12.5", separator); }),
               "'12.5' is not a valid floating point value");
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12,5,"); }), RealMessage("12,5,"));
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12,5,", separator); }), RealMessage("12,5,"));
 }
 
 TEST_F(NumberText, MultiByteSeparatorIsUsedForBothDirections) {
-    const std::string separator = "\xD9\xAB";
-    SetDecimalSeparator(separator);
-    EXPECT_EQ(FormatReal(12.5), "12" + separator + "5");
-    EXPECT_EQ(FormatReal(-2.5E-7), "-2" + separator + "5E-7");
-    EXPECT_EQ(ParseReal("12" + separator + "5"), 12.5L);
-    EXPECT_EQ(ParseReal(separator), 0.0L);
+    separator = "\xD9\xAB";
+    EXPECT_EQ(FormatReal(12.5, separator), "12" + separator + "5");
+    EXPECT_EQ(FormatReal(-2.5E-7, separator), "-2" + separator + "5E-7");
+    EXPECT_EQ(ParseReal("12" + separator + "5", separator), 12.5L);
+    EXPECT_EQ(ParseReal(separator, separator), 0.0L);
     // Only the complete sequence counts as the separator.
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12\xD9"); }), RealMessage("12\xD9"));
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12.5"); }), RealMessage("12.5"));
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12\xD9", separator); }), RealMessage("12\xD9"));
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12.5", separator); }), RealMessage("12.5"));
 }
 
 // ParseInt
@@ -329,9 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{std::string_view("1\0", 2), std::nullopt}, IntCase{"\n1", std::nullopt}));
 
 TEST_F(NumberText, ParseIntErrorQuotesTheWholeText) {
-    EXPECT_EQ(ConvertErrorOf([] { ParseInt(""); }), "'' is not a valid integer value");
-    EXPECT_EQ(ConvertErrorOf([] { ParseInt(" 1999 "); }), "' 1999 ' is not a valid integer value");
-    EXPECT_EQ(ConvertErrorOf([] { ParseInt("-$7CF"); }), "'-$7CF' is not a valid integer value");
+    EXPECT_EQ(ConvertErrorOf([&] { ParseInt(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(ConvertErrorOf([&] { ParseInt(" 1999 "); }), "' 1999 ' is not a valid integer value");
+    EXPECT_EQ(ConvertErrorOf([&] { ParseInt("-$7CF"); }), "'-$7CF' is not a valid integer value");
 }
 
 TEST_F(NumberText, ParseIntReadsRandomHexPatterns) {
@@ -369,9 +365,9 @@ class ParseRealCase : public NumberText, public ::testing::WithParamInterface<Re
 TEST_P(ParseRealCase, GivesTheValueOrTheConversionError) {
     const RealCase& c = GetParam();
     if (c.value) {
-        EXPECT_EQ(ParseReal(c.text), *c.value);
+        EXPECT_EQ(ParseReal(c.text, separator), *c.value);
     } else {
-        EXPECT_EQ(ConvertErrorOf([&] { ParseReal(c.text); }), RealMessage(c.text));
+        EXPECT_EQ(ConvertErrorOf([&] { ParseReal(c.text, separator); }), RealMessage(c.text));
     }
 }
 
@@ -425,25 +421,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{std::string_view("1\0", 2), std::nullopt}));
 
 TEST_F(NumberText, ParseRealErrorQuotesTheWholeText) {
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal(""); }), "'' is not a valid floating point value");
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal(" 1E4999 "); }),
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("", separator); }),
+              "'' is not a valid floating point value");
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal(" 1E4999 ", separator); }),
               "' 1E4999 ' is not a valid floating point value");
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12.5x"); }),
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12.5x", separator); }),
               "'12.5x' is not a valid floating point value");
 }
 
 // Parsing is called between checked operations: it must neither clear nor raise their flags.
 TEST_F(NumberText, ParseRealLeavesTheFloatingPointFlagsAlone) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    ParseReal("1E-4999");
-    ParseReal("3.6E-4951");
-    ParseReal("0.1");
-    EXPECT_TRUE(ConvertErrorOf([] { ParseReal("1E4999"); }).has_value());
+    ParseReal("1E-4999", separator);
+    ParseReal("3.6E-4951", separator);
+    ParseReal("0.1", separator);
+    EXPECT_TRUE(ConvertErrorOf([&] { ParseReal("1E4999", separator); }).has_value());
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
 
     std::feraiseexcept(FE_DIVBYZERO);
-    ParseReal("12.5");
-    EXPECT_TRUE(ConvertErrorOf([] { ParseReal("1E4999"); }).has_value());
+    ParseReal("12.5", separator);
+    EXPECT_TRUE(ConvertErrorOf([&] { ParseReal("1E4999", separator); }).has_value());
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
     std::feclearexcept(FE_ALL_EXCEPT);
 }
@@ -466,14 +463,14 @@ TEST_F(NumberText, ConversionsIgnoreTheCLibraryLocale) {
         std::setlocale(LC_ALL, previous.c_str());
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
-    EXPECT_EQ(FormatReal(12.3f), "12.3000001907349");
-    EXPECT_EQ(FormatReal(1.5E-5), "1.5E-5");
-    EXPECT_EQ(ParseReal("12.5"), 12.5L);
-    EXPECT_EQ(ParseReal("1.18973149535723176502E4932"), 1.18973149535723176502E4932L);
-    EXPECT_EQ(ConvertErrorOf([] { ParseReal("12,5"); }), RealMessage("12,5"));
-    SetDecimalSeparator(",");
-    EXPECT_EQ(ParseReal("12,5"), 12.5L);
-    EXPECT_EQ(FormatReal(12.5), "12,5");
+    EXPECT_EQ(FormatReal(12.3f, separator), "12.3000001907349");
+    EXPECT_EQ(FormatReal(1.5E-5, separator), "1.5E-5");
+    EXPECT_EQ(ParseReal("12.5", separator), 12.5L);
+    EXPECT_EQ(ParseReal("1.18973149535723176502E4932", separator), 1.18973149535723176502E4932L);
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12,5", separator); }), RealMessage("12,5"));
+    separator = ",";
+    EXPECT_EQ(ParseReal("12,5", separator), 12.5L);
+    EXPECT_EQ(FormatReal(12.5, separator), "12,5");
     std::setlocale(LC_ALL, previous.c_str());
 }
 
@@ -668,14 +665,14 @@ TEST_F(NumberText, FormatRealMatchesExactArithmetic) {
     for (const double value : samples) {
         const ReferenceText expected = reference.Format(value, ".");
         doubleRoundingCases += expected.doubleRoundingMatters;
-        ASSERT_EQ(FormatReal(value), expected.text) << std::hexfloat << value;
+        ASSERT_EQ(FormatReal(value, separator), expected.text) << std::hexfloat << value;
     }
     // The sample must reach the values where the two roundings make a difference.
     EXPECT_GE(doubleRoundingCases, 50);
 
-    SetDecimalSeparator(",");
+    separator = ",";
     for (std::size_t i = 0; i < samples.size(); i += 7) {
-        ASSERT_EQ(FormatReal(samples[i]), reference.Format(samples[i], ",").text)
+        ASSERT_EQ(FormatReal(samples[i], separator), reference.Format(samples[i], ",").text)
             << std::hexfloat << samples[i];
     }
 }
@@ -702,8 +699,8 @@ TEST_F(NumberText, ParseRealIsCorrectlyRounded) {
     std::mt19937_64 random(0xDEC1A1);
     const auto pick = [&](int count) { return static_cast<int>(random() % count); };
     int subnormal = 0, underflowToZero = 0, overflow = 0, normal = 0;
-    for (const std::string separator : {".", ",", "\xD9\xAB"}) {
-        SetDecimalSeparator(separator);
+    for (const std::string candidate : {".", ",", "\xD9\xAB"}) {
+        separator = candidate;
         for (int i = 0; i < 15000; ++i) {
             std::string text(static_cast<std::size_t>(pick(3)), ' ');
             const int sign = pick(3);
@@ -746,10 +743,10 @@ TEST_F(NumberText, ParseRealIsCorrectlyRounded) {
             SCOPED_TRACE(text);
             if (!expected) {
                 ++overflow;
-                ASSERT_EQ(ConvertErrorOf([&] { ParseReal(text); }), RealMessage(text));
+                ASSERT_EQ(ConvertErrorOf([&] { ParseReal(text, separator); }), RealMessage(text));
                 continue;
             }
-            const long double actual = ParseReal(text);
+            const long double actual = ParseReal(text, separator);
             ASSERT_EQ(actual, *expected);
             const long double magnitude = std::fabs(*expected);
             if (magnitude >= std::numeric_limits<long double>::min()) {

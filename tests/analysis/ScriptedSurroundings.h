@@ -19,9 +19,14 @@ struct PromptRecord {
 struct PointRecord {
     double value;
     std::string label;
-    Colour colour;
     bool operator==(const PointRecord&) const = default;
 };
+
+inline std::string TargetName(ResultTarget target) {
+    static const char* const names[] = {"Years",    "Values", "Trend",      "Deviation",
+                                        "Equation", "Growth", "Conclusions"};
+    return names[static_cast<int>(target)];
+}
 
 // Answers prompts from a script (nullopt cancels) and records everything a run appends, in
 // one log too, so tests can check the order across targets.
@@ -42,20 +47,19 @@ public:
         return answer.value_or(defaultText);
     }
 
-    void AppendLine(ResultColumn column, const std::string& line) override {
-        columns[column].push_back(line);
-        log.push_back("Memo" + std::to_string(static_cast<int>(column)) + ":" + line);
+    void AppendLine(ResultTarget target, const std::string& line) override {
+        columns[target].push_back(line);
+        log.push_back(TargetName(target) + ":" + line);
     }
 
-    void AddPoint(ChartSeries series, double value, const std::string& label,
-                  Colour colour) override {
-        const int index = series == ChartSeries::Series1 ? 1 : 2;
-        points[index - 1].push_back({value, label, colour});
-        log.push_back("Series" + std::to_string(index) + ":" + label);
+    void AddPoint(SeriesTarget series, double value, const std::string& label) override {
+        const bool actual = series == SeriesTarget::Actual;
+        points[actual ? 0 : 1].push_back({value, label});
+        log.push_back((actual ? "ActualPoint:" : "TrendPoint:") + label);
     }
 
-    std::vector<std::string> Column(ResultColumn column) const {
-        const auto found = columns.find(column);
+    std::vector<std::string> Column(ResultTarget target) const {
+        const auto found = columns.find(target);
         return found == columns.end() ? std::vector<std::string>{} : found->second;
     }
     bool NothingAppended() const {
@@ -64,7 +68,7 @@ public:
     std::size_t UnusedAnswers() const { return answers_.size(); }
 
     std::vector<PromptRecord> prompts;
-    std::map<ResultColumn, std::vector<std::string>> columns;
+    std::map<ResultTarget, std::vector<std::string>> columns;
     std::vector<PointRecord> points[2];
     std::vector<std::string> log;
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ TrendData MakeData(const std::vector<float>& values) {
 std::vector<std::string> Texts(const YearValues& values, int count) {
     std::vector<std::string> texts;
     for (int i = 1; i <= count; ++i) {
-        texts.push_back(FormatReal(values[i]));
+        texts.push_back(FormatReal(values[i], "."));
     }
     return texts;
 }
@@ -45,10 +46,7 @@ std::vector<std::string> Texts(const YearValues& values, int count) {
 // Collects the math error reports instead of printing them.
 class TrendComputationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetMathErrorReporter([this](const std::string& message) { reports.push_back(message); });
-    }
-    void TearDown() override { SetMathErrorReporter(nullptr); }
+    const MathErrorSink report = [this](const std::string& message) { reports.push_back(message); };
 
     std::vector<std::string> reports;
 };
@@ -70,7 +68,7 @@ TEST_F(TrendComputationTest, WorkedExamplesGiveEveryPrintedDigit) {
          {"-1", "-1", "4", "-1", "-1"},
          "0.881560485295969",
          "-11.8439512252808",
-         {Falling, Stable}},
+         {Falling, Sharp}},
         {{10, 12, 13, 15},
          "1.60000002384186",
          "8.5",
@@ -84,13 +82,13 @@ TEST_F(TrendComputationTest, WorkedExamplesGiveEveryPrintedDigit) {
         SCOPED_TRACE(example.b + " " + example.a);
         TrendData data = MakeData(example.values);
         ComputeTrend(data);
-        EXPECT_EQ(FormatReal(data.B), example.b);
-        EXPECT_EQ(FormatReal(data.A), example.a);
+        EXPECT_EQ(FormatReal(data.B, "."), example.b);
+        EXPECT_EQ(FormatReal(data.A, "."), example.a);
         EXPECT_EQ(Texts(data.Fitted, data.YearCount), example.fitted);
         EXPECT_EQ(Texts(data.Deviation, data.YearCount), example.deviation);
-        ComputeGrowth(data);
-        EXPECT_EQ(FormatReal(data.GrowthRate), example.growthRate);
-        EXPECT_EQ(FormatReal(data.GrowthIncrement), example.growthIncrement);
+        ComputeGrowth(data, report);
+        EXPECT_EQ(FormatReal(data.GrowthRate, "."), example.growthRate);
+        EXPECT_EQ(FormatReal(data.GrowthIncrement, "."), example.growthIncrement);
         ComputeVerdicts(data);
         EXPECT_EQ(data.VerdictLines, example.verdicts);
     }
@@ -114,12 +112,12 @@ TEST_F(TrendComputationTest, SumsAreRoundedToSingleAfterEachAddition) {
 TEST_F(TrendComputationTest, TwoYearsUseTheRatioItself) {
     TrendData data = MakeData({12.3f, 12.5f});
     ComputeTrend(data);
-    EXPECT_EQ(FormatReal(data.Deviation[1]), "9.5367431640625E-7");
-    EXPECT_EQ(FormatReal(data.Deviation[2]), "0");
-    ComputeGrowth(data);
+    EXPECT_EQ(FormatReal(data.Deviation[1], "."), "9.5367431640625E-7");
+    EXPECT_EQ(FormatReal(data.Deviation[2], "."), "0");
+    ComputeGrowth(data, report);
     EXPECT_EQ(data.GrowthRate,
               static_cast<double>(static_cast<long double>(data.Fitted[2]) / data.Fitted[1]));
-    EXPECT_EQ(FormatReal(data.GrowthIncrement), "1.62602257728577");
+    EXPECT_EQ(FormatReal(data.GrowthIncrement, "."), "1.62602257728577");
     ComputeVerdicts(data);
     EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Rising, Weak}));
 }
@@ -143,32 +141,32 @@ TEST_F(TrendComputationTest, ZeroTrendAtTheFirstYearFailsTheRatio) {
     TrendData rising = MakeData({0, 1, 2});
     ComputeTrend(rising);
     ASSERT_EQ(rising.Fitted[1], 0.0f);
-    EXPECT_THROW(ComputeGrowth(rising), EZeroDivide);
+    EXPECT_THROW(ComputeGrowth(rising, report), EZeroDivide);
 
     TrendData zeros = MakeData({0, 0, 0, 0});
     ComputeTrend(zeros);
-    EXPECT_THROW(ComputeGrowth(zeros), EInvalidOp);
+    EXPECT_THROW(ComputeGrowth(zeros, report), EInvalidOp);
 }
 
 TEST_F(TrendComputationTest, ZeroTrendAtTheLastYearIsAFullFall) {
     TrendData data = MakeData({2, 1, 0});
     ComputeTrend(data);
     ASSERT_EQ(data.Fitted[3], 0.0f);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_EQ(data.GrowthRate, 0.0);
     EXPECT_EQ(data.GrowthIncrement, -100.0f);
     ComputeVerdicts(data);
-    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Falling, Stable}));
+    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Falling, Sharp}));
 }
 
 TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
     TrendData data = MakeData({1, 0, -1});
     ComputeTrend(data);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
     EXPECT_TRUE(std::isnan(data.GrowthRate));
     EXPECT_TRUE(std::isnan(data.GrowthIncrement));
-    EXPECT_EQ(FormatReal(data.GrowthRate), "NAN");
+    EXPECT_EQ(FormatReal(data.GrowthRate, "."), "NAN");
     EXPECT_THROW(ComputeVerdicts(data), EInvalidOp);
     EXPECT_TRUE(data.VerdictLines.empty());
 }
@@ -176,7 +174,7 @@ TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
 TEST_F(TrendComputationTest, SignChangeOverTwoYearsIsNoDomainError) {
     TrendData data = MakeData({1, -1});
     ComputeTrend(data);
-    ComputeGrowth(data);
+    ComputeGrowth(data, report);
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(data.GrowthRate, -1.0);
     EXPECT_EQ(data.GrowthIncrement, -200.0f);
@@ -194,7 +192,7 @@ TEST_F(TrendComputationTest, StoresBeyondTheSingleRangeOverflow) {
     growth.Fitted[1] = 1e-20f;
     growth.Fitted[2] = 1e30f;
     try {
-        ComputeGrowth(growth);
+        ComputeGrowth(growth, report);
         ADD_FAILURE() << "no error";
     } catch (const EOverflow& error) {
         EXPECT_EQ(error.Message(), "Floating point overflow");
@@ -214,39 +212,112 @@ float SingleAbove(float value) {
     return std::nextafter(value, 1e9f);
 }
 
-TEST_F(TrendComputationTest, VerdictBordersCompareTheSingleWithTheDoubleThreshold) {
-    struct Case {
-        float increment;
-        std::vector<std::string> lines;
-    };
-    const std::vector<Case> cases = {
-        {0.0f, {Rising, Stable}},
-        {-0.0f, {Rising, Stable}},
-        {-100.0f, {Falling, Stable}},
-        {-1e-30f, {Falling, Stable}},
-        {1.0f, {Rising, Stable}},
-        {SingleAbove(1.0f), {Rising}},
-        {1.05f, {Rising}},
-        {1.1f, {Rising, Weak}},
-        {2.0f, {Rising, Weak}},
-        {SingleAbove(2.0f), {Rising}},
-        {2.1f, {Rising}},
-        {SingleAbove(2.1f), {Rising, Moderate}},
-        {3.0f, {Rising, Moderate}},
-        {3.1f, {Rising}},
-        {SingleAbove(3.1f), {Rising, Pronounced}},
-        {5.0f, {Rising, Pronounced}},
-        {5.1f, {Rising}},
-        {SingleAbove(5.1f), {Rising, Sharp}},
-        {1e30f, {Rising, Sharp}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(FormatReal(c.increment));
-        TrendData data;
-        data.GrowthIncrement = c.increment;
-        ComputeVerdicts(data);
-        EXPECT_EQ(data.VerdictLines, c.lines);
+// The intensity line of the classic program, which graded the signed increment and left gaps
+// between its bands; kept here to show which verdicts the sound rule preserves.
+std::optional<std::string> ClassicIntensity(float increment) {
+    const double g = increment;
+    if (g <= 1) {
+        return Stable;
     }
+    if (g >= 1.1 && g <= 2) {
+        return Weak;
+    }
+    if (g >= 2.1 && g <= 3) {
+        return Moderate;
+    }
+    if (g >= 3.1 && g <= 5) {
+        return Pronounced;
+    }
+    if (g >= 5.1) {
+        return Sharp;
+    }
+    return std::nullopt;
+}
+
+struct VerdictCase {
+    float increment;
+    std::optional<std::string> classic;
+    std::string intensity;
+};
+
+// Every band edge, with the singles nearest the old band starts: 1.1f lies above the double 1.1
+// and was weak already, while 2.1f, 3.1f and 5.1f lie below their doubles and had no line.
+const VerdictCase VerdictCases[] = {
+    {0.0f, Stable, Stable},
+    {-0.0f, Stable, Stable},
+    {1e-30f, Stable, Stable},
+    {1.0f, Stable, Stable},
+    {SingleAbove(1.0f), std::nullopt, Weak},
+    {1.05f, std::nullopt, Weak},
+    {1.1f, Weak, Weak},
+    {2.0f, Weak, Weak},
+    {SingleAbove(2.0f), std::nullopt, Moderate},
+    {2.1f, std::nullopt, Moderate},
+    {SingleAbove(2.1f), Moderate, Moderate},
+    {3.0f, Moderate, Moderate},
+    {SingleAbove(3.0f), std::nullopt, Pronounced},
+    {3.1f, std::nullopt, Pronounced},
+    {SingleAbove(3.1f), Pronounced, Pronounced},
+    {5.0f, Pronounced, Pronounced},
+    {SingleAbove(5.0f), std::nullopt, Sharp},
+    {5.1f, std::nullopt, Sharp},
+    {SingleAbove(5.1f), Sharp, Sharp},
+    {13.8382558822632f, Sharp, Sharp},
+    {1e30f, Sharp, Sharp},
+};
+
+TEST_F(TrendComputationTest, VerdictGradesTheSizeOfTheIncrementAtEveryBandEdge) {
+    for (const VerdictCase& c : VerdictCases) {
+        for (const float increment : {c.increment, -c.increment}) {
+            SCOPED_TRACE(FormatReal(increment, "."));
+            TrendData data;
+            data.GrowthIncrement = increment;
+            ComputeVerdicts(data);
+            // Only a negative increment falls; minus zero is no fall.
+            const bool falling = increment < 0;
+            EXPECT_EQ(data.VerdictLines,
+                      (std::vector<std::string>{falling ? Falling : Rising, c.intensity}));
+            if (!falling) {
+                EXPECT_EQ(ClassicIntensity(increment), c.classic);
+            }
+        }
+    }
+}
+
+TEST_F(TrendComputationTest, EveryRisingIncrementThatHadAnIntensityKeepsIt) {
+    // Each single within a thousand steps of an edge, then a spread over the whole range.
+    std::vector<float> increments;
+    for (const float edge : {1.0f, 1.1f, 2.0f, 2.1f, 3.0f, 3.1f, 5.0f, 5.1f}) {
+        float below = edge;
+        float above = edge;
+        for (int k = 0; k < 1000; ++k) {
+            increments.push_back(below = std::nextafter(below, 0.0f));
+            increments.push_back(above = std::nextafter(above, 1e9f));
+        }
+    }
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<float> spread(0.0f, 8.0f);
+    for (int k = 0; k < 100000; ++k) {
+        increments.push_back(spread(random));
+    }
+    int kept = 0;
+    for (const float increment : increments) {
+        TrendData data;
+        data.GrowthIncrement = increment;
+        ComputeVerdicts(data);
+        ASSERT_EQ(data.VerdictLines.size(), 2u) << FormatReal(increment, ".");
+        const std::optional<std::string> classic = ClassicIntensity(increment);
+        if (classic) {
+            ASSERT_EQ(data.VerdictLines[1], *classic) << FormatReal(increment, ".");
+            ++kept;
+        }
+        TrendData mirrored;
+        mirrored.GrowthIncrement = -increment;
+        ComputeVerdicts(mirrored);
+        ASSERT_EQ(mirrored.VerdictLines[1], data.VerdictLines[1]) << FormatReal(increment, ".");
+    }
+    // Most of the spread lies inside the old bands, so the comparison above did run.
+    EXPECT_GT(kept, 90000);
 }
 
 TEST_F(TrendComputationTest, NaNIncrementFailsTheFirstComparison) {
@@ -262,12 +333,12 @@ TEST_F(TrendComputationTest, NaNIncrementFailsTheFirstComparison) {
 }
 
 TEST_F(TrendComputationTest, PowerBasics) {
-    EXPECT_EQ(Power(0.61, 1.0), 0.61);
-    EXPECT_EQ(Power(-0.61, 1.0), -0.61);
-    EXPECT_EQ(Power(0.0, 0.25), 0.0);
-    EXPECT_EQ(Power(16.0, 0.25), 2.0);
+    EXPECT_EQ(Power(0.61, 1.0, report), 0.61);
+    EXPECT_EQ(Power(-0.61, 1.0, report), -0.61);
+    EXPECT_EQ(Power(0.0, 0.25, report), 0.0);
+    EXPECT_EQ(Power(16.0, 0.25, report), 2.0);
     EXPECT_TRUE(reports.empty());
-    EXPECT_TRUE(std::isnan(Power(-2.0, 0.5)));
+    EXPECT_TRUE(std::isnan(Power(-2.0, 0.5, report)));
     EXPECT_EQ(reports, std::vector<std::string>{"pow: DOMAIN error"});
 }
 
@@ -291,7 +362,7 @@ TEST_F(TrendComputationTest, PowerIsCorrectlyRoundedOnGrowthRatios) {
             continue;
         }
         ++checked;
-        ASSERT_EQ(Power(ratio, exponent), nearest) << ratio << " ^ " << exponent;
+        ASSERT_EQ(Power(ratio, exponent, report), nearest) << ratio << " ^ " << exponent;
     }
     EXPECT_GT(checked, 190000);
 }

@@ -17,10 +17,9 @@ namespace {
 
 TEST(RussianLocale, TheDecimalSeparatorIsTheComma) {
     ASSERT_EQ(QLocale::system().language(), QLocale::Russian);
-    ReadDecimalSeparatorFromLocale();
-    EXPECT_EQ(DecimalSeparator(), ",");
-    EXPECT_EQ(FormatReal(12.3f), "12,3000001907349");
-    SetDecimalSeparator(".");
+    const std::string separator = DecimalSeparatorOf(QLocale::system());
+    EXPECT_EQ(separator, ",");
+    EXPECT_EQ(FormatReal(12.3f, separator), "12,3000001907349");
 }
 
 TEST(RussianLocale, QtsOwnTextsSpeakRussianButThePromptKeepsItsButtons) {

@@ -218,12 +218,18 @@ TEST_F(MainWindowBehaviourTest, HelpWindowIsShownOnceAndKeepsItsText) {
 }
 
 TEST_F(MainWindowBehaviourTest, ALocaleChangeReadsTheDecimalSeparatorAgain) {
+    // Each change of the window's regional settings is announced to it and read at once.
+    Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    ModalDriver driver;
+    ExpectRun(driver, "2001", "2002", {"12,3", "12,5"});
+    ClickStart(driver);
+    Form1->unsetLocale();
     const QString system = QLocale::system().decimalPoint();
-    const std::string expected = system.size() == 1 ? system.toStdString() : ".";
-    SetDecimalSeparator(expected == "," ? ";" : ",");
-    QEvent change(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(Form1, &change);
-    EXPECT_EQ(DecimalSeparator(), expected);
+    const QString expected = system.size() == 1 ? system : ".";
+    ExpectRun(driver, "2001", "2002", {"12" + expected + "3", "12" + expected + "5"});
+    ClickStart(driver);
+    EXPECT_EQ(Lines(2), (QStringList{"", "12,3000001907349", "12,5",
+                                     "12" + expected + "3000001907349", "12" + expected + "5"}));
 }
 
 } // namespace

@@ -19,7 +19,6 @@
 #include "Memo.h"
 #include "ModalDriver.h"
 #include "NumberText.h"
-#include "Power.h"
 #include "QtPrinters.h"
 #include "StatusBar.h"
 #include "Unit1.h"
@@ -32,9 +31,6 @@ namespace trevian::testing {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetDecimalSeparator(".");
-        SetMathErrorReporter(
-            [](const std::string& message) { ShowMathError(QString::fromStdString(message)); });
         Form1 = new TForm1();
         Form2 = new TForm2();
         Form1->show();
@@ -46,8 +42,6 @@ protected:
         delete Form1;
         Form1 = nullptr;
         Form2 = nullptr;
-        SetMathErrorReporter(nullptr);
-        SetDecimalSeparator(".");
     }
 
     template <class Control> Control* Find(const char* name) const {

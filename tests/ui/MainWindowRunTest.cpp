@@ -1,5 +1,9 @@
 #include "MainWindowFixture.h"
 
+#include <QLocale>
+
+#include "RunHistory.h"
+
 namespace trevian::testing {
 namespace {
 
@@ -53,7 +57,7 @@ TEST_F(MainWindowTest, TwoRunsAccumulateInColumnsAndSeries) {
         {"101", "91", "81", "71", "61"},
         {"a=111", "b=-10"},
         {"0.881560485295969", "темп прироста =", "-11.8439512252808"},
-        {"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"},
+        {"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"},
     };
     EXPECT_EQ(Lines(1), FourYearColumns[0] + secondRun[0]);
     EXPECT_EQ(Lines(3), FourYearColumns[2] + secondRun[1]);
@@ -165,7 +169,7 @@ TEST_F(MainWindowTest, SignChangeShowsTheDomainErrorThenTheInvalidOperation) {
 }
 
 TEST_F(MainWindowTest, CommaLocaleParsesAndShowsCommas) {
-    SetDecimalSeparator(",");
+    Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     ModalDriver driver;
     ExpectRun(driver, "2001", "2002", {"12,3", "12.5"});
     ExpectErrorBox(driver, "'12.5' is not a valid floating point value.");
@@ -173,6 +177,29 @@ TEST_F(MainWindowTest, CommaLocaleParsesAndShowsCommas) {
     ExpectRun(driver, "2001", "2002", {"12,3", "12,5"});
     ClickStart(driver);
     EXPECT_EQ(Lines(2), (QStringList{"", "12,3000001907349", "12,5"}));
+}
+
+TEST_F(MainWindowTest, TheHistoryKeepsEachRunAsComputedWhateverTheColumnsSay) {
+    int announced = 0;
+    QObject::connect(&Form1->History(), &RunHistory::changed, Form1, [&] { ++announced; });
+    ModalDriver driver;
+    ExpectRun(driver, "2001", "2002", {"12.3", "12.5"});
+    ClickStart(driver);
+    Memo(2)->setPlainText("typed over");
+    ExpectRun(driver, "2001", "2003", {"1", "x"});
+    ExpectErrorBox(driver, "'x' is not a valid floating point value.");
+    ClickStart(driver);
+
+    const auto& runs = Form1->History().Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(runs[0].values, (std::vector<float>{12.3f, 12.5f}));
+    EXPECT_EQ(runs[0].lines.at(1), (AppendedLine{ResultTarget::Values, "12.3000001907349"}));
+    EXPECT_TRUE(runs[0].errors.empty());
+    EXPECT_EQ(runs[1].firstYear, 2001);
+    EXPECT_EQ(runs[1].values, (std::vector<float>{1}));
+    EXPECT_EQ(runs[1].errors,
+              (std::vector<std::string>{"'x' is not a valid floating point value"}));
 }
 
 } // namespace

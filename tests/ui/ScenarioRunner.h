@@ -34,20 +34,18 @@ inline Outcome Expected(const Scenario& scenario) {
                                                    scenario.answers.end());
     ScriptedSurroundings recorder(answers);
     bool domainError = false;
-    SetMathErrorReporter([&domainError](const std::string& message) {
-        domainError = message == "pow: DOMAIN error";
-    });
+    const RunContext context{".", [&domainError](const std::string& message) {
+                                 domainError = message == "pow: DOMAIN error";
+                             }};
     Outcome outcome;
     try {
-        RunAnalysis(recorder);
+        RunAnalysis(recorder, context);
     } catch (const Exception& error) {
         outcome.error = error.Message();
     }
-    SetMathErrorReporter(
-        [](const std::string& message) { ShowMathError(QString::fromStdString(message)); });
     outcome.prompts = recorder.prompts;
     for (int k = 0; k < 7; ++k) {
-        for (const std::string& line : recorder.Column(static_cast<ResultColumn>(k + 1))) {
+        for (const std::string& line : recorder.Column(static_cast<ResultTarget>(k))) {
             outcome.lines[static_cast<std::size_t>(k)] << QString::fromStdString(line);
         }
     }

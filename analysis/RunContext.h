@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace trevian {
+
+// Receives the run-time's math error report ("pow: DOMAIN error"); the windows show it in a box
+// of its own. An empty sink sends the report to standard error.
+using MathErrorSink = std::function<void(const std::string& message)>;
+
+// What a run takes from its surroundings besides prompts and output. Each run gets its own, so
+// runs on several threads never share a setting.
+struct RunContext {
+    // One character (UTF-8), used both when parsing and when formatting.
+    std::string decimalSeparator = ".";
+    MathErrorSink reportMathError;
+};
+
+} // namespace trevian
