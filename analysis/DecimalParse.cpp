@@ -18,7 +18,7 @@ __extension__ typedef unsigned __int128 Wide;
 
 static_assert(sizeof(Extended) == 16, "the extended value is stored in 16 bytes");
 
-// 5^55 is the largest power of five below 2^128.
+// 5^55 is the largest power of five below 2^128; a product with it must fit 128 bits too.
 constexpr int MaxFivePower = 55;
 
 constexpr std::array<Wide, MaxFivePower + 1> MakePowersOfFive() {
