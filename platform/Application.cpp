@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "Dispatch.h"
 #include "ErrorBox.h"
 #include "FormLayout.h"
 #include "HintTracker.h"
@@ -156,10 +155,9 @@ void TApplication::SetHint(const QString& hint) {
         return;
     }
     hint_ = hint;
-    // A copy, so that a handler may replace OnHint while it runs.
-    if (auto handler = OnHint) {
-        Dispatch(handler);
-    }
+    // A copy: a follower may set another hint while the signal is still being delivered.
+    const QString current = hint_;
+    emit hintChanged(current);
 }
 
 HintTracker* TApplication::Hints() const {
