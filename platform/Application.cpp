@@ -130,17 +130,10 @@ void TApplication::ShowException(const Exception& error) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
-    if (!error) {
-        return;
-    }
     try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        return;
-    } catch (...) {
-    }
-    try {
-        ShowException(ExceptionFrom(error));
+        if (const std::optional<Exception> shown = ExceptionToShow(error)) {
+            ShowException(*shown);
+        }
     } catch (...) {
         // Nothing is left to show it with; the event loop goes on.
     }
