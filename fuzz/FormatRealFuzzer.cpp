@@ -1,5 +1,5 @@
 #include "Exceptions.h"
-#include "FormatOracle.h"
+#include "FormatReference.h"
 #include "FuzzSupport.h"
 #include "NumberText.h"
 
@@ -15,6 +15,10 @@
 
 using namespace trevian;
 using namespace trevian::fuzz;
+using trevian::reference::DecodeDouble;
+using trevian::reference::DecodeExtended;
+using trevian::reference::DecodeFloat;
+using trevian::reference::FormatText;
 
 namespace {
 
@@ -33,7 +37,7 @@ std::string ExpectedDoubleText(std::uint64_t bits, std::string_view separator) {
         }
         return bits >> 63 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeDouble(bits), separator);
+    return FormatText(DecodeDouble(bits), separator).text;
 }
 
 std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
@@ -43,7 +47,7 @@ std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
         }
         return bits >> 31 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeFloat(bits), separator);
+    return FormatText(DecodeFloat(bits), separator).text;
 }
 
 // Reading a shown text back gives a value that shows the same way: the text has at most 15
@@ -59,7 +63,7 @@ void CheckReadBack(double value, const std::string& text, std::string_view separ
         return;
     }
     Require(readBack.has_value(), "ParseReal refused a shown text", text, Hex(value));
-    const std::string again = ExpectedText(DecodeExtended(*readBack), separator);
+    const std::string again = FormatText(DecodeExtended(*readBack), separator).text;
     Require(again == text, "a shown text does not read back to itself", text,
             "of " + Hex(value) + ", read back shows \"" + again + "\"");
 }

@@ -1,11 +1,10 @@
 #include "NumberText.h"
 
+#include "FormatReference.h"
 #include "NumberTextFixture.h"
 
-#include <gmp.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trevian {
@@ -122,147 +122,12 @@ TEST_F(NumberText, FormatRealShowsTrendResultsAsStored) {
     }
 }
 
-class Mpz {
-public:
-    Mpz() { mpz_init(value_); }
-    ~Mpz() { mpz_clear(value_); }
-    Mpz(const Mpz&) = delete;
-    Mpz& operator=(const Mpz&) = delete;
-    operator mpz_ptr() { return value_; }
+using reference::ReferenceText;
 
-private:
-    mpz_t value_;
-};
-
-struct ReferenceText {
-    std::string text;
-    // The double rounding gives other digits than a single half-up rounding of the exact value.
-    bool doubleRoundingMatters = false;
-};
-
-// Formats a double from its exact value m * 2^e with integers only. The working numbers are
-// kept between calls, since the random comparison calls it a few hundred thousand times.
-class ReferenceFormatter {
-public:
-    ReferenceFormatter() {
-        mpz_set_ui(powersOfTen_[0], 1);
-        for (std::size_t i = 1; i < powersOfTen_.size(); ++i) {
-            mpz_mul_ui(powersOfTen_[i], powersOfTen_[i - 1], 10);
-        }
-    }
-
-    ReferenceText Format(double value, const std::string& separator) {
-        // value = ±mantissa * 2^exponent, read from the bit pattern.
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        const bool negative = (bits >> 63) != 0;
-        const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-        const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-        const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-        const int exponent = biased == 0 ? -1074 : biased - 1075;
-
-        mpz_set_ui(numerator_, mantissa);
-        mpz_set_ui(denominator_, 1);
-        if (exponent >= 0) {
-            mpz_mul_2exp(numerator_, numerator_, static_cast<mp_bitcnt_t>(exponent));
-        } else {
-            mpz_mul_2exp(denominator_, denominator_, static_cast<mp_bitcnt_t>(-exponent));
-        }
-
-        // point: 10^(point-1) <= x < 10^point, found by exact comparison from an estimate.
-        int point =
-            static_cast<int>(std::floor((static_cast<double>(mpz_sizeinbase(numerator_, 2)) -
-                                         static_cast<double>(mpz_sizeinbase(denominator_, 2))) *
-                                        0.30102999566398120));
-        while (CompareWithPowerOfTen(point) >= 0) {
-            ++point;
-        }
-        while (CompareWithPowerOfTen(point - 1) < 0) {
-            --point;
-        }
-
-        // scaledNumerator / scaledDenominator = x * 10^(18 - point), between 10^17 and 10^18.
-        if (point <= 18) {
-            mpz_mul(scaledNumerator_, numerator_, PowerOfTen(18 - point));
-            mpz_set(scaledDenominator_, denominator_);
-        } else {
-            mpz_set(scaledNumerator_, numerator_);
-            mpz_mul(scaledDenominator_, denominator_, PowerOfTen(point - 18));
-        }
-
-        RoundQuotient(eighteen_, scaledNumerator_, scaledDenominator_, false);
-        RoundQuotient(fifteen_, eighteen_, PowerOfTen(3), true);
-        // The same scale rounded once, for comparison.
-        mpz_mul(singleDenominator_, scaledDenominator_, PowerOfTen(3));
-        RoundQuotient(single_, scaledNumerator_, singleDenominator_, true);
-
-        ReferenceText result;
-        result.doubleRoundingMatters = mpz_cmp(fifteen_, single_) != 0;
-
-        // fifteen_ now holds 15 digits, or 10^15 after a carry out of the first digit.
-        char buffer[20];
-        std::string digits = mpz_get_str(buffer, 10, fifteen_);
-        if (digits.size() == 16) {
-            ++point;
-        }
-        while (digits.size() > 1 && digits.back() == '0') {
-            digits.pop_back();
-        }
-        result.text = Layout(negative, digits, point, separator);
-        return result;
-    }
-
-private:
-    mpz_ptr PowerOfTen(int power) { return powersOfTen_[static_cast<std::size_t>(power)]; }
-
-    // Returns the sign of x - 10^power, x being numerator_ / denominator_.
-    int CompareWithPowerOfTen(int power) {
-        if (power >= 0) {
-            mpz_mul(right_, denominator_, PowerOfTen(power));
-            return mpz_cmp(numerator_, right_);
-        }
-        mpz_mul(left_, numerator_, PowerOfTen(-power));
-        return mpz_cmp(left_, denominator_);
-    }
-
-    // Rounds numerator / denominator to an integer: half to even when halfUp is false, half up
-    // otherwise.
-    void RoundQuotient(mpz_ptr quotient, mpz_ptr numerator, mpz_ptr denominator, bool halfUp) {
-        mpz_fdiv_qr(quotient, remainder_, numerator, denominator);
-        mpz_mul_2exp(remainder_, remainder_, 1);
-        const int half = mpz_cmp(remainder_, denominator);
-        if (half > 0 || (half == 0 && (halfUp || mpz_odd_p(quotient)))) {
-            mpz_add_ui(quotient, quotient, 1);
-        }
-    }
-
-    static std::string Layout(bool negative, const std::string& digits, int point,
-                              const std::string& separator) {
-        const int length = static_cast<int>(digits.size());
-        std::string text = negative ? "-" : "";
-        if (point > 15 || point < -3) {
-            text += digits.substr(0, 1);
-            if (length > 1) {
-                text += separator + digits.substr(1);
-            }
-            return text + "E" + std::to_string(point - 1);
-        }
-        if (point <= 0) {
-            return text + "0" + separator + std::string(static_cast<std::size_t>(-point), '0') +
-                   digits;
-        }
-        if (length <= point) {
-            return text + digits + std::string(static_cast<std::size_t>(point - length), '0');
-        }
-        return text + digits.substr(0, static_cast<std::size_t>(point)) + separator +
-               digits.substr(static_cast<std::size_t>(point));
-    }
-
-    // Doubles reach 10^-324 and 10^309; the scaling adds 18.
-    std::array<Mpz, 400> powersOfTen_;
-    Mpz numerator_, denominator_, left_, right_, remainder_;
-    Mpz scaledNumerator_, scaledDenominator_, singleDenominator_;
-    Mpz eighteen_, fifteen_, single_;
-};
+ReferenceText Reference(double value, std::string_view separator) {
+    return reference::FormatText(reference::DecodeDouble(std::bit_cast<std::uint64_t>(value)),
+                                 separator);
+}
 
 // Finite, non-zero samples: random bit patterns of both widths, doubles whose decimal point
 // falls within the fixed layout, and floats from typical decimal entries.
@@ -305,11 +170,10 @@ std::vector<double> FormatSamples() {
 }
 
 TEST_F(NumberText, FormatRealMatchesExactArithmetic) {
-    ReferenceFormatter reference;
     const std::vector<double> samples = FormatSamples();
     int doubleRoundingCases = 0;
     for (const double value : samples) {
-        const ReferenceText expected = reference.Format(value, ".");
+        const ReferenceText expected = Reference(value, ".");
         doubleRoundingCases += expected.doubleRoundingMatters;
         ASSERT_EQ(FormatReal(value, separator), expected.text) << std::hexfloat << value;
     }
@@ -318,24 +182,23 @@ TEST_F(NumberText, FormatRealMatchesExactArithmetic) {
 
     separator = ",";
     for (std::size_t i = 0; i < samples.size(); i += 7) {
-        ASSERT_EQ(FormatReal(samples[i], separator), reference.Format(samples[i], ",").text)
+        ASSERT_EQ(FormatReal(samples[i], separator), Reference(samples[i], ",").text)
             << std::hexfloat << samples[i];
     }
 }
 
 TEST_F(NumberText, ReferenceFormatterAgreesWithTheWorkedExamples) {
-    ReferenceFormatter reference;
     const float doubleRounded = 0.20786564052104949951171875f;
-    EXPECT_EQ(reference.Format(12.3f, ".").text, "12.3000001907349");
-    EXPECT_FALSE(reference.Format(12.3f, ".").doubleRoundingMatters);
-    EXPECT_EQ(reference.Format(doubleRounded, ",").text, "0,20786564052105");
-    EXPECT_TRUE(reference.Format(doubleRounded, ".").doubleRoundingMatters);
-    EXPECT_EQ(reference.Format(9.5367431640625E-7f, ".").text, "9.5367431640625E-7");
-    EXPECT_EQ(reference.Format(-1E15, ".").text, "-1E15");
-    EXPECT_EQ(reference.Format(1E14, ".").text, "100000000000000");
-    EXPECT_EQ(reference.Format(999999999999999.5, ".").text, "1E15");
-    EXPECT_EQ(reference.Format(0.0001, ".").text, "0.0001");
-    EXPECT_EQ(reference.Format(std::numeric_limits<double>::denorm_min(), ".").text,
+    EXPECT_EQ(Reference(12.3f, ".").text, "12.3000001907349");
+    EXPECT_FALSE(Reference(12.3f, ".").doubleRoundingMatters);
+    EXPECT_EQ(Reference(doubleRounded, ",").text, "0,20786564052105");
+    EXPECT_TRUE(Reference(doubleRounded, ".").doubleRoundingMatters);
+    EXPECT_EQ(Reference(9.5367431640625E-7f, ".").text, "9.5367431640625E-7");
+    EXPECT_EQ(Reference(-1E15, ".").text, "-1E15");
+    EXPECT_EQ(Reference(1E14, ".").text, "100000000000000");
+    EXPECT_EQ(Reference(999999999999999.5, ".").text, "1E15");
+    EXPECT_EQ(Reference(0.0001, ".").text, "0.0001");
+    EXPECT_EQ(Reference(std::numeric_limits<double>::denorm_min(), ".").text,
               "4.94065645841247E-324");
 }
 
