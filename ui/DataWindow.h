@@ -51,7 +51,7 @@ public:
     static bool Accepts(const QMimeData& data);
     void Drop(const QMimeData& data, int row);
 
-    const SeriesTableModel& Model() const { return *model_; }
+    SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.
     QString StatusText() const;
 

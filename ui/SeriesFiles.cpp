@@ -56,8 +56,9 @@ SheetModuleEntry LoadSheetModule() {
                                  .toStdString());
 }
 
-bool IsZipArchive(const QByteArray& bytes) {
-    return bytes.startsWith("PK\x03\x04");
+// Workbooks, and the old binary ones the module names as such, go to the module.
+bool IsWorkbook(const QByteArray& bytes) {
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("\xD0\xCF\x11\xE0");
 }
 
 } // namespace
@@ -84,7 +85,7 @@ trevian::exchange::SeriesTable ReadSeriesFile(const QString& path) {
         FailOpen(path, QStringLiteral("он больше 50 МБ, для ряда по годам это слишком много"));
     }
     try {
-        if (IsZipArchive(bytes)) {
+        if (IsWorkbook(bytes)) {
             trevian::exchange::SeriesTable table;
             std::string message;
             if (!LoadSheetModule()(QFile::encodeName(path).constData(), &table, &message)) {

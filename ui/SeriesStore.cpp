@@ -1,6 +1,5 @@
 #include "SeriesStore.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,9 +67,11 @@ SeriesStore::Loaded SeriesStore::Load() const {
     if (state) {
         return {state, {}};
     }
-    const QString aside =
-        path_ + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    // Each damaged file keeps a name of its own; none is ever overwritten.
+    QString aside = path_ + QStringLiteral(".damaged");
+    for (int k = 2; QFile::exists(aside); ++k) {
+        aside = path_ + QStringLiteral(".damaged-%1").arg(k);
+    }
     const QString name = QDir::toNativeSeparators(aside);
     if (QFile::rename(path_, aside)) {
         return {std::nullopt,
