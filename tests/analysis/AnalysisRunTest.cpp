@@ -214,6 +214,9 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     }
     EXPECT_EQ(recorded, appended);
     EXPECT_TRUE(record.errors.empty());
+    ASSERT_TRUE(record.statistics.has_value());
+    EXPECT_EQ(record.statistics->count, 4);
+    EXPECT_NEAR(*record.statistics->linear.b.value, 1.6, 1e-12);
 
     RunToError({"2001", "2003", "1", "0", "-1"});
     EXPECT_EQ(record.values, (std::vector<float>{1, 0, -1}));
@@ -225,6 +228,7 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.lastYear, 2002);
     EXPECT_EQ(record.values, (std::vector<float>{10}));
     EXPECT_TRUE(record.trend.empty());
+    EXPECT_FALSE(record.statistics.has_value());
     EXPECT_TRUE(record.lines.empty());
     EXPECT_EQ(record.errors,
               (std::vector<std::string>{"'x1' is not a valid floating point value"}));
