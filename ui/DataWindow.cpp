@@ -91,17 +91,18 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
          [this] { ShowStatus(); });
     Bind(ui->DataTable, &QWidget::customContextMenuRequested, this, &DataWindow::ShowContextMenu);
 
-    AddAction(QStringLiteral("Открыть…"), {QKeySequence::Open}, this, &DataWindow::OpenButtonClick);
+    // F1, Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
+    // keys, and the same key here as well would be ambiguous and do nothing.
     AddAction(QStringLiteral("Сохранить…"), {QKeySequence::Save}, this,
               &DataWindow::SaveButtonClick);
-    AddAction(QStringLiteral("Анализ"), {QKeySequence(Qt::CTRL | Qt::Key_R)}, this,
-              &DataWindow::AnalyseButtonClick);
-    AddAction(QStringLiteral("Справка"), {QKeySequence(Qt::Key_F1)}, this,
-              [this] { links_.showHelp(); });
     tableActions_ = {
         AddAction(QStringLiteral("Отменить"), {QKeySequence::Undo}, this, &DataWindow::Undo),
-        AddAction(QStringLiteral("Повторить"), {QKeySequence::Redo, Qt::CTRL | Qt::Key_Y}, this,
-                  &DataWindow::Redo),
+        // Both usual keys, named outright: the platform's Redo may be either, and a key given
+        // twice to one action would be ambiguous and do nothing.
+        AddAction(
+            QStringLiteral("Повторить"),
+            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+            this, &DataWindow::Redo),
         nullptr,
         AddAction(QStringLiteral("Копировать"), {QKeySequence::Copy}, ui->DataTable,
                   &DataWindow::Copy),

@@ -29,7 +29,6 @@ public:
     struct Links {
         // Runs one analysis in the main window with the prompts answered as given.
         std::function<void(const PromptAnswers&)> runAnalysis;
-        std::function<void()> showHelp;
     };
 
     // The table kept in storePath is loaded here; a damaged one is set aside with a message.

@@ -191,8 +191,7 @@ bool TForm1::HasResults() const {
 
 DataWindow& TForm1::Data() {
     if (data_ == nullptr) {
-        data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); },
-                                [this] { Button2Click(); }},
+        data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); }},
                                SeriesStore::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results.

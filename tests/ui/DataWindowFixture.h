@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTest>
 #include <QUndoStack>
 
 #include "DataWindow.h"
@@ -69,9 +70,32 @@ protected:
         driver.Run([this] { DataButton("AnalyseButton")->click(); });
     }
 
+    // Shortcuts belong to the active window, as on a desktop.
+    static void Activate(QWidget* window) {
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << window->windowTitle().toStdString();
+    }
+
+    // Types into the table's current cell, as a user does: F2 opens the editor, Enter closes it.
+    static void TypeIntoCell(const QString& text) {
+        QTest::keyClick(Table(), Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, Table());
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+
     static void PutOnClipboard(const QString& text) { QApplication::clipboard()->setText(text); }
 };
 
 using DataWindowTest = DataWindowTestOf<MainWindowTest>;
 
 } // namespace trevian::testing
+
+inline void PrintTo(const SeriesState& state, std::ostream* out) {
+    *out << state.firstYear << ": " << ::testing::PrintToString(state.values);
+}
+
+namespace trevian::testing {} // namespace trevian::testing

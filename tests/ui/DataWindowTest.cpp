@@ -34,26 +34,33 @@ const QStringList FourValues{"10", "12", "13", "15"};
 std::vector<PasteCase> PasteCases() {
     return {
         {"one column", "10\n12\n13\n15", {std::nullopt, FourValues, {}}},
-        {"one column with line breaks after it", "10\r\n12\r\n13\r\n15\r\n\r\n",
+        {"one column with line breaks after it",
+         "10\r\n12\r\n13\r\n15\r\n\r\n",
          {std::nullopt, FourValues, {}}},
         {"a single copied cell", "12.5\r\n", {std::nullopt, {"12.5"}, {}}},
         {"a single row", "10\t12\t13\t15\n", {std::nullopt, FourValues, {}}},
         {"a row separated by semicolons", "10;12;13;15", {std::nullopt, FourValues, {}}},
-        {"years and values, tab", "2001\t10\n2002\t12\n2003\t13\n2004\t15\n",
+        {"years and values, tab",
+         "2001\t10\n2002\t12\n2003\t13\n2004\t15\n",
          {2001, FourValues, {}}},
-        {"years and values, semicolons and decimal commas", "2001;10,5\n2002;12,25\n",
+        {"years and values, semicolons and decimal commas",
+         "2001;10,5\n2002;12,25\n",
          {2001, {"10.5", "12.25"}, {}}},
-        {"years and values, commas with quoted decimal commas", "2001,\"10,5\"\n2002,\"12,25\"\n",
+        {"years and values, commas with quoted decimal commas",
+         "2001,\"10,5\"\n2002,\"12,25\"\n",
          {2001, {"10.5", "12.25"}, {}}},
         {"a column of decimal commas", "12,5\n13,5\n", {std::nullopt, {"12.5", "13.5"}, {}}},
         {"a header row", "Год\tЗаболеваемость\n2001\t10\n2002\t12\n", {2001, {"10", "12"}, {}}},
         {"a header over one column", "Заболеваемость\n10\n12\n", {std::nullopt, {"10", "12"}, {}}},
-        {"spaces and no-break spaces around", "  10 \n\u00a012\u00a0\n\t13\n",
+        {"spaces and no-break spaces around",
+         "  10 \n\u00a012\u00a0\n\t13\n",
          {std::nullopt, {"10", "12", "13"}, {}}},
         {"digit groups", "1 234,5\n2\u00a0345,5\n", {std::nullopt, {"1234.5", "2345.5"}, {}}},
-        {"years with a gap", "2001\t10\n2002\t12\n2004\t13\n",
+        {"years with a gap",
+         "2001\t10\n2002\t12\n2004\t13\n",
          {std::nullopt, {}, "Вставка не удалась: Годы идут не подряд: после 2002 идёт 2004."}},
-        {"nothing but line breaks", "\r\n\r\n",
+        {"nothing but line breaks",
+         "\r\n\r\n",
          {std::nullopt, {}, "Вставка не удалась: В данных нет ни одного значения."}},
     };
 }
@@ -96,19 +103,29 @@ const QStringList SheetValues{"12.5", "13", "14.25", "15"};
 
 std::vector<FileCase> FileCases() {
     return {
-        {"csv in utf-8", "series.csv", "Год,Заболеваемость\n2001,12.5\n2002,13\n",
+        {"csv in utf-8",
+         "series.csv",
+         "Год,Заболеваемость\n2001,12.5\n2002,13\n",
          {2001, {"12.5", "13"}, {}}},
         {"csv in utf-8 with a byte-order mark", "series-utf8-bom.csv", {}, {2001, SheetValues, {}}},
         {"csv in windows-1251", "series-cp1251.csv", {}, {2001, SheetValues, {}}},
         {"tsv", "series.tsv", "2001\t12.5\n2002\t13\n", {2001, {"12.5", "13"}, {}}},
-        {"xlsx, first sheet, the first numeric column beside the years", "series.xlsx", {},
+        {"xlsx, first sheet, the first numeric column beside the years",
+         "series.xlsx",
+         {},
          {2001, SheetValues, {}}},
         {"ods", "series.ods", {}, {2001, SheetValues, {}}},
-        {"an old xls", "old.xls", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest",
+        {"an old xls",
+         "old.xls",
+         QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest",
          {std::nullopt, {}, "» в старом формате XLS: сохраните книгу как XLSX, ODS или CSV."}},
-        {"a zip that unpacks too far", "bomb.xlsx", {},
-         {std::nullopt, {}, "»: Книга распаковывается больше чем в 64 МиБ: для ряда по годам это "
-                            "слишком много."}},
+        {"a zip that unpacks too far",
+         "bomb.xlsx",
+         {},
+         {std::nullopt,
+          {},
+          "»: Книга распаковывается больше чем в 64 МиБ: для ряда по годам это "
+          "слишком много."}},
         {"no such file", "missing.csv", {}, {std::nullopt, {}, "»: такого файла нет."}},
         {"not text", "binary.csv", QByteArray("1\0\0\0\x01\x02", 6), {std::nullopt, {}, {}}},
     };
@@ -143,7 +160,8 @@ TEST_P(OpenTest, OpensTheFileIntoTheTable) {
         EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + path + "»: ") ||
                     shown->startsWith("Файл «" + path + "»"))
             << shown->toStdString();
-        EXPECT_TRUE(shown->endsWith(ending)) << shown->toStdString();
+        EXPECT_TRUE(shown->endsWith(ending))
+            << shown->toStdString() << " / " << ending.toStdString();
         EXPECT_EQ(Model().State().values, QStringList{"keep"}) << "a refusal changes nothing";
     } else {
         EXPECT_EQ(Model().State().values, c.expected.cells);
@@ -183,7 +201,8 @@ TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
     WriteSeriesFile(path, Model().State(), ".");
     QProcess reader;
     reader.start("/usr/bin/python3",
-                 {"-c", "import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8'))))",
+                 {"-c",
+                  "import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8'))))",
                   path});
     ASSERT_TRUE(reader.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
@@ -197,20 +216,19 @@ TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
 
 TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
     ShowData();
+    Activate(&Data());
     QTableView* table = Table();
     table->setFocus();
     // Ctrl+Insert adds a row at the end; typing fills the current cell.
     for (const char* value : {"10", "12", "15"}) {
         QTest::keyClick(table, Qt::Key_Insert, Qt::ControlModifier);
-        QTest::keyClicks(table, value);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        TypeIntoCell(value);
     }
     EXPECT_EQ(Model().State().values, (QStringList{"10", "12", "15"}));
     // Insert puts an empty row above the current one.
     table->setCurrentIndex(Model().index(2, 1));
     QTest::keyClick(table, Qt::Key_Insert);
-    QTest::keyClicks(table, "13");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    TypeIntoCell("13");
     EXPECT_EQ(Model().State().values, (QStringList{"10", "12", "13", "15"}));
     EXPECT_EQ(Model().data(Model().index(3, 0)).toInt(), 2002);
     // Ctrl+Delete removes the current row, Delete empties the cell.
@@ -224,17 +242,21 @@ TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
     FirstYear()->setValue(2010);
     EXPECT_EQ(Model().data(Model().index(2, 0)).toInt(), 2012);
 
+    // Back through every step, the inserted empty row before its value among them.
     const std::vector<SeriesState> history = {
-        {2010, {"12", "", "15"}}, {1999, {"12", "", "15"}}, {1999, {"12", "13", "15"}},
-        {1999, {"10", "12", "13", "15"}}, {1999, {"10", "12", "15"}}};
+        {2010, {"12", "", "15"}},       {1999, {"12", "", "15"}},
+        {1999, {"12", "13", "15"}},     {1999, {"10", "12", "13", "15"}},
+        {1999, {"10", "12", "", "15"}}, {1999, {"10", "12", "15"}},
+    };
     for (const SeriesState& state : history) {
         EXPECT_EQ(Model().State(), state);
         QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
     }
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", ""}}));
     QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", "13", "15"}}));
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", "15"}}));
     QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(Model().State(), (SeriesState{1999, {"12", "13", "15"}}));
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", "", "15"}}));
 
     // The context menu holds the same commands, with their keys.
     QStringList texts;
@@ -325,6 +347,7 @@ TEST_F(DataWindowTest, ClearAsksWhenThereAreResultsThenEmptiesColumnsSeriesAndHi
     ModalDriver yes;
     yes.ExpectMessageBox(AppTitle(), "Очистить результаты?", QMessageBox::Question)
         .ClickButton("Да");
+    Activate(Form1);
     yes.Run([&] { QTest::keyClick(Form1, Qt::Key_N, Qt::ControlModifier); });
     EXPECT_EQ(AllLines(), initial);
     EXPECT_EQ(Chart()->Series(0)->Count(), 0);
@@ -341,20 +364,27 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     Fill(1999, FourValues);
     // Ctrl+R in the main window analyses the table.
     ModalDriver quiet;
+    Activate(Form1);
     quiet.Run([] { QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier); });
     EXPECT_EQ(Form1->History().Runs().size(), 1u);
     // Enter in the data window, outside an edit, analyses too.
     ShowData();
+    Activate(&Data());
     Table()->setFocus();
     quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_Return); });
     EXPECT_EQ(Form1->History().Runs().size(), 2u);
+    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
+    EXPECT_EQ(Form1->History().Runs().size(), 3u);
     // F1 opens the help window from either window; Escape closes it and the data window.
     QTest::keyClick(Table(), Qt::Key_F1);
     EXPECT_TRUE(Form2->isVisible());
+    Activate(Form2);
     QTest::keyClick(Form2, Qt::Key_Escape);
     EXPECT_FALSE(Form2->isVisible());
+    Activate(Form1);
     QTest::keyClick(Form1, Qt::Key_F1);
     EXPECT_TRUE(Form2->isVisible());
+    Activate(&Data());
     QTest::keyClick(Table(), Qt::Key_Escape);
     EXPECT_FALSE(Data().isVisible());
     // Enter presses a focused push button, here "Справка" after the help was closed.
@@ -428,7 +458,9 @@ TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrd
         QString hint;
     };
     const Button buttons[] = {
-        {"Button3", "Данные…", {624, 288, 113, 25},
+        {"Button3",
+         "Данные…",
+         {624, 288, 113, 25},
          "Нажмите для ввода данных в таблицу, вставки или открытия файла"},
         {"Button7", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
     };

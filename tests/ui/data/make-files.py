@@ -58,15 +58,19 @@ def ods():
 
 
 def bomb():
-    # A small archive that unpacks far past what any sheet needs.
-    with zipfile.ZipFile("bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as archive:
-        archive.writestr("[Content_Types].xml", "<Types/>")
-        archive.writestr("xl/worksheets/sheet1.xml", b"<" + b" " * (200 << 20) + b"/>")
+    # The workbook above with a first sheet that unpacks far past what any sheet needs.
+    with zipfile.ZipFile("series.xlsx") as source, \
+            zipfile.ZipFile("bomb.xlsx", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+        for item in source.infolist():
+            data = source.read(item)
+            if item.filename == "xl/worksheets/sheet1.xml":
+                data = data.replace(b"<sheetData>", b"<sheetData>" + b" " * (200 << 20), 1)
+            archive.writestr(item.filename, data)
 
 
 def texts():
     text = "Год;Заболеваемость\r\n" + "".join(
-        f"{y};{str(v).replace('.', ',')}\r\n" for y, v in zip(YEARS, VALUES))
+        f"{y};{v:g}\r\n".replace(".", ",") for y, v in zip(YEARS, VALUES))
     with open("series-cp1251.csv", "wb") as out:
         out.write(text.encode("cp1251"))
     with open("series-utf8-bom.csv", "wb") as out:
