@@ -9,9 +9,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include "Application.h"
@@ -194,9 +196,16 @@ DataWindow& TForm1::Data() {
         data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); }},
                                SeriesStore::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
-        // Beside the main window, where it hides none of the results.
+        // Beside the main window, where it hides none of the results, if the screen has room;
+        // else as near to that as the screen allows.
         const QRect frame = frameGeometry();
-        data_->move(frame.right() + 8, frame.top());
+        QRect place(QPoint(frame.right() + 8, frame.top()), data_->frameGeometry().size());
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), area.right()));
+            place.moveBottom(std::min(place.bottom(), area.bottom()));
+        }
+        data_->move(place.topLeft());
     }
     return *data_;
 }
