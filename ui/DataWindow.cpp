@@ -87,8 +87,9 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     Bind(ui->FirstYearEdit, &QSpinBox::valueChanged, this,
          [this](int year) { model_->SetFirstYear(year); });
     Bind(model_, &SeriesTableModel::stateChanged, this, &DataWindow::TableChanged);
+    // Moving to another cell makes way for its own reason, if it has one.
     Bind(ui->DataTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
-         [this] { ShowStatus(); });
+         [this] { Note({}); });
     Bind(ui->DataTable, &QWidget::customContextMenuRequested, this, &DataWindow::ShowContextMenu);
 
     // F1, Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
