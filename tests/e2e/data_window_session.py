@@ -77,13 +77,18 @@ class DataSession(Session):
             (c for c in descendants(dialog) if c.get_role() == Atspi.Role.TEXT
              and has_state(c, Atspi.StateType.FOCUSED)), None))
         xdotool("type", "--delay", "10", path)
-        wait_for("the typed path", lambda: True if text_of(field) == path else None)
+        try:
+            wait_for("the typed path", lambda: True if text_of(field) == path else None)
+        except CheckFailed:
+            raise CheckFailed(f"the file name field holds {text_of(field)!r}, not {path!r}")
         xdotool("key", "Return")
         self.wait_for_cells(f"the table after opening {os.path.basename(path)}", expected)
 
     def open_files(self, data_folder):
         with tempfile.TemporaryDirectory() as folder:
-            csv = os.path.join(folder, "ряд.csv")
+            # An ASCII name: xdotool types other letters through a remapped key, which a slow
+            # program can miss.
+            csv = os.path.join(folder, "series.csv")
             with open(csv, "w", encoding="utf-8") as out:
                 out.write("Год,Заболеваемость\n2005,7.5\n2006,8\n")
             self.open_file(csv, [["2005", "7.5"], ["2006", "8"]])
