@@ -54,6 +54,17 @@ void TLineSeries::Add(double value, const QString& label, QColor colour) {
     owner_.SeriesChanged();
 }
 
+void TLineSeries::Clear() {
+    values_.clear();
+    labels_.clear();
+    colours_.clear();
+    minimum_ = 0.0;
+    maximum_ = 0.0;
+    hasFinite_ = false;
+    longestLabel_ = -1;
+    owner_.SeriesChanged();
+}
+
 std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
     if (!hasFinite_) {
         return std::nullopt;

@@ -147,6 +147,15 @@ TEST_F(AnalysisRunTest, EntryErrorsLeaveTheRunBeforeAnyOutput) {
     }
 }
 
+TEST_F(AnalysisRunTest, AValueEntryLosesTheLineBreakACopiedCellCarries) {
+    const ScriptedSurroundings& s = Run({"1999", "2002", "10\r\n", "12\n", "13\r", "15"});
+    EXPECT_EQ(s.Column(ResultTarget::Values), (Lines{"10", "12", "13", "15"}));
+    // Only one break goes, and only at the end; a year keeps the rule it always had.
+    EXPECT_EQ(RunToError({"1999", "2002", "10\n\n"}), "'10\n' is not a valid floating point value");
+    EXPECT_EQ(RunToError({"1999", "2002", "1\n0"}), "'1\n0' is not a valid floating point value");
+    EXPECT_EQ(RunToError({"1999\r\n"}), "'1999\r\n' is not a valid integer value");
+}
+
 TEST_F(AnalysisRunTest, ZeroTrendAtTheFirstYearKeepsTheRowsAndCoefficients) {
     const std::vector<testing::RunFailure> failures =
         testing::RunFailures(testing::FailureStage::AfterCoefficients);
