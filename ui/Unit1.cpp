@@ -14,6 +14,7 @@
 #include "Locale.h"
 #include "RunHistory.h"
 #include "SiteAddress.h"
+#include "StatisticsWindow.h"
 #include "Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -75,6 +76,7 @@ TForm1::TForm1(QWidget* parent)
     using trevian::Bind;
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    Bind(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     Bind(ui->HeaderControl1, &trevian::THeaderControl::sectionTrack, this,
          &TForm1::HeaderControl1SectionTrack);
     Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
@@ -102,6 +104,16 @@ void TForm1::Button2Click() {
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
+}
+
+void TForm1::Button4Click() {
+    // A window of its own, not a child, made only when first asked for.
+    if (statistics_ == nullptr) {
+        statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
+    }
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
 }
 
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
@@ -145,6 +157,9 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
         runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
+        if (statistics_ != nullptr) {
+            trevian::Dispatch([this] { statistics_->HistoryChange(); });
+        }
     }
     QWidget::changeEvent(event);
 }

@@ -9,6 +9,7 @@
 
 class FormSurroundings;
 class RunHistory;
+class StatisticsWindow;
 class QEvent;
 class QMouseEvent;
 
@@ -31,6 +32,7 @@ public:
 
     void Button1Click();
     void Button2Click();
+    void Button4Click();
     void HeaderControl1SectionTrack(int section, int width);
     void Label1Click();
     void Label1MouseMove();
@@ -39,6 +41,11 @@ public:
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
+    // What each run gets: the decimal separator of the window's locale and the math error box.
+    const trevian::RunContext& Context() const { return runContext_; }
+    // The statistics window, made on the first "Статистика…" and kept until this window goes;
+    // null before.
+    StatisticsWindow* Statistics() const { return statistics_.get(); }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -52,6 +59,7 @@ private:
     std::unique_ptr<FormSurroundings> surroundings_;
     trevian::RunContext runContext_;
     RunHistory* history_;
+    std::unique_ptr<StatisticsWindow> statistics_;
 };
 
 extern TForm1* Form1;
