@@ -33,7 +33,6 @@ public:
     void CopyActionExecute();
 
     QTableView* Table() const;
-    const StatisticsTableModel& Model() const { return *model_; }
 
 private:
     std::vector<int> RowsToCopy() const;

@@ -289,14 +289,16 @@ TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
     RunFour();
     QTableView* table = Open()->Table();
     EXPECT_EQ(table->contextMenuPolicy(), Qt::ActionsContextMenu);
-    QAction* copy = nullptr;
-    for (QAction* action : table->actions()) {
-        if (action->text() == "Копировать") {
-            copy = action;
-        }
-    }
-    ASSERT_NE(copy, nullptr);
+    const QList<QAction*> actions = table->actions();
+    ASSERT_EQ(actions.size(), 2);
+    QAction* copy = actions[0];
+    QAction* selectAll = actions[1];
+    EXPECT_EQ(copy->text(), "Копировать");
     EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(selectAll->text(), "Выделить всё");
+    EXPECT_EQ(selectAll->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    selectAll->trigger();
+    EXPECT_EQ(SelectedRows(*table), (std::vector<int>{0, 1, 2}));
 
     table->clearSelection();
     copy->trigger();
