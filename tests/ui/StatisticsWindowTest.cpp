@@ -343,12 +343,18 @@ TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
             QAccessibleInterface* cell = cells->cellAt(r, c);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->text(QAccessible::Name), expected[r][c]);
-            const QList<QAccessibleInterface*> header =
-                cell->tableCellInterface()->columnHeaderCells();
-            ASSERT_EQ(header.size(), 1);
-            EXPECT_EQ(header[0]->text(QAccessible::Name), Headers[c]);
         }
     }
+    // The header cells are the table's children of that role. (A cell's columnHeaderCells()
+    // would make new ones that Qt 6.4 never frees.)
+    QStringList headers;
+    for (int k = 0; k < iface->childCount(); ++k) {
+        QAccessibleInterface* child = iface->child(k);
+        if (child != nullptr && child->role() == QAccessible::ColumnHeader) {
+            headers << child->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(headers, Headers);
     EXPECT_EQ(cells->selectedRows(), QList<int>{2});
 }
 
