@@ -10,6 +10,7 @@
 class FormSurroundings;
 class RunHistory;
 class StatisticsWindow;
+class TForm2;
 class QEvent;
 class QMouseEvent;
 
@@ -41,6 +42,8 @@ public:
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
+    // The help window, made on the first "Справка" and kept until this window goes; null before.
+    TForm2* HelpWindow() const { return help_.get(); }
     // What each run gets: the decimal separator of the window's locale and the math error box.
     const trevian::RunContext& Context() const { return runContext_; }
     // The statistics window, made on the first "Статистика…" and kept until this window goes;
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<FormSurroundings> surroundings_;
     trevian::RunContext runContext_;
     RunHistory* history_;
+    std::unique_ptr<TForm2> help_;
     std::unique_ptr<StatisticsWindow> statistics_;
 };
 

@@ -1,6 +1,6 @@
 #include "Chart.h"
 
-#include "Accessibility.h"
+#include "ChartAccessible.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
 
@@ -62,7 +62,7 @@ std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
 }
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
-    InstallAccessibleInterfaces();
+    InstallChartAccessible();
 }
 
 TChart::~TChart() = default;

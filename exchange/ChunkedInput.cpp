@@ -1,0 +1,292 @@
+#include "ChunkedInput.h"
+
+#include "Encoding.h"
+#include "ExchangeErrors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace trevian::exchange {
+
+namespace {
+
+constexpr std::size_t kReadBytes = 1 << 20;
+
+std::string SourceName(const std::string& path) {
+    return path == "-" ? std::string("стандартный ввод") : "файл «" + path + "»";
+}
+
+// The '\n' bytes, eight at a time: a byte of x ^ "\n\n..." is zero exactly where a '\n' is.
+std::uint64_t CountNewlines(std::string_view text) {
+    constexpr std::uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ kNewlines;
+        // The high bit of each byte ends up set exactly when the byte is not zero.
+        const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+        // One bit a byte, summed by the multiplication into the top byte.
+        count += 8 - (((nonzero >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i) {
+        count += text[i] == '\n';
+    }
+    return count;
+}
+
+std::uint64_t CountLines(std::string_view text) {
+    if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+        return CountNewlines(text);
+    }
+    std::uint64_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+bool HasHighBytes(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
+
+std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool atEnd) {
+    if (atEnd) {
+        return text.size();
+    }
+    const char* const base = text.data();
+    const std::size_t size = text.size();
+    const bool quotes = dialect.quoting && std::memchr(base, '"', size) != nullptr;
+    if (!quotes) {
+        // A '\r' as the last byte may be the first half of "\r\n": not a boundary yet.
+        std::size_t end = text.find_last_of("\n\r");
+        while (end != std::string_view::npos && text[end] == '\r' && end + 1 == size) {
+            end = end == 0 ? std::string_view::npos : text.find_last_of("\n\r", end - 1);
+        }
+        return end == std::string_view::npos ? 0 : end + 1;
+    }
+    bool stops[256] = {};
+    stops[static_cast<unsigned char>('"')] = true;
+    stops[static_cast<unsigned char>('\n')] = true;
+    stops[static_cast<unsigned char>('\r')] = true;
+    if (dialect.delimiter != '\0') {
+        stops[static_cast<unsigned char>(dialect.delimiter)] = true;
+    }
+    std::size_t last = 0;
+    bool fieldStart = true;
+    std::size_t i = 0;
+    while (i < size) {
+        const char c = base[i];
+        if (!stops[static_cast<unsigned char>(c)]) {
+            fieldStart = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            if (!fieldStart) {
+                ++i;
+                continue;
+            }
+            // A quoted field: to the quote that is not doubled.
+            std::size_t j = i + 1;
+            for (;;) {
+                const void* found = std::memchr(base + j, '"', size - j);
+                if (!found) {
+                    return last;
+                }
+                j = static_cast<std::size_t>(static_cast<const char*>(found) - base);
+                if (j + 1 >= size) {
+                    return last;
+                }
+                if (base[j + 1] == '"') {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            i = j + 1;
+            fieldStart = false;
+            continue;
+        }
+        if (c == '\n') {
+            last = i + 1;
+        } else if (c == '\r') {
+            if (i + 1 >= size) {
+                break;
+            }
+            if (base[i + 1] != '\n') {
+                last = i + 1;
+            }
+        }
+        fieldStart = true;
+        ++i;
+    }
+    return last;
+}
+
+ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
+    : path_(path), options_(options) {
+    if (path == "-") {
+        fd_ = STDIN_FILENO;
+    } else {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            FailRead(errno);
+        }
+        ownsFd_ = true;
+    }
+    // Enough for the dialect to be judged, whatever the block size.
+    const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
+    while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
+    }
+    if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
+        throw EInputError("Не удалось прочитать " + SourceName(path_) +
+                          ": текст в UTF-16, сохраните его в UTF-8");
+    }
+    if (const std::size_t bom = Utf8BomLength(buffer_)) {
+        buffer_.erase(0, bom);
+        encoding_ = Encoding::Utf8;
+    }
+    // DetectDialect drops the partial last line of a sample it is given in part.
+    std::string_view sample = buffer_;
+    if (sample.size() > kDialectSampleBytes) {
+        const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
+        sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
+                                                                      : lastBreak + 1);
+    }
+    RequireText(sample);
+    if (IsValidUtf8(sample)) {
+        dialect_ = DetectDialect(sample);
+    } else {
+        std::string decoded;
+        AppendCp1251AsUtf8(sample, decoded);
+        dialect_ = DetectDialect(decoded);
+    }
+}
+
+ChunkedInput::~ChunkedInput() {
+    if (ownsFd_) {
+        ::close(fd_);
+    }
+}
+
+void ChunkedInput::FailRead(int error) const {
+    std::string reason;
+    switch (error) {
+    case ENOENT:
+        reason = "такого файла нет";
+        break;
+    case EACCES:
+    case EPERM:
+        reason = "нет прав на чтение";
+        break;
+    case EISDIR:
+        reason = "это папка, а не файл";
+        break;
+    default:
+        reason = std::strerror(error);
+    }
+    throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + reason);
+}
+
+bool ChunkedInput::Fill(std::size_t want) {
+    if (eof_) {
+        return false;
+    }
+    const std::size_t start = buffer_.size();
+    buffer_.resize(start + want);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd_, buffer_.data() + start + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            buffer_.resize(start + got);
+            FailRead(error);
+        }
+        if (n == 0) {
+            eof_ = true;
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    buffer_.resize(start + got);
+    return !eof_;
+}
+
+void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
+    RequireText(raw, chunk.firstLine);
+    if (encoding_ == Encoding::Unknown) {
+        // UTF-8 when the first letters outside ASCII are UTF-8, even if bad bytes follow later
+        // in the block: those are then an error, not a reason to read it all as Windows-1251.
+        const std::size_t bad = FirstInvalidUtf8(raw);
+        if (HasHighBytes(raw.substr(0, bad))) {
+            encoding_ = Encoding::Utf8;
+        } else if (bad != std::string_view::npos) {
+            encoding_ = Encoding::Cp1251;
+        }
+    }
+    chunk.text.clear();
+    if (encoding_ == Encoding::Cp1251) {
+        AppendCp1251AsUtf8(raw, chunk.text, chunk.firstLine);
+        return;
+    }
+    if (encoding_ == Encoding::Utf8) {
+        const std::size_t bad = FirstInvalidUtf8(raw);
+        if (bad != std::string_view::npos) {
+            const std::uint64_t line = chunk.firstLine + CountLines(raw.substr(0, bad));
+            throw EInputError("Строка " + std::to_string(line) +
+                                  ": текст не в UTF-8, хотя начало файла в UTF-8",
+                              line);
+        }
+    }
+    chunk.text.assign(raw);
+}
+
+bool ChunkedInput::Next(Chunk& chunk) {
+    for (;;) {
+        while (buffer_.size() < options_.blockBytes &&
+               Fill(std::min(kReadBytes, options_.blockBytes - buffer_.size()))) {
+        }
+        if (buffer_.empty()) {
+            return false;
+        }
+        // The block ends at the last boundary within its size; a longer record takes more.
+        const std::string_view buffered = buffer_;
+        const std::string_view block = buffered.substr(0, options_.blockBytes);
+        std::size_t end = LastRecordEnd(block, dialect_, eof_ && block.size() == buffered.size());
+        if (end == 0 && block.size() < buffered.size()) {
+            end = LastRecordEnd(buffered, dialect_, eof_);
+        }
+        if (end > 0) {
+            chunk.firstLine = nextLine_;
+            const std::string_view raw(buffer_.data(), end);
+            Decode(raw, chunk);
+            nextLine_ += CountLines(raw);
+            buffer_.erase(0, end);
+            return true;
+        }
+        if (buffer_.size() > options_.limits.maxRecordBytes) {
+            throw EInputError("Строка " + std::to_string(nextLine_) +
+                                  ": запись длиннее допустимого, конец записи не найден",
+                              nextLine_);
+        }
+        // A record longer than the block: read on, a block at a time, until it ends or passes the
+        // bound.
+        Fill(std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10)));
+    }
+}
+
+} // namespace trevian::exchange
