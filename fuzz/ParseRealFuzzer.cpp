@@ -54,7 +54,8 @@ void CheckFastConversion(std::string_view bytes, std::string_view input) {
             "FastDecimalToExtended is not correctly rounded", input,
             text + ": expected " + (expected ? Hex(*expected) : "overflow") + ", got " +
                 (fast ? Hex(*fast) : ""));
-    const auto [value, refusal] = Attempt([](std::string_view t) { return ParseReal(t); }, text);
+    const auto [value, refusal] =
+        Attempt([](std::string_view t) { return ParseReal(t, "."); }, text);
     Require(value.has_value() && expected && *value == *expected,
             "ParseReal misread a decimal of the fast range", input, text);
 }
