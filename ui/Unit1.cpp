@@ -26,6 +26,7 @@
 #include "RunHistory.h"
 #include "SeriesStore.h"
 #include "SiteAddress.h"
+#include "StatisticsWindow.h"
 #include "Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -96,6 +97,7 @@ TForm1::TForm1(QWidget* parent)
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     Bind(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Bind(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     Bind(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     const WindowKey keys[] = {
         {QKeySequence(Qt::Key_F1), [this] { Button2Click(); }},
@@ -211,6 +213,16 @@ DataWindow& TForm1::Data() {
     return *data_;
 }
 
+void TForm1::Button4Click() {
+    // A window of its own, not a child, made only when first asked for.
+    if (statistics_ == nullptr) {
+        statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
+    }
+    statistics_->show();
+    statistics_->raise();
+    statistics_->activateWindow();
+}
+
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
     trevian::THeaderControl* header = ui->HeaderControl1;
     header->SetSectionWidth(section, width);
@@ -254,6 +266,9 @@ void TForm1::changeEvent(QEvent* event) {
         runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
         if (data_ != nullptr) {
             data_->SetDecimalSeparator(runContext_.decimalSeparator);
+        }
+        if (statistics_ != nullptr) {
+            trevian::Dispatch([this] { statistics_->HistoryChange(); });
         }
     }
     QWidget::changeEvent(event);

@@ -10,6 +10,7 @@
 
 class DataWindow;
 class RunHistory;
+class StatisticsWindow;
 class TForm2;
 class QDragEnterEvent;
 class QDropEvent;
@@ -37,6 +38,7 @@ public:
     void Button2Click();
     void Button3Click();
     void Button7Click();
+    void Button4Click();
     void HeaderControl1SectionTrack(int section, int width);
     void Label1Click();
     void Label1MouseMove();
@@ -52,6 +54,11 @@ public:
     const RunHistory& History() const { return *history_; }
     // The help window, made on the first "Справка" and kept until this window goes; null before.
     TForm2* HelpWindow() const { return help_.get(); }
+    // What each run gets: the decimal separator of the window's locale and the math error box.
+    const trevian::RunContext& Context() const { return runContext_; }
+    // The statistics window, made on the first "Статистика…" and kept until this window goes;
+    // null before.
+    StatisticsWindow* Statistics() const { return statistics_.get(); }
 
     // The data window, created on first use.
     DataWindow& Data();
@@ -74,6 +81,7 @@ private:
     // What each column shows before any run, as the form has it.
     std::array<QString, trevian::ResultTargetCount> initialTexts_;
     DataWindow* data_ = nullptr;
+    std::unique_ptr<StatisticsWindow> statistics_;
 };
 
 extern TForm1* Form1;

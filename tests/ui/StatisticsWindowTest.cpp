@@ -1,0 +1,362 @@
+#include "MainWindowFixture.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QMimeData>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include "RunHistory.h"
+#include "StatisticsTable.h"
+#include "StatisticsWindow.h"
+
+namespace trevian::testing {
+namespace {
+
+const QStringList Headers = {
+    "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
+    "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Наклон Сена", "Вывод",
+};
+
+// The figures are R 4.2's, rounded to four significant digits by hand:
+//   y <- c(10, 12, 13, 15); x <- 1:4; f <- lm(y ~ x); confint(f); summary(f)
+//   g <- lm(log(y) ~ x); 100 * (exp(coef(g)[2]) - 1); 100 * (exp(confint(g)[2, ]) - 1)
+//   cor.test(x, y, method = "kendall", exact = FALSE, continuity = TRUE)$p.value
+//   median of the pairwise slopes (y[j] - y[i]) / (j - i)
+const QStringList FourYearRow = {
+    "1999–2002",    "1.6",
+    "0.9915…2.208", "0.007722",
+    "13.84",        "7.541…20.51",
+    "0.01026",      "0.08943",
+    "1.583",        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
+};
+// The same for y <- c(100, 90, 85, 70, 60).
+const QStringList FallingRow = {
+    "2001–2005",    "-10",
+    "-12.6…-7.402", "0.001172",
+    "-11.95",       "-15.77…-7.965",
+    "0.002763",     "0.02749",
+    "-10",          "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012",
+};
+const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
+const QStringList TwoYearRow = {
+    "2001–2002",
+    "1",
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    "100",
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    "1",
+    "1",
+    "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
+};
+// The sign change ends the run in an error box after the trend; S = -3 of variance 11/3.
+const QStringList SignChangeRow = {
+    "2001–2003",
+    "-1",
+    "— (значения лежат точно на прямой: ошибки нет)",
+    "— (значения лежат точно на прямой: ошибки нет)",
+    "— (есть нулевые или отрицательные значения)",
+    "— (есть нулевые или отрицательные значения)",
+    "— (есть нулевые или отрицательные значения)",
+    "0.2963",
+    "-1",
+    "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
+};
+
+QStringList WithCommas(QStringList row) {
+    for (QString& cell : row) {
+        cell.replace(u'.', u',');
+    }
+    return row;
+}
+
+std::vector<QStringList> ShownRows(const QTableView& table) {
+    const QAbstractItemModel& model = *table.model();
+    std::vector<QStringList> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model.columnCount(); ++c) {
+            row << model.index(r, c).data().toString();
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QStringList ShownHeaders(const QTableView& table) {
+    QStringList headers;
+    for (int c = 0; c < table.model()->columnCount(); ++c) {
+        headers << table.model()->headerData(c, Qt::Horizontal).toString();
+    }
+    return headers;
+}
+
+std::vector<int> SelectedRows(const QTableView& table) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : table.selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The HTML on the clipboard read back by Qt's rich-text reader: the cells of its first table.
+std::vector<QStringList> HtmlTableCells(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            std::vector<QStringList> cells;
+            for (int r = 0; r < table->rows(); ++r) {
+                QStringList row;
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    QTextCursor cursor = cell.firstCursorPosition();
+                    cursor.setPosition(cell.lastCursorPosition().position(),
+                                       QTextCursor::KeepAnchor);
+                    row << cursor.selectedText();
+                }
+                cells.push_back(row);
+            }
+            return cells;
+        }
+    }
+    ADD_FAILURE() << "no table in " << html.toStdString();
+    return {};
+}
+
+QString TabSeparated(const std::vector<QStringList>& rows) {
+    QString text;
+    for (const QStringList& row : rows) {
+        text += row.join(u'\t') + u'\n';
+    }
+    return text;
+}
+
+class StatisticsWindowTest : public MainWindowTest {
+protected:
+    QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
+
+    StatisticsWindow* Open() {
+        StatisticsButton()->click();
+        QCoreApplication::processEvents();
+        return Form1->Statistics();
+    }
+
+    void Run(const QString& first, const QString& last, const QStringList& values) {
+        ModalDriver driver;
+        ExpectRun(driver, first, last, values);
+        ClickStart(driver);
+    }
+
+    // Four runs, one of them ended by a bad entry before its trend.
+    void RunFour() {
+        Run("1999", "2002", {"10", "12", "13", "15"});
+        ModalDriver driver;
+        ExpectRun(driver, "2001", "2003", {"1", "x"});
+        ExpectErrorBox(driver, "'x' is not a valid floating point value.");
+        ClickStart(driver);
+        Run("2001", "2002", {"1", "2"});
+        Run("2001", "2005", {"100", "90", "85", "70", "60"});
+    }
+};
+
+TEST_F(StatisticsWindowTest, TheButtonMakesTheWindowOnFirstPressAndShowsTheSameOneAfter) {
+    // Nothing of the window exists before it is asked for.
+    EXPECT_EQ(Form1->Statistics(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<StatisticsWindow*>(window), nullptr);
+    }
+
+    StatisticsWindow* window = Open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->windowTitle(), "Статистика");
+    EXPECT_EQ(ShownHeaders(*window->Table()), Headers);
+    EXPECT_EQ(window->Table()->model()->rowCount(), 0);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(Open(), window);
+    EXPECT_TRUE(window->isVisible());
+    // The main window stays usable while it is open.
+    Run("1999", "2002", {"10", "12", "13", "15"});
+    EXPECT_EQ(ShownRows(*window->Table()), std::vector<QStringList>{FourYearRow});
+}
+
+TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
+    RunFour();
+    ModalDriver driver;
+    ExpectRun(driver, "2001", "2003", {"1", "0", "-1"});
+    driver.ExpectMessageBox(ExecutableName(), "pow: DOMAIN error", QMessageBox::Critical).Accept();
+    ExpectErrorBox(driver, "Invalid floating point operation.");
+    ClickStart(driver);
+    ASSERT_EQ(Form1->History().Runs().size(), 5u);
+
+    const QTableView& table = *Open()->Table();
+    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow, SignChangeRow};
+    EXPECT_EQ(ShownRows(table), expected);
+    EXPECT_EQ(SelectedRows(table), std::vector<int>{3});
+    EXPECT_EQ(table.currentIndex().row(), 3);
+}
+
+TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
+    const QTableView& table = *Open()->Table();
+    Run("1999", "2002", {"10", "12", "13", "15"});
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
+
+    // A run without a trend adds no row and keeps the selection where the user put it.
+    Run("2001", "2002", {"1", "2"});
+    QTableView& editable = *Form1->Statistics()->Table();
+    editable.selectRow(0);
+    ModalDriver driver;
+    ExpectRun(driver, "2001", "2003", {"x"});
+    ExpectErrorBox(driver, "'x' is not a valid floating point value.");
+    ClickStart(driver);
+    EXPECT_EQ(ShownRows(table).size(), 2u);
+    EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
+
+    Run("2001", "2005", {"100", "90", "85", "70", "60"});
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, TwoYearRow, FallingRow}));
+    EXPECT_EQ(SelectedRows(table), std::vector<int>{2});
+}
+
+// The window on its own history, which this test may clear.
+TEST(StatisticsWindowOnItsOwnTest, AClearedHistoryEmptiesTheTableAndNewRunsFillItAgain) {
+    RunHistory history;
+    RunContext context;
+    StatisticsWindow window(history, context);
+    window.show();
+    const auto add = [&history](std::int32_t first, std::vector<float> values) {
+        RunRecord& record = history.Begin();
+        record.firstYear = first;
+        record.lastYear = first + static_cast<std::int32_t>(values.size()) - 1;
+        record.statistics = ComputeTrendStatistics(values);
+        record.values = std::move(values);
+        history.Finish();
+    };
+    add(1999, {10, 12, 13, 15});
+    add(2001, {1, 2});
+    EXPECT_EQ(ShownRows(*window.Table()), (std::vector<QStringList>{FourYearRow, TwoYearRow}));
+
+    history.Clear();
+    EXPECT_TRUE(ShownRows(*window.Table()).empty());
+    EXPECT_FALSE(window.Table()->selectionModel()->hasSelection());
+
+    add(2001, {1, 2});
+    EXPECT_EQ(ShownRows(*window.Table()), std::vector<QStringList>{TwoYearRow});
+    EXPECT_EQ(SelectedRows(*window.Table()), std::vector<int>{0});
+}
+
+TEST_F(StatisticsWindowTest, CtrlCCopiesTheSelectedRowsAsTextAndAsAnHtmlTable) {
+    RunFour();
+    StatisticsWindow* window = Open();
+    QTableView* table = window->Table();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    table->selectionModel()->select(table->model()->index(0, 0),
+                                    QItemSelectionModel::ClearAndSelect |
+                                        QItemSelectionModel::Rows);
+    table->selectionModel()->select(table->model()->index(2, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QGuiApplication::clipboard()->clear();
+
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+
+    const std::vector<QStringList> expected = {Headers, FourYearRow, FallingRow};
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), TabSeparated(expected));
+    ASSERT_TRUE(copied->hasHtml());
+    EXPECT_EQ(HtmlTableCells(copied->html()), expected);
+}
+
+TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
+    RunFour();
+    QTableView* table = Open()->Table();
+    EXPECT_EQ(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> actions = table->actions();
+    ASSERT_EQ(actions.size(), 2);
+    QAction* copy = actions[0];
+    QAction* selectAll = actions[1];
+    EXPECT_EQ(copy->text(), "Копировать");
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    EXPECT_EQ(selectAll->text(), "Выделить всё");
+    EXPECT_EQ(selectAll->shortcut(), QKeySequence(QKeySequence::SelectAll));
+    selectAll->trigger();
+    EXPECT_EQ(SelectedRows(*table), (std::vector<int>{0, 1, 2}));
+
+    table->clearSelection();
+    copy->trigger();
+    const std::vector<QStringList> expected = {Headers, FourYearRow, TwoYearRow, FallingRow};
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), TabSeparated(expected));
+    EXPECT_EQ(HtmlTableCells(copied->html()), expected);
+}
+
+TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
+    Run("1999", "2002", {"10", "12", "13", "15"});
+    const QTableView& table = *Open()->Table();
+    Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    ASSERT_EQ(Form1->Context().decimalSeparator, ",");
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{WithCommas(FourYearRow)});
+    Run("2001", "2005", {"100", "90", "85", "70", "60"});
+    EXPECT_EQ(ShownRows(table),
+              (std::vector<QStringList>{WithCommas(FourYearRow), WithCommas(FallingRow)}));
+    EXPECT_EQ(SelectedRows(table), std::vector<int>{1});
+    Form1->unsetLocale();
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, FallingRow}));
+}
+
+TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
+    RunFour();
+    QTableView* table = Open()->Table();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Table);
+    EXPECT_EQ(iface->text(QAccessible::Name), "Статистика тенденции");
+    EXPECT_EQ(iface->text(QAccessible::Description),
+              "Статистика тенденции каждого анализа: Ctrl+C копирует выделенные строки");
+    QAccessibleTableInterface* cells = iface->tableInterface();
+    ASSERT_NE(cells, nullptr);
+    ASSERT_EQ(cells->rowCount(), 3);
+    ASSERT_EQ(cells->columnCount(), Headers.size());
+    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < Headers.size(); ++c) {
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+            QAccessibleInterface* cell = cells->cellAt(r, c);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(cell->text(QAccessible::Name), expected[r][c]);
+        }
+    }
+    // The header cells are the table's children of that role. (A cell's columnHeaderCells()
+    // would make new ones that Qt 6.4 never frees.)
+    QStringList headers;
+    for (int k = 0; k < iface->childCount(); ++k) {
+        QAccessibleInterface* child = iface->child(k);
+        if (child != nullptr && child->role() == QAccessible::ColumnHeader) {
+            headers << child->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(headers, Headers);
+    EXPECT_EQ(cells->selectedRows(), QList<int>{2});
+}
+
+} // namespace
+} // namespace trevian::testing

@@ -1,0 +1,117 @@
+#include "StatisticsTable.h"
+
+#include <string>
+
+namespace {
+
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QString FigureCell(const trevian::Figure& figure, std::string_view separator) {
+    return Text(trevian::FigureText(figure, separator));
+}
+
+// Both ends, or the reason why there are none.
+QString IntervalCell(const trevian::Figure& lower, const trevian::Figure& upper,
+                     std::string_view separator) {
+    if (!lower.value) {
+        return FigureCell(lower, separator);
+    }
+    if (!upper.value) {
+        return FigureCell(upper, separator);
+    }
+    return FigureCell(lower, separator) + u'…' + FigureCell(upper, separator);
+}
+
+QString PeriodCell(const trevian::RunRecord& run) {
+    return QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
+}
+
+} // namespace
+
+const QStringList& StatisticsHeaders() {
+    static const QStringList headers = {
+        "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
+        "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Наклон Сена", "Вывод",
+    };
+    return headers;
+}
+
+std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
+                                         std::string_view decimalSeparator) {
+    if (!run.statistics || !run.firstYear || !run.lastYear) {
+        return std::nullopt;
+    }
+    const trevian::TrendStatistics& s = *run.statistics;
+    const std::string_view sep = decimalSeparator;
+    return QStringList{
+        PeriodCell(run),
+        FigureCell(s.linear.b, sep),
+        IntervalCell(s.linear.bLower, s.linear.bUpper, sep),
+        FigureCell(s.linear.p, sep),
+        FigureCell(s.logLinear.apc, sep),
+        IntervalCell(s.logLinear.apcLower, s.logLinear.apcUpper, sep),
+        FigureCell(s.logLinear.p, sep),
+        FigureCell(s.mannKendall.p, sep),
+        FigureCell(s.mannKendall.senSlope, sep),
+        Text(trevian::StatisticsSentence(s, sep)),
+    };
+}
+
+bool StatisticsTableModel::Follow(const std::deque<trevian::RunRecord>& runs,
+                                  std::string_view decimalSeparator) {
+    bool changed = false;
+    if (runs.size() < runsSeen_ || decimalSeparator != separator_) {
+        changed = !rows_.empty();
+        beginResetModel();
+        rows_.clear();
+        runsSeen_ = 0;
+        separator_ = decimalSeparator;
+        endResetModel();
+    }
+    std::vector<QStringList> added;
+    for (std::size_t k = runsSeen_; k < runs.size(); ++k) {
+        if (std::optional<QStringList> row = StatisticsRow(runs[k], separator_)) {
+            added.push_back(*std::move(row));
+        }
+    }
+    runsSeen_ = runs.size();
+    if (added.empty()) {
+        return changed;
+    }
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+    rows_.insert(rows_.end(), std::make_move_iterator(added.begin()),
+                 std::make_move_iterator(added.end()));
+    endInsertRows();
+    return true;
+}
+
+int StatisticsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int StatisticsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(StatisticsHeaders().size());
+}
+
+QVariant StatisticsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) {
+        return {};
+    }
+    // The tooltip carries the whole text of a cell too narrow for it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        return rows_[static_cast<std::size_t>(index.row())][index.column()];
+    }
+    return {};
+}
+
+QVariant StatisticsTableModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnCount()) {
+        return StatisticsHeaders()[section];
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

@@ -1,0 +1,82 @@
+#include "StatisticsWindow.h"
+#include "ui_StatisticsWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMimeData>
+
+#include <algorithm>
+#include <numeric>
+
+#include "Dispatch.h"
+#include "RunHistory.h"
+#include "StatisticsTable.h"
+#include "TableClipboard.h"
+
+namespace {
+constexpr QPoint DesignedPosition{60, 200};
+// A long reason would otherwise push the other columns out of sight; the tooltip has it all.
+constexpr int WidestColumn = 160;
+} // namespace
+
+StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::RunContext& context,
+                                   QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::StatisticsWindow>()), history_(history),
+      context_(context), model_(new StatisticsTableModel(this)) {
+    ui->setupUi(this);
+    move(DesignedPosition);
+    ui->Table->setModel(model_);
+
+    using trevian::Bind;
+    Bind(&history_, &RunHistory::changed, this, &StatisticsWindow::HistoryChange);
+    Bind(ui->CopyAction, &QAction::triggered, this, &StatisticsWindow::CopyActionExecute);
+    Bind(ui->SelectAllAction, &QAction::triggered, ui->Table, &QTableView::selectAll);
+    HistoryChange();
+}
+
+StatisticsWindow::~StatisticsWindow() = default;
+
+QTableView* StatisticsWindow::Table() const {
+    return ui->Table;
+}
+
+void StatisticsWindow::HistoryChange() {
+    if (!model_->Follow(history_.Runs(), context_.decimalSeparator)) {
+        return;
+    }
+    if (const int count = model_->rowCount(); count > 0) {
+        ui->Table->selectRow(count - 1);
+        ui->Table->scrollTo(model_->index(count - 1, 0));
+    }
+    FitColumns();
+}
+
+void StatisticsWindow::FitColumns() {
+    QHeaderView* header = ui->Table->horizontalHeader();
+    ui->Table->resizeColumnsToContents();
+    for (int k = 0; k + 1 < model_->columnCount(); ++k) {
+        header->resizeSection(k, std::min(header->sectionSize(k), WidestColumn));
+    }
+}
+
+std::vector<int> StatisticsWindow::RowsToCopy() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : ui->Table->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    if (rows.empty()) {
+        rows.resize(static_cast<std::size_t>(model_->rowCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void StatisticsWindow::CopyActionExecute() {
+    std::vector<QStringList> rows;
+    for (const int row : RowsToCopy()) {
+        rows.push_back(model_->Rows()[static_cast<std::size_t>(row)]);
+    }
+    QGuiApplication::clipboard()->setMimeData(TableMimeData(StatisticsHeaders(), rows).release());
+}

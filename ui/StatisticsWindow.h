@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+#include "RunContext.h"
+
+class RunHistory;
+class StatisticsTableModel;
+class QTableView;
+
+namespace Ui {
+class StatisticsWindow;
+}
+
+// The statistics of the trend of each run, one row a run, following the history as it grows
+// or is cleared, with the newest row selected; the rows copy as a table.
+class StatisticsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The history and the context are the main window's and outlive this window.
+    StatisticsWindow(const RunHistory& history, const trevian::RunContext& context,
+                     QWidget* parent = nullptr);
+    ~StatisticsWindow() override;
+
+    // Takes in the runs added since the last call, or all of them again after the history was
+    // cleared or the decimal separator changed.
+    void HistoryChange();
+    // The selected rows, or every row when none is selected, onto the clipboard.
+    void CopyActionExecute();
+
+    QTableView* Table() const;
+
+private:
+    std::vector<int> RowsToCopy() const;
+    void FitColumns();
+
+    std::unique_ptr<Ui::StatisticsWindow> ui;
+    const RunHistory& history_;
+    const trevian::RunContext& context_;
+    StatisticsTableModel* model_;
+};
