@@ -197,12 +197,15 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     }
     EXPECT_EQ(recorded, appended);
     EXPECT_TRUE(record.errors.empty());
+    EXPECT_FALSE(record.failed);
+    EXPECT_EQ(record.decimalSeparator, context.decimalSeparator);
 
     RunToError({"2001", "2003", "1", "0", "-1"});
     EXPECT_EQ(record.values, (std::vector<float>{1, 0, -1}));
     EXPECT_EQ(record.errors,
               (std::vector<std::string>{"pow: DOMAIN error", "Invalid floating point operation"}));
     EXPECT_EQ(record.lines.back(), (AppendedLine{ResultTarget::Growth, "NAN"}));
+    EXPECT_TRUE(record.failed);
 
     RunToError({"1999", "2002", "10", "x1"});
     EXPECT_EQ(record.lastYear, 2002);

@@ -1,0 +1,43 @@
+#include "ResultsFiles.h"
+
+#include "CsvWriter.h"
+#include "XlsxWriter.h"
+
+namespace trevian::results {
+
+void SaveCsv(const ResultsTable& table, const std::filesystem::path& target,
+             char decimalSeparator) {
+    exchange::CsvWriter writer(target, exchange::CsvOptions::ForSpreadsheets(decimalSeparator));
+    std::vector<exchange::Cell> cells;
+    for (const TableRow& row : FlatRows(table)) {
+        cells.clear();
+        for (const ResultCell& cell : row.cells) {
+            cells.emplace_back(std::string_view(cell.text));
+        }
+        writer.WriteRow(cells);
+    }
+    writer.Commit();
+}
+
+void SaveXlsx(const ResultsTable& table, const std::filesystem::path& target) {
+    exchange::XlsxWriter writer(target, "Результаты");
+    std::vector<exchange::Cell> cells;
+    for (const TableRow& row : FlatRows(table)) {
+        cells.clear();
+        for (const ResultCell& cell : row.cells) {
+            if (cell.number) {
+                cells.emplace_back(*cell.number);
+            } else {
+                cells.emplace_back(std::string_view(cell.text));
+            }
+        }
+        if (row.kind == RowKind::Title || row.kind == RowKind::Header) {
+            writer.WriteHeader(cells);
+        } else {
+            writer.WriteRow(cells);
+        }
+    }
+    writer.Commit();
+}
+
+} // namespace trevian::results
