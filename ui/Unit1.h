@@ -13,8 +13,9 @@ class QEvent;
 class QMouseEvent;
 
 namespace trevian {
+class ResultsOut;
 class TMemo;
-}
+} // namespace trevian
 
 namespace Ui {
 class TForm1;
@@ -36,9 +37,15 @@ public:
     void Label1MouseMove();
     void FormMouseMove();
     void DisplayAppHint();
+    void CopyButtonClick();
+    void ReportButtonClick();
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
+    // The separator the columns show numbers with, and the math error sink.
+    const trevian::RunContext& Context() const { return runContext_; }
+    // Every way the results leave the window.
+    trevian::ResultsOut& Exports() const { return *resultsOut_; }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -47,11 +54,16 @@ protected:
 private:
     // The result columns Memo1 to Memo7, under header sections 0 to 6.
     std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
+    // The parts of the results out that follow the columns and the chart.
+    void SetUpResultsOut();
+    QString ChartPointText(int point) const;
+    void HistoryChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::unique_ptr<FormSurroundings> surroundings_;
     trevian::RunContext runContext_;
     RunHistory* history_;
+    trevian::ResultsOut* resultsOut_ = nullptr;
 };
 
 extern TForm1* Form1;

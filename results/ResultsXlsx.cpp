@@ -1,23 +1,9 @@
 #include "ResultsFiles.h"
 
-#include "CsvWriter.h"
 #include "XlsxWriter.h"
 
+// Apart from the CSV writer: only the export module links libxlsxwriter.
 namespace trevian::results {
-
-void SaveCsv(const ResultsTable& table, const std::filesystem::path& target,
-             char decimalSeparator) {
-    exchange::CsvWriter writer(target, exchange::CsvOptions::ForSpreadsheets(decimalSeparator));
-    std::vector<exchange::Cell> cells;
-    for (const TableRow& row : FlatRows(table)) {
-        cells.clear();
-        for (const ResultCell& cell : row.cells) {
-            cells.emplace_back(std::string_view(cell.text));
-        }
-        writer.WriteRow(cells);
-    }
-    writer.Commit();
-}
 
 void SaveXlsx(const ResultsTable& table, const std::filesystem::path& target) {
     exchange::XlsxWriter writer(target, "Результаты");
