@@ -69,10 +69,7 @@ BinaryValue DecodeExtended(long double x) {
     return value;
 }
 
-std::string ExpectedText(const BinaryValue& value, std::string_view separator) {
-    if (value.mantissa == 0) {
-        return "0";
-    }
+DecimalDigits ExpectedEighteenDigits(const BinaryValue& value) {
     std::string exact;
     long point = 0;
     ExactDecimal(value, exact, point);
@@ -95,6 +92,16 @@ std::string ExpectedText(const BinaryValue& value, std::string_view separator) {
         eighteen /= 10;
         ++point;
     }
+    return {eighteen, point};
+}
+
+std::string ExpectedText(const BinaryValue& value, std::string_view separator) {
+    if (value.mantissa == 0) {
+        return "0";
+    }
+    const DecimalDigits rounded = ExpectedEighteenDigits(value);
+    const std::uint64_t eighteen = rounded.significand;
+    long point = rounded.point;
 
     // Second rounding, of those 18 digits only: 15 digits, half up.
     constexpr std::uint64_t ten15 = 1000000000000000ULL;

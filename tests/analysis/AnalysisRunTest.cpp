@@ -103,7 +103,15 @@ TEST_F(AnalysisRunTest, FiveYearExample) {
     EXPECT_EQ(s.Column(ResultTarget::Growth),
               (Lines{"0.881560485295969", "темп прироста =", "-11.8439512252808"}));
     EXPECT_EQ(s.Column(ResultTarget::Conclusions),
-              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"}));
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
+}
+
+TEST_F(AnalysisRunTest, AFallingTrendIsGradedByTheSizeOfItsFall) {
+    const ScriptedSurroundings& s = Run({"2000", "2004", "100", "80", "60", "40", "20"});
+    EXPECT_EQ(s.Column(ResultTarget::Growth),
+              (Lines{"0.668740304976422", "темп прироста =", "-33.1259689331055"}));
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
 }
 
 TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
@@ -199,6 +207,9 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_TRUE(record.errors.empty());
     EXPECT_FALSE(record.failed);
     EXPECT_EQ(record.decimalSeparator, context.decimalSeparator);
+    ASSERT_TRUE(record.statistics.has_value());
+    EXPECT_EQ(record.statistics->count, 4);
+    EXPECT_NEAR(*record.statistics->linear.b.value, 1.6, 1e-12);
 
     RunToError({"2001", "2003", "1", "0", "-1"});
     EXPECT_EQ(record.values, (std::vector<float>{1, 0, -1}));
@@ -211,6 +222,7 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.lastYear, 2002);
     EXPECT_EQ(record.values, (std::vector<float>{10}));
     EXPECT_TRUE(record.trend.empty());
+    EXPECT_FALSE(record.statistics.has_value());
     EXPECT_TRUE(record.lines.empty());
     EXPECT_EQ(record.errors,
               (std::vector<std::string>{"'x1' is not a valid floating point value"}));

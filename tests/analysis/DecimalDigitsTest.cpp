@@ -1,0 +1,241 @@
+#include "DecimalDigits.h"
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace trevian {
+
+// Found by argument-dependent lookup from the failure messages.
+std::ostream& operator<<(std::ostream& out, const EighteenDigits& digits) {
+    return out << digits.significand << "e" << digits.exponent;
+}
+
+namespace {
+
+std::string Hex(double value) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%a", value);
+    return buffer;
+}
+
+struct Reference {
+    EighteenDigits digits;
+    bool tie = false; // the exact value lay halfway between two 18-digit neighbours
+};
+
+// The exact decimal expansion of m × 2^e as a GMP digit string (m × 5^-e for a fraction), cut to
+// 18 digits and rounded on the digit string: no part of it shares the fast path's arithmetic.
+class ReferenceDigits {
+public:
+    ReferenceDigits() { mpz_init(n_); }
+    ~ReferenceDigits() { mpz_clear(n_); }
+    ReferenceDigits(const ReferenceDigits&) = delete;
+    ReferenceDigits& operator=(const ReferenceDigits&) = delete;
+
+    Reference Of(double magnitude) {
+        int e = 0;
+        const double fraction = std::frexp(magnitude, &e);
+        // 53 bits hold every significand, subnormal ones included.
+        const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+        e -= 53;
+        mpz_set_ui(n_, m);
+        if (e >= 0) {
+            mpz_mul_2exp(n_, n_, static_cast<mp_bitcnt_t>(e));
+        } else {
+            mpz_ui_pow_ui(five_, 5, static_cast<unsigned long>(-e));
+            mpz_mul(n_, n_, five_);
+        }
+        text_.resize(mpz_sizeinbase(n_, 10) + 2);
+        mpz_get_str(text_.data(), 10, n_);
+        text_.resize(text_.find('\0'));
+        // The expansion reads 0.text × 10^point.
+        const long point = static_cast<long>(text_.size()) + (e < 0 ? e : 0);
+
+        Reference result;
+        text_.resize(std::max<std::size_t>(text_.size(), 19), '0');
+        std::uint64_t kept = 0;
+        for (std::size_t i = 0; i < 18; ++i) {
+            kept = kept * 10 + static_cast<std::uint64_t>(text_[i] - '0');
+        }
+        const bool restZero = text_.find_first_not_of('0', 19) == std::string::npos;
+        result.tie = text_[18] == '5' && restZero;
+        const bool up = text_[18] > '5' || (text_[18] == '5' && (!restZero || kept % 2 == 1));
+        int exponent = static_cast<int>(point - 1);
+        if (up && ++kept == 1000000000000000000ULL) {
+            kept = 100000000000000000ULL;
+            ++exponent;
+        }
+        result.digits = {kept, exponent};
+        return result;
+    }
+
+private:
+    struct Five {
+        Five() { mpz_init(value); }
+        ~Five() { mpz_clear(value); }
+        operator mpz_ptr() { return value; }
+        mpz_t value;
+    } five_;
+    mpz_t n_;
+    std::string text_;
+};
+
+// Checks the fast path and the library's conversion against the reference on every value;
+// returns how many were exact ties.
+int ExpectAllMatch(const std::vector<double>& values, bool fastMustCover) {
+    ReferenceDigits reference;
+    int ties = 0;
+    for (const double value : values) {
+        const Reference expected = reference.Of(value);
+        ties += expected.tie;
+        const std::optional<EighteenDigits> fast = FastEighteenDigits(value);
+        if (fastMustCover || fast) {
+            EXPECT_TRUE(fast.has_value()) << Hex(value);
+            if (!fast.has_value() || *fast != expected.digits) {
+                ADD_FAILURE() << Hex(value) << ": expected " << expected.digits << ", fast gave "
+                              << (fast ? *fast : EighteenDigits{});
+                return ties;
+            }
+        }
+        EXPECT_EQ(RoundToEighteenDigits(value), expected.digits) << Hex(value);
+    }
+    return ties;
+}
+
+// Every binary exponent of the float format, each with its first and last significands and a
+// random spread between: about a million floats, subnormals included.
+TEST(DecimalDigits, FastPathMatchesTheReferenceOnAStratifiedSampleOfFloats) {
+    std::mt19937 random(0xF10A7);
+    std::vector<double> values;
+    for (std::uint32_t field = 0; field < 255; ++field) {
+        for (std::uint32_t low = 1; low < 64; ++low) {
+            values.push_back(std::bit_cast<float>(field << 23 | low));
+            values.push_back(std::bit_cast<float>(field << 23 | (0x7FFFFFu - low)));
+        }
+        values.push_back(std::bit_cast<float>(field << 23 | 0x7FFFFFu));
+        if (field != 0) {
+            values.push_back(std::bit_cast<float>(field << 23));
+        }
+        for (int i = 0; i < 4000; ++i) {
+            values.push_back(std::bit_cast<float>(
+                field << 23 | (static_cast<std::uint32_t>(random()) & 0x7FFFFFu)));
+        }
+    }
+    ExpectAllMatch(values, true);
+}
+
+// Doubles of every binary exponent: below 10^45 the fast path must answer, above it may decline,
+// and the combined rounding must match everywhere.
+TEST(DecimalDigits, FastPathMatchesTheReferenceOnDoublesOfEveryExponent) {
+    std::mt19937_64 random(0xD0B1E);
+    std::vector<double> covered, beyond;
+    for (std::uint64_t field = 0; field < 2047; ++field) {
+        for (int i = 0; i < 120; ++i) {
+            const std::uint64_t fraction = i == 0   ? 0xFFFFFFFFFFFFFULL
+                                           : i == 1 ? 1
+                                                    : random() & 0xFFFFFFFFFFFFFULL;
+            const double value = std::bit_cast<double>(field << 52 | fraction);
+            (value < 1E45 ? covered : beyond).push_back(value);
+        }
+    }
+    ExpectAllMatch(covered, true);
+    ExpectAllMatch(beyond, false);
+    EXPECT_FALSE(FastEighteenDigits(1E46).has_value());
+    EXPECT_FALSE(FastEighteenDigits(std::numeric_limits<double>::max()).has_value());
+}
+
+// Growth rates and typical entries: the values the result columns show most.
+TEST(DecimalDigits, FastPathMatchesTheReferenceOnGrowthRatesAndEntries) {
+    std::mt19937_64 random(0x6A0);
+    std::uniform_real_distribution<double> rate(0.5, 1.5);
+    std::uniform_int_distribution<int> hundredths(0, 10000000);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(rate(random));
+        values.push_back(static_cast<float>(hundredths(random)) / 100.0f);
+    }
+    ExpectAllMatch(values, true);
+}
+
+// Exact ties at the nineteenth digit (j × 2^-k with a 19-digit expansion), the neighbours of
+// every power of ten either way, and the ends of both formats.
+TEST(DecimalDigits, FastPathMatchesTheReferenceOnTheHardCases) {
+    std::vector<double> values;
+    for (int k = 20; k <= 75; ++k) {
+        for (std::uint64_t j = 1; j < 4096; j += 2) {
+            values.push_back(std::ldexp(static_cast<double>(j), -k));
+            values.push_back(std::ldexp(static_cast<double>(j + (std::uint64_t{1} << 40)), -k));
+        }
+    }
+    const auto keep = [&values](double value) {
+        if (value > 0 && std::isfinite(value)) {
+            values.push_back(value);
+        }
+    };
+    for (int p = -45; p <= 44; ++p) {
+        double up = std::pow(10.0, p), down = up;
+        float singleUp = std::pow(10.0f, static_cast<float>(p)), singleDown = singleUp;
+        for (int step = 0; step < 8; ++step) {
+            keep(up);
+            keep(down);
+            keep(singleUp);
+            keep(singleDown);
+            up = std::nextafter(up, 1E300);
+            down = std::nextafter(down, 0.0);
+            singleUp = std::nextafter(singleUp, 1E30f);
+            singleDown = std::nextafter(singleDown, 0.0f);
+        }
+    }
+    for (const double value :
+         {double{std::numeric_limits<float>::max()}, double{std::numeric_limits<float>::min()},
+          double{std::numeric_limits<float>::denorm_min()},
+          double{std::nextafter(std::numeric_limits<float>::min(), 0.0f)},
+          std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(),
+          std::nextafter(std::numeric_limits<double>::min(), 0.0), 9.999999999999999E44,
+          0x1.fffffffffffffp-1, 1.0}) {
+        values.push_back(value);
+    }
+    const int ties = ExpectAllMatch(values, true);
+    // The sample must reach the ties that rounding to even decides.
+    EXPECT_GT(ties, 1000);
+}
+
+TEST(DecimalDigits, FastPathDeclinesWhatIsNotAPositiveFiniteNumber) {
+    for (const double value :
+         {0.0, -0.0, -1.0, -std::numeric_limits<double>::denorm_min(),
+          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(FastEighteenDigits(value).has_value()) << Hex(value);
+    }
+}
+
+TEST(DecimalDigits, WritesEighteenDigitsWithInnerZeros) {
+    const struct {
+        std::uint64_t significand;
+        const char* text;
+    } cases[] = {
+        {100000000000000000ULL, "100000000000000000"},
+        {999999999999999999ULL, "999999999999999999"},
+        {123000001907348633ULL, "123000001907348633"},
+        {100000000100000001ULL, "100000000100000001"},
+        {500000000050000000ULL, "500000000050000000"},
+    };
+    for (const auto& c : cases) {
+        char digits[18];
+        WriteEighteenDigits(c.significand, digits);
+        EXPECT_EQ(std::string(digits, 18), c.text);
+    }
+}
+
+} // namespace
+} // namespace trevian
