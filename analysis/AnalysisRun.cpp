@@ -33,6 +33,16 @@ std::string YearText(const TrendData& data, int i) {
     return FormatInt(data.FirstYear + (i - 1));
 }
 
+// A cell copied from a spreadsheet carries a line break after its value; the user meant the value.
+std::string WithoutLineBreak(std::string entry) {
+    if (entry.ends_with("\r\n")) {
+        entry.resize(entry.size() - 2);
+    } else if (entry.ends_with('\n') || entry.ends_with('\r')) {
+        entry.pop_back();
+    }
+    return entry;
+}
+
 } // namespace
 
 namespace {
@@ -71,9 +81,10 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
 
     for (int i = 1; i <= data.YearCount; ++i) {
         const std::string year = YearText(data, i);
-        data.Actual[i] = StoreSingle(ParseReal(
-            surroundings.PromptText(PromptCaption, "Введите заболеваемость за очередной год", year),
-            separator));
+        data.Actual[i] = StoreSingle(
+            ParseReal(WithoutLineBreak(surroundings.PromptText(
+                          PromptCaption, "Введите заболеваемость за очередной год", year)),
+                      separator));
         record.values.push_back(data.Actual[i]);
     }
 

@@ -55,8 +55,8 @@ struct Window {
             columns[static_cast<std::size_t>(k)] =
                 form.findChild<trevian::TMemo*>(QString("Memo%1").arg(k + 1));
         }
-        script = std::make_unique<ScriptedWindow>(columns,
-                                                  std::array{chart->Series(0), chart->Series(1)});
+        script = std::make_unique<ScriptedWindow>(
+            columns, std::array{chart->Series(0), chart->Series(1)}, PromptAnswers{});
         form.show();
         QApplication::processEvents();
     }

@@ -1,6 +1,6 @@
 #include "DecimalDigits.h"
 #include "Exceptions.h"
-#include "FormatOracle.h"
+#include "FormatReference.h"
 #include "FuzzSupport.h"
 #include "NumberText.h"
 
@@ -17,6 +17,10 @@
 
 using namespace trevian;
 using namespace trevian::fuzz;
+using trevian::reference::DecodeDouble;
+using trevian::reference::DecodeExtended;
+using trevian::reference::DecodeFloat;
+using trevian::reference::FormatText;
 
 namespace {
 
@@ -35,7 +39,7 @@ std::string ExpectedDoubleText(std::uint64_t bits, std::string_view separator) {
         }
         return bits >> 63 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeDouble(bits), separator);
+    return FormatText(DecodeDouble(bits), separator).text;
 }
 
 std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
@@ -45,7 +49,7 @@ std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
         }
         return bits >> 31 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeFloat(bits), separator);
+    return FormatText(DecodeFloat(bits), separator).text;
 }
 
 // Reading a shown text back gives a value that shows the same way: the text has at most 15
@@ -61,7 +65,7 @@ void CheckReadBack(double value, const std::string& text, std::string_view separ
         return;
     }
     Require(readBack.has_value(), "ParseReal refused a shown text", text, Hex(value));
-    const std::string again = ExpectedText(DecodeExtended(*readBack), separator);
+    const std::string again = FormatText(DecodeExtended(*readBack), separator).text;
     Require(again == text, "a shown text does not read back to itself", text,
             "of " + Hex(value) + ", read back shows \"" + again + "\"");
 }
@@ -88,8 +92,8 @@ void CheckFastDigits(double value, std::string_view input) {
     if (!fast) {
         return;
     }
-    const DecimalDigits expected =
-        ExpectedEighteenDigits(DecodeDouble(std::bit_cast<std::uint64_t>(magnitude)));
+    const reference::EighteenDigitRounding expected =
+        reference::RoundToEighteenDigits(DecodeDouble(std::bit_cast<std::uint64_t>(magnitude)));
     Require(fast->significand == expected.significand && fast->exponent + 1 == expected.point,
             "FastEighteenDigits gave the wrong digits", input,
             Hex(value) + ": expected " + std::to_string(expected.significand) + " point " +

@@ -1,4 +1,5 @@
 #include "DecimalParse.h"
+#include "ErrorMessages.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "NumberText.h"
@@ -17,12 +18,6 @@ using namespace trevian;
 using namespace trevian::fuzz;
 
 namespace {
-
-std::string Refusal(std::string_view text) {
-    std::string message = "'";
-    message.append(text).append("' is not a valid floating point value");
-    return message;
-}
 
 std::string Hex(long double value) {
     char buffer[48];
@@ -59,7 +54,8 @@ void CheckFastConversion(std::string_view bytes, std::string_view input) {
             "FastDecimalToExtended is not correctly rounded", input,
             text + ": expected " + (expected ? Hex(*expected) : "overflow") + ", got " +
                 (fast ? Hex(*fast) : ""));
-    const auto [value, refusal] = Attempt([](std::string_view t) { return ParseReal(t); }, text);
+    const auto [value, refusal] =
+        Attempt([](std::string_view t) { return ParseReal(t, "."); }, text);
     Require(value.has_value() && expected && *value == *expected,
             "ParseReal misread a decimal of the fast range", input, text);
 }
@@ -131,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(!value.has_value(), "ParseReal accepted an invalid real", text,
                 context + (value ? ", got " + Hex(*value) : std::string()));
-        Require(*refusal == Refusal(text), "ParseReal refused with the wrong message", text,
-                context + ", got \"" + Escaped(*refusal) + "\"");
+        Require(*refusal == messages::NotAReal(text), "ParseReal refused with the wrong message",
+                text, context + ", got \"" + Escaped(*refusal) + "\"");
     }
     return 0;
 }

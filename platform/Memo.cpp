@@ -45,6 +45,12 @@ void TMemo::InsertAddedLines() {
     ensureCursorVisible();
 }
 
+void TMemo::Reset(const QString& text) {
+    added_.clear();
+    // setPlainText also empties the undo history: the user's edits before the reset are gone.
+    setPlainText(text);
+}
+
 QStringList TMemo::Lines() const {
     QStringList lines;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {

@@ -19,6 +19,9 @@ public:
     // event are put into the document together when control returns to the event loop (a run adds
     // a hundred lines or more); then the caret moves to the end and the view follows it.
     void LinesAdd(const QString& text);
+    // Replaces everything, the lines still to be put into the document included, with the text;
+    // the replacement cannot be undone.
+    void Reset(const QString& text);
     // Every line, those still to be put into the document included.
     QStringList Lines() const;
 

@@ -7,40 +7,48 @@
 
 #include "Exceptions.h"
 #include "ExportModulePaths.h"
+#include "SheetModulePaths.h"
 
 namespace trevian {
 
 namespace {
 
-// The installed module; in the build tree, the one built beside it. An installed program never
-// looks into the build tree, so nothing outside the installation can stand in for its module.
-QString ModulePath() {
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    const QString buildTree =
-        QFileInfo(QString::fromUtf8(ExportModuleBuildTree)).canonicalFilePath();
-    if (!buildTree.isEmpty() && program.startsWith(buildTree + u'/')) {
-        return QString::fromUtf8(ExportModuleBuildPath);
+// The module beside the installed program, or, for a program run from the build tree, the one
+// built with it: never a file a user could plant on a search path.
+QStringList Candidates() {
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList candidates{QDir(programFolder).filePath(QString::fromUtf8(kExportModuleInstalled))};
+    if (programFolder.startsWith(QString::fromUtf8(kBuildTree) + u'/')) {
+        candidates << QString::fromUtf8(kExportModuleBuilt);
     }
-    return QString::fromUtf8(ExportModuleInstalledPath);
+    return candidates;
 }
 
 } // namespace
 
 ExportBackends& LoadExportBackends() {
+    static QLibrary module;
     static ExportBackends* backends = nullptr;
-    if (backends == nullptr) {
-        QLibrary module(ModulePath());
-        using Entry = ExportBackends* (*)();
-        const auto entry = reinterpret_cast<Entry>(module.resolve(ExportBackendsEntry));
-        if (entry == nullptr) {
-            throw Exception("Не удалось загрузить модуль вывода «" +
-                            module.fileName().toStdString() +
-                            "»: " + module.errorString().toStdString());
-        }
-        // The module stays loaded for the rest of the run.
-        backends = entry();
+    if (backends != nullptr) {
+        return *backends;
     }
-    return *backends;
+    QString problem;
+    for (const QString& candidate : Candidates()) {
+        if (!QFileInfo::exists(candidate)) {
+            continue;
+        }
+        module.setFileName(candidate);
+        using Entry = ExportBackends* (*)();
+        if (const auto entry = reinterpret_cast<Entry>(module.resolve(ExportBackendsEntry))) {
+            // The module stays loaded for the rest of the run.
+            backends = entry();
+            return *backends;
+        }
+        problem = module.errorString();
+    }
+    throw Exception(("Не удалось загрузить модуль вывода результатов (SVG, XLSX, печать)" +
+                     (problem.isEmpty() ? QString() : ": " + problem))
+                        .toStdString());
 }
 
 } // namespace trevian

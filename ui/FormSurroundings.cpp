@@ -2,19 +2,36 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "Chart.h"
 #include "InputBox.h"
 #include "Memo.h"
 
-FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
-                                   std::array<trevian::TLineSeries*, 2> series)
-    : columns_(columns), series_(series) {}
-
-std::string FormSurroundings::PromptText(const std::string& caption, const std::string& prompt,
-                                         const std::string& defaultText) {
+std::string AskThroughPrompts(const std::string& caption, const std::string& prompt,
+                              const std::string& defaultText) {
     return trevian::PromptText(QString::fromStdString(caption), QString::fromStdString(prompt),
                                QString::fromStdString(defaultText))
         .toStdString();
+}
+
+PromptAnswers AnswersFrom(std::vector<std::string> answers) {
+    // Shared, so that copies of the answers go on from where the last one stopped.
+    auto left = std::make_shared<std::vector<std::string>>(std::move(answers));
+    auto next = std::make_shared<std::size_t>(0);
+    return [left, next](const std::string&, const std::string&, const std::string& defaultText) {
+        return *next < left->size() ? (*left)[(*next)++] : defaultText;
+    };
+}
+
+FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
+                                   std::array<trevian::TLineSeries*, 2> series,
+                                   PromptAnswers answers)
+    : columns_(columns), series_(series), answers_(std::move(answers)) {}
+
+std::string FormSurroundings::PromptText(const std::string& caption, const std::string& prompt,
+                                         const std::string& defaultText) {
+    return answers_(caption, prompt, defaultText);
 }
 
 void FormSurroundings::AppendLine(trevian::ResultTarget target, const std::string& line) {

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "AnalysisRun.h"
 
@@ -9,12 +12,26 @@ class TMemo;
 class TLineSeries;
 } // namespace trevian
 
-// Gives an analysis run the main window's prompt, columns and chart series: each result target
-// has its column (Memo1 to Memo7 in target order) and each series its line (Series1, Series2).
+// Answers a run's prompts: with the caption, the prompt and the default text it returns what the
+// user entered, or the default when the prompt was cancelled.
+using PromptAnswers = std::function<std::string(
+    const std::string& caption, const std::string& prompt, const std::string& defaultText)>;
+
+// The real prompts, modal dialogs the user types into.
+std::string AskThroughPrompts(const std::string& caption, const std::string& prompt,
+                              const std::string& defaultText);
+
+// The given texts, one a prompt in order, as if typed into the prompts; a prompt beyond them is
+// cancelled.
+PromptAnswers AnswersFrom(std::vector<std::string> answers);
+
+// Gives an analysis run the main window's columns and chart series, with its prompts answered by
+// the given answers: each result target has its column (Memo1 to Memo7 in target order) and each
+// series its line (Series1, Series2).
 class FormSurroundings : public trevian::AnalysisSurroundings {
 public:
     FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
-                     std::array<trevian::TLineSeries*, 2> series);
+                     std::array<trevian::TLineSeries*, 2> series, PromptAnswers answers);
 
     std::string PromptText(const std::string& caption, const std::string& prompt,
                            const std::string& defaultText) override;
@@ -24,4 +41,5 @@ public:
 private:
     std::array<trevian::TMemo*, trevian::ResultTargetCount> columns_;
     std::array<trevian::TLineSeries*, 2> series_;
+    PromptAnswers answers_;
 };

@@ -1,22 +1,34 @@
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
+#include <QAction>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 #include "Application.h"
+#include "ButtonKeys.h"
+#include "DataWindow.h"
 #include "Chart.h"
 #include "ChartPointTips.h"
 #include "Dispatch.h"
 #include "FormLayout.h"
-#include "FormSurroundings.h"
 #include "ErrorBox.h"
 #include "Locale.h"
 #include "ResultsOut.h"
 #include "RunHistory.h"
 #include "ScrollTogether.h"
+#include "SeriesStore.h"
 #include "SiteAddress.h"
 #include "Unit2.h"
 
@@ -42,6 +54,12 @@ constexpr SeriesDesign ChartSeriesDesign[] = {{"фактическая", Qt::red
                                               {"тенденция", Qt::darkGreen}};
 
 constexpr QPoint DesignedPosition{29, 140};
+
+// Keys of the window, beside those its buttons show.
+struct WindowKey {
+    QKeySequence key;
+    std::function<void()> handler;
+};
 
 void SetLinkColour(QLabel* link, QColor colour) {
     QPalette palette = link->palette();
@@ -73,12 +91,29 @@ TForm1::TForm1(QWidget* parent)
     for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
         label->adjustSize();
     }
-    surroundings_ = std::make_unique<FormSurroundings>(
-        Columns(), std::array{ui->Chart1->Series(0), ui->Chart1->Series(1)});
+    const std::array columns = Columns();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        initialTexts_[k] = columns[k]->toPlainText();
+    }
 
     using trevian::Bind;
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    Bind(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    Bind(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    const WindowKey keys[] = {
+        {QKeySequence(Qt::Key_F1), [this] { Button2Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { Button7Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Data().AnalyseButtonClick(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Data().OpenButtonClick(); }},
+    };
+    for (const WindowKey& key : keys) {
+        auto* action = new QAction(this);
+        action->setShortcut(key.key);
+        addAction(action);
+        Bind(action, &QAction::triggered, this, key.handler);
+    }
+    trevian::PressButtonsOnEnter(this);
     Bind(ui->HeaderControl1, &trevian::THeaderControl::sectionTrack, this,
          &TForm1::HeaderControl1SectionTrack);
     Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
@@ -86,23 +121,26 @@ TForm1::TForm1(QWidget* parent)
     Bind(ui->CopyButton, &QPushButton::clicked, this, &TForm1::CopyButtonClick);
     Bind(ui->ReportButton, &QPushButton::clicked, this, &TForm1::ReportButtonClick);
     SetUpResultsOut();
-
-    trevian::Application->OnHint = [this] { DisplayAppHint(); };
+    Bind(trevian::Application, &trevian::TApplication::hintChanged, this, &TForm1::DisplayAppHint);
 }
 
-TForm1::~TForm1() {
-    trevian::Application->OnHint = nullptr;
-}
+TForm1::~TForm1() = default;
 
 std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const {
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
 }
 
-void TForm1::Button1Click() {
+void TForm1::RunAnalysis(const PromptAnswers& answers) {
+    FormSurroundings surroundings(Columns(), {ui->Chart1->Series(0), ui->Chart1->Series(1)},
+                                  answers);
     trevian::RunRecord& record = history_->Begin();
     // The history hears of the run however it ends; the error itself goes on to the box.
     const auto finish = qScopeGuard([this] { history_->Finish(); });
-    trevian::RunAnalysis(*surroundings_, runContext_, record);
+    trevian::RunAnalysis(surroundings, runContext_, record);
+}
+
+void TForm1::Button1Click() {
+    RunAnalysis(AskThroughPrompts);
 }
 
 void TForm1::SetUpResultsOut() {
@@ -164,9 +202,78 @@ void TForm1::ReportButtonClick() {
 }
 
 void TForm1::Button2Click() {
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    // A window of its own, not a child: it stays apart from the main window on the desktop.
+    if (help_ == nullptr) {
+        help_ = std::make_unique<TForm2>();
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TForm1::Button3Click() {
+    DataWindow& data = Data();
+    data.show();
+    data.raise();
+    data.activateWindow();
+}
+
+void TForm1::Button7Click() {
+    if (HasResults()) {
+        QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
+                             QStringLiteral("Очистить результаты?"), QMessageBox::NoButton, this);
+        QPushButton* yes = question.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+        QPushButton* no = question.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+        // A slip of the key loses nothing: only a deliberate "Да" clears.
+        question.setDefaultButton(no);
+        question.setEscapeButton(no);
+        question.exec();
+        if (question.clickedButton() != yes) {
+            return;
+        }
+    }
+    const std::array columns = Columns();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        columns[k]->Reset(initialTexts_[k]);
+    }
+    for (int k = 0; k < ui->Chart1->SeriesCount(); ++k) {
+        ui->Chart1->Series(k)->Clear();
+    }
+    history_->Clear();
+}
+
+bool TForm1::HasResults() const {
+    const std::array columns = Columns();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k]->Lines().join(QLatin1Char('\n')) != initialTexts_[k]) {
+            return true;
+        }
+    }
+    for (int k = 0; k < ui->Chart1->SeriesCount(); ++k) {
+        if (ui->Chart1->Series(k)->Count() > 0) {
+            return true;
+        }
+    }
+    return !history_->IsEmpty();
+}
+
+DataWindow& TForm1::Data() {
+    if (data_ == nullptr) {
+        data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); }},
+                               SeriesStore::DefaultPath(), this);
+        data_->SetDecimalSeparator(runContext_.decimalSeparator);
+        // Beside the main window, where it hides none of the results, if the screen has room;
+        // else as near to that as the screen allows.
+        const QRect frame = frameGeometry();
+        QRect place(QPoint(frame.right() + 8, frame.top()), data_->frameGeometry().size());
+        if (const QScreen* screen = this->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.moveRight(std::min(place.right(), area.right()));
+            place.moveBottom(std::min(place.bottom(), area.bottom()));
+        }
+        data_->move(place.topLeft());
+    }
+    return *data_;
 }
 
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
@@ -196,7 +303,7 @@ void TForm1::FormMouseMove() {
 }
 
 void TForm1::DisplayAppHint() {
-    ui->StatusBar1->SetSimpleText(trevian::Application->Hint());
+    ui->StatusBar1->setSimpleText(trevian::Application->Hint());
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
@@ -210,6 +317,24 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
         runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
+        if (data_ != nullptr) {
+            data_->SetDecimalSeparator(runContext_.decimalSeparator);
+        }
     }
     QWidget::changeEvent(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DataWindow::Accepts(*event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    // A file or a series dropped on the results goes into the table, which then shows it.
+    trevian::Dispatch([this, event] {
+        Button3Click();
+        Data().Drop(*event->mimeData(), -1);
+    });
+    event->acceptProposedAction();
 }

@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "AnalysisRun.h"
+#include "FormSurroundings.h"
 
-class FormSurroundings;
+class DataWindow;
 class RunHistory;
+class TForm2;
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
 class QMouseEvent;
 
@@ -32,6 +36,8 @@ public:
 
     void Button1Click();
     void Button2Click();
+    void Button3Click();
+    void Button7Click();
     void HeaderControl1SectionTrack(int section, int width);
     void Label1Click();
     void Label1MouseMove();
@@ -40,6 +46,11 @@ public:
     void CopyButtonClick();
     void ReportButtonClick();
 
+    // One analysis into the columns and the chart, recorded in the history, with its prompts
+    // answered as given: by the real prompts (Button1Click) or by the data table. Errors leave as
+    // exceptions for the event dispatch, which shows them.
+    void RunAnalysis(const PromptAnswers& answers);
+
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
     // The separator the columns show numbers with, and the math error sink.
@@ -47,11 +58,20 @@ public:
     // Every way the results leave the window.
     trevian::ResultsOut& Exports() const { return *resultsOut_; }
 
+    // The help window, made on the first "Справка" and kept until this window goes; null before.
+    TForm2* HelpWindow() const { return help_.get(); }
+
+    // The data window, created on first use.
+    DataWindow& Data();
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    bool HasResults() const;
     // The result columns Memo1 to Memo7, under header sections 0 to 6.
     std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
     // The parts of the results out that follow the columns and the chart.
@@ -60,9 +80,12 @@ private:
     void HistoryChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<FormSurroundings> surroundings_;
     trevian::RunContext runContext_;
     RunHistory* history_;
+    std::unique_ptr<TForm2> help_;
+    // What each column shows before any run, as the form has it.
+    std::array<QString, trevian::ResultTargetCount> initialTexts_;
+    DataWindow* data_ = nullptr;
     trevian::ResultsOut* resultsOut_ = nullptr;
 };
 

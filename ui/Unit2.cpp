@@ -1,10 +1,10 @@
 #include "Unit2.h"
 #include "ui_Unit2.h"
 
+#include <QAction>
+
 #include "FormLayout.h"
 #include "SiteAddress.h"
-
-TForm2* Form2 = nullptr;
 
 namespace {
 constexpr QPoint DesignedPosition{230, 120};
@@ -16,6 +16,10 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     trevian::ApplyDesignFonts(this);
     // The stored text ends with the support line; the site address completes it.
     ui->Memo1->setPlainText(ui->Memo1->toPlainText() + QString::fromUtf8(SiteAddress));
+    auto* close = new QAction(this);
+    close->setShortcut(Qt::Key_Escape);
+    addAction(close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
 }
 
 TForm2::~TForm2() = default;

@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "NumberText.h"
+#include "RunFailures.h"
 #include "ScriptedSurroundings.h"
 
 namespace trevian {
@@ -127,41 +128,41 @@ TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
               (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция стабильная"}));
 }
 
+Answers AnswersOf(const testing::RunFailure& failure) {
+    return Answers(failure.answers.begin(), failure.answers.end());
+}
+
+// The run asks for nothing after the entry it refuses: one answer more would be left unused, one
+// prompt more would find no answer.
 TEST_F(AnalysisRunTest, EntryErrorsLeaveTheRunBeforeAnyOutput) {
-    struct Case {
-        Answers answers;
-        std::string message;
-        std::size_t promptsShown;
-    };
-    const std::vector<Case> cases = {
-        {{"abc"}, "'abc' is not a valid integer value", 1},
-        {{"1999", "2002 "}, "'2002 ' is not a valid integer value", 2},
-        {{""}, "'' is not a valid integer value", 1},
-        {{"1999", "2002", "10", "x1", "13", "15"}, "'x1' is not a valid floating point value", 4},
-        {{"1999", "2002", "1E39", "12", "13", "15"}, "Floating point overflow", 3},
-        {{"2002", "1999"}, "Invalid floating point operation", 2},
-        {{"2000", "2000", "5"}, "Invalid floating point operation", 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(RunToError(c.answers), c.message);
-        EXPECT_EQ(surroundings->prompts.size(), c.promptsShown);
+    for (const testing::RunFailure& failure :
+         testing::RunFailures(testing::FailureStage::BeforeOutput)) {
+        SCOPED_TRACE(failure.name);
+        Answers answers = AnswersOf(failure);
+        answers.push_back("13");
+        EXPECT_EQ(RunToError(answers), failure.message);
+        EXPECT_EQ(surroundings->prompts.size(), failure.answers.size());
+        EXPECT_EQ(surroundings->UnusedAnswers(), 1u);
         EXPECT_TRUE(surroundings->NothingAppended());
     }
 }
 
+TEST_F(AnalysisRunTest, AValueEntryLosesTheLineBreakACopiedCellCarries) {
+    const ScriptedSurroundings& s = Run({"1999", "2002", "10\r\n", "12\n", "13\r", "15"});
+    EXPECT_EQ(s.Column(ResultTarget::Values), (Lines{"10", "12", "13", "15"}));
+    // Only one break goes, and only at the end; a year keeps the rule it always had.
+    EXPECT_EQ(RunToError({"1999", "2002", "10\n\n"}), "'10\n' is not a valid floating point value");
+    EXPECT_EQ(RunToError({"1999", "2002", "1\n0"}), "'1\n0' is not a valid floating point value");
+    EXPECT_EQ(RunToError({"1999\r\n"}), "'1999\r\n' is not a valid integer value");
+}
+
 TEST_F(AnalysisRunTest, ZeroTrendAtTheFirstYearKeepsTheRowsAndCoefficients) {
-    struct Case {
-        Answers answers;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {{"2001", "2003", "0", "1", "2"}, "Floating point division by zero"},
-        {{"2001", "2003", "0", "0", "0"}, "Invalid floating point operation"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(RunToError(c.answers), c.message);
+    const std::vector<testing::RunFailure> failures =
+        testing::RunFailures(testing::FailureStage::AfterCoefficients);
+    ASSERT_EQ(failures.size(), 2u);
+    for (const testing::RunFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        EXPECT_EQ(RunToError(AnswersOf(failure)), failure.message);
         EXPECT_EQ(surroundings->Column(ResultTarget::Years), (Lines{"2001", "2002", "2003"}));
         EXPECT_EQ(surroundings->Column(ResultTarget::Deviation).size(), 3u);
         EXPECT_EQ(surroundings->points[0].size(), 3u);
@@ -233,14 +234,19 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
 }
 
 TEST_F(AnalysisRunTest, PeriodsLongerThanThirtyYearsAreRefusedBeforeTheValues) {
-    const std::vector<std::pair<std::string, std::string>> periods = {
-        {"1999", "2029"}, {"1900", "2100"}, {"-2147483648", "2147483647"}, {"0", "2147483647"}};
-    for (const auto& [first, last] : periods) {
-        SCOPED_TRACE(first + ".." + last);
-        EXPECT_EQ(RunToError({first, last}), "Период анализа не может превышать 30 лет");
+    int periods = 0;
+    for (const testing::RunFailure& failure : testing::RunFailures()) {
+        if (failure.message != "Период анализа не может превышать 30 лет") {
+            continue;
+        }
+        SCOPED_TRACE(failure.name);
+        ++periods;
+        ASSERT_EQ(failure.answers.size(), 2u);
+        EXPECT_EQ(RunToError(AnswersOf(failure)), failure.message);
         EXPECT_EQ(surroundings->prompts.size(), 2u);
         EXPECT_TRUE(surroundings->NothingAppended());
     }
+    EXPECT_GE(periods, 4);
 }
 
 TEST_F(AnalysisRunTest, ExtremeReversedPeriodIsAnInvalidOperation) {

@@ -1,6 +1,7 @@
 #include "DecimalDigits.h"
 
-#include <gmp.h>
+#include "FormatReference.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -34,70 +35,20 @@ struct Reference {
     bool tie = false; // the exact value lay halfway between two 18-digit neighbours
 };
 
-// The exact decimal expansion of m × 2^e as a GMP digit string (m × 5^-e for a fraction), cut to
-// 18 digits and rounded on the digit string: no part of it shares the fast path's arithmetic.
-class ReferenceDigits {
-public:
-    ReferenceDigits() { mpz_init(n_); }
-    ~ReferenceDigits() { mpz_clear(n_); }
-    ReferenceDigits(const ReferenceDigits&) = delete;
-    ReferenceDigits& operator=(const ReferenceDigits&) = delete;
-
-    Reference Of(double magnitude) {
-        int e = 0;
-        const double fraction = std::frexp(magnitude, &e);
-        // 53 bits hold every significand, subnormal ones included.
-        const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-        e -= 53;
-        mpz_set_ui(n_, m);
-        if (e >= 0) {
-            mpz_mul_2exp(n_, n_, static_cast<mp_bitcnt_t>(e));
-        } else {
-            mpz_ui_pow_ui(five_, 5, static_cast<unsigned long>(-e));
-            mpz_mul(n_, n_, five_);
-        }
-        text_.resize(mpz_sizeinbase(n_, 10) + 2);
-        mpz_get_str(text_.data(), 10, n_);
-        text_.resize(text_.find('\0'));
-        // The expansion reads 0.text × 10^point.
-        const long point = static_cast<long>(text_.size()) + (e < 0 ? e : 0);
-
-        Reference result;
-        text_.resize(std::max<std::size_t>(text_.size(), 19), '0');
-        std::uint64_t kept = 0;
-        for (std::size_t i = 0; i < 18; ++i) {
-            kept = kept * 10 + static_cast<std::uint64_t>(text_[i] - '0');
-        }
-        const bool restZero = text_.find_first_not_of('0', 19) == std::string::npos;
-        result.tie = text_[18] == '5' && restZero;
-        const bool up = text_[18] > '5' || (text_[18] == '5' && (!restZero || kept % 2 == 1));
-        int exponent = static_cast<int>(point - 1);
-        if (up && ++kept == 1000000000000000000ULL) {
-            kept = 100000000000000000ULL;
-            ++exponent;
-        }
-        result.digits = {kept, exponent};
-        return result;
-    }
-
-private:
-    struct Five {
-        Five() { mpz_init(value); }
-        ~Five() { mpz_clear(value); }
-        operator mpz_ptr() { return value; }
-        mpz_t value;
-    } five_;
-    mpz_t n_;
-    std::string text_;
-};
+// The shared exact reference: the GMP decimal expansion cut to 18 digits and rounded on the digit
+// string, so no part of it shares the fast path's arithmetic.
+Reference ReferenceOf(double magnitude) {
+    const reference::EighteenDigitRounding rounded = reference::RoundToEighteenDigits(
+        reference::DecodeDouble(std::bit_cast<std::uint64_t>(magnitude)));
+    return {{rounded.significand, static_cast<int>(rounded.point - 1)}, rounded.tie};
+}
 
 // Checks the fast path and the library's conversion against the reference on every value;
 // returns how many were exact ties.
 int ExpectAllMatch(const std::vector<double>& values, bool fastMustCover) {
-    ReferenceDigits reference;
     int ties = 0;
     for (const double value : values) {
-        const Reference expected = reference.Of(value);
+        const Reference expected = ReferenceOf(value);
         ties += expected.tie;
         const std::optional<EighteenDigits> fast = FastEighteenDigits(value);
         if (fastMustCover || fast) {

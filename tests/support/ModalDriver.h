@@ -49,14 +49,13 @@ public:
         void PressEscape(); // Escape in the focused widget
         void Close();       // closes the window, as its title bar's close button does
         void Accept();      // a message box's OK button
+        void ClickButton(const QString& text); // the button with this text ("Да", "Нет")
 
     private:
         friend class ModalDriver;
         enum class Kind { Prompt, MessageBox };
 
         Step(Kind kind, std::source_location where) : kind_(kind), where_(where) {}
-        // Finishes by clicking the button with this text.
-        void ClickButton(const QString& text);
         bool Matches(QWidget& dialog) const;
         std::string Describe() const;
 

@@ -78,9 +78,9 @@ TEST_F(MainWindowTest, WindowFontIsAnInstalledFaceWithCyrillicAtElevenPixels) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheColumnsThenChartAndButtons) {
-    const QStringList expected = {"Memo1",   "Memo2",   "Memo3",      "Memo4",
-                                  "Memo5",   "Memo6",   "Memo7",      "Chart1",
-                                  "Button1", "Button2", "CopyButton", "ReportButton"};
+    const QStringList expected = {"Memo1",   "Memo2",      "Memo3",        "Memo4",   "Memo5",
+                                  "Memo6",   "Memo7",      "Chart1",       "Button1", "Button2",
+                                  "Button3", "CopyButton", "ReportButton", "Button7"};
     QStringList order;
     QWidget* widget = Memo(1);
     do {
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, InitialTextsHeaderSectionsAndEmptyChart) {
     EXPECT_TRUE(Chart()->backWallTransparent());
 
     const TStatusBar* status = Find<TStatusBar>("StatusBar1");
-    EXPECT_FALSE(status->SimplePanel());
+    EXPECT_FALSE(status->simplePanel());
     EXPECT_TRUE(status->isSizeGripEnabled());
 }
 

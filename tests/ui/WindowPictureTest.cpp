@@ -68,9 +68,10 @@ TEST_F(MainWindowTest, WindowWithADenseChartLooksAsStored) {
 }
 
 TEST_F(MainWindowTest, HelpWindowLooksAsStored) {
-    Form2->show();
+    TForm2* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
     QCoreApplication::processEvents();
-    ExpectSameAsReference(*Form2, "help-window");
+    ExpectSameAsReference(*help, "help-window");
 }
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     TLineSeries& operator=(const TLineSeries&) = delete;
 
     void Add(double value, const QString& label, QColor colour);
+    // Removes every point; the title and colour stay.
+    void Clear();
 
     int Count() const { return static_cast<int>(values_.size()); }
     double XValue(int index) const { return index; }

@@ -1,6 +1,6 @@
 #include "Chart.h"
 
-#include "Accessibility.h"
+#include "ChartAccessible.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
 
@@ -54,6 +54,17 @@ void TLineSeries::Add(double value, const QString& label, QColor colour) {
     owner_.SeriesChanged();
 }
 
+void TLineSeries::Clear() {
+    values_.clear();
+    labels_.clear();
+    colours_.clear();
+    minimum_ = 0.0;
+    maximum_ = 0.0;
+    hasFinite_ = false;
+    longestLabel_ = -1;
+    owner_.SeriesChanged();
+}
+
 std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
     if (!hasFinite_) {
         return std::nullopt;
@@ -62,7 +73,7 @@ std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
 }
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
-    InstallAccessibleInterfaces();
+    InstallChartAccessible();
 }
 
 TChart::~TChart() = default;

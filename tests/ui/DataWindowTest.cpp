@@ -1,0 +1,501 @@
+#include <QAccessible>
+#include <QDir>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "DataWindowFixture.h"
+#include "SeriesCells.h"
+
+namespace trevian::testing {
+namespace {
+
+// What a paste or an opened file must leave in the table, or the message it must be refused with.
+struct Expectation {
+    std::optional<int> firstYear; // the field's year after it; unchanged (1999) when none
+    QStringList cells;
+    QString refusal; // the error box's text, full stop included
+};
+
+struct PasteCase {
+    const char* name;
+    QString text;
+    Expectation expected;
+};
+
+const QStringList FourValues{"10", "12", "13", "15"};
+
+// Each layout, separator, decimal mark, header, space and gap that spreadsheets and people copy.
+std::vector<PasteCase> PasteCases() {
+    return {
+        {"one column", "10\n12\n13\n15", {std::nullopt, FourValues, {}}},
+        {"one column with line breaks after it",
+         "10\r\n12\r\n13\r\n15\r\n\r\n",
+         {std::nullopt, FourValues, {}}},
+        {"a single copied cell", "12.5\r\n", {std::nullopt, {"12.5"}, {}}},
+        {"a single row", "10\t12\t13\t15\n", {std::nullopt, FourValues, {}}},
+        {"a row separated by semicolons", "10;12;13;15", {std::nullopt, FourValues, {}}},
+        {"years and values, tab",
+         "2001\t10\n2002\t12\n2003\t13\n2004\t15\n",
+         {2001, FourValues, {}}},
+        {"years and values, semicolons and decimal commas",
+         "2001;10,5\n2002;12,25\n",
+         {2001, {"10.5", "12.25"}, {}}},
+        {"years and values, commas with quoted decimal commas",
+         "2001,\"10,5\"\n2002,\"12,25\"\n",
+         {2001, {"10.5", "12.25"}, {}}},
+        {"a column of decimal commas", "12,5\n13,5\n", {std::nullopt, {"12.5", "13.5"}, {}}},
+        {"a header row", "Год\tЗаболеваемость\n2001\t10\n2002\t12\n", {2001, {"10", "12"}, {}}},
+        {"a header over one column", "Заболеваемость\n10\n12\n", {std::nullopt, {"10", "12"}, {}}},
+        {"spaces and no-break spaces around",
+         "  10 \n\u00a012\u00a0\n\t13\n",
+         {std::nullopt, {"10", "12", "13"}, {}}},
+        {"digit groups", "1 234,5\n2\u00a0345,5\n", {std::nullopt, {"1234.5", "2345.5"}, {}}},
+        {"years with a gap",
+         "2001\t10\n2002\t12\n2004\t13\n",
+         {std::nullopt, {}, "Вставка не удалась: Годы идут не подряд: после 2002 идёт 2004."}},
+        {"nothing but line breaks",
+         "\r\n\r\n",
+         {std::nullopt, {}, "Вставка не удалась: В данных нет ни одного значения."}},
+    };
+}
+
+class PasteTest : public DataWindowTest, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(PasteTest, CtrlVFillsTheTableFromTheClipboard) {
+    const PasteCase& c = GetParam();
+    ShowData();
+    PutOnClipboard(c.text);
+    ModalDriver driver;
+    if (!c.expected.refusal.isEmpty()) {
+        ExpectErrorBox(driver, c.expected.refusal);
+    }
+    driver.Run([this] {
+        Table()->setFocus();
+        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+    });
+    EXPECT_EQ(Model().State().values, c.expected.cells);
+    EXPECT_EQ(FirstYear()->value(), c.expected.firstYear.value_or(1999));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PasteTest, ::testing::ValuesIn(PasteCases()),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* ch = info.param.name; *ch != 0; ++ch) {
+                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
+                             }
+                             return name;
+                         });
+
+struct FileCase {
+    const char* name;
+    QString file;     // in tests/ui/data, or written by the test when bytes are given
+    QByteArray bytes; // written to file in a temporary folder
+    Expectation expected;
+};
+
+const QStringList SheetValues{"12.5", "13", "14.25", "15"};
+
+std::vector<FileCase> FileCases() {
+    return {
+        {"csv in utf-8",
+         "series.csv",
+         "Год,Заболеваемость\n2001,12.5\n2002,13\n",
+         {2001, {"12.5", "13"}, {}}},
+        {"csv in utf-8 with a byte-order mark", "series-utf8-bom.csv", {}, {2001, SheetValues, {}}},
+        {"csv in windows-1251", "series-cp1251.csv", {}, {2001, SheetValues, {}}},
+        {"tsv", "series.tsv", "2001\t12.5\n2002\t13\n", {2001, {"12.5", "13"}, {}}},
+        {"xlsx, first sheet, the first numeric column beside the years",
+         "series.xlsx",
+         {},
+         {2001, SheetValues, {}}},
+        {"ods", "series.ods", {}, {2001, SheetValues, {}}},
+        {"an old xls",
+         "old.xls",
+         QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "rest",
+         {std::nullopt, {}, "» в старом формате XLS: сохраните книгу как XLSX, ODS или CSV."}},
+        {"a zip that unpacks too far",
+         "bomb.xlsx",
+         {},
+         {std::nullopt,
+          {},
+          "»: Книга распаковывается больше чем в 64 МиБ: для ряда по годам это "
+          "слишком много."}},
+        {"no such file", "missing.csv", {}, {std::nullopt, {}, "»: такого файла нет."}},
+        {"not text", "binary.csv", QByteArray("1\0\0\0\x01\x02", 6), {std::nullopt, {}, {}}},
+    };
+}
+
+class OpenTest : public DataWindowTest, public ::testing::WithParamInterface<FileCase> {
+protected:
+    QTemporaryDir folder;
+};
+
+TEST_P(OpenTest, OpensTheFileIntoTheTable) {
+    const FileCase& c = GetParam();
+    QString path = QStringLiteral(TREVIAN_TEST_DATA) + "/" + c.file;
+    if (!c.bytes.isEmpty()) {
+        path = folder.filePath(c.file);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.bytes);
+    }
+    Fill(1999, {"keep"});
+    const bool refused = c.expected.cells.isEmpty();
+    std::optional<QString> shown;
+    try {
+        Data().OpenFile(path);
+    } catch (const Exception& error) {
+        shown = ErrorBoxText(QString::fromStdString(error.Message()));
+    }
+    ASSERT_EQ(shown.has_value(), refused) << shown.value_or("").toStdString();
+    if (refused) {
+        // The message names the file and says why, whichever reader refused it.
+        const QString ending = c.expected.refusal;
+        EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + path + "»: ") ||
+                    shown->startsWith("Файл «" + path + "»"))
+            << shown->toStdString();
+        EXPECT_TRUE(shown->endsWith(ending))
+            << shown->toStdString() << " / " << ending.toStdString();
+        EXPECT_EQ(Model().State().values, QStringList{"keep"}) << "a refusal changes nothing";
+    } else {
+        EXPECT_EQ(Model().State().values, c.expected.cells);
+        EXPECT_EQ(FirstYear()->value(), c.expected.firstYear.value_or(1999));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OpenTest, ::testing::ValuesIn(FileCases()), [](const auto& info) {
+    std::string name;
+    for (const char* ch = info.param.name; *ch != 0; ++ch) {
+        name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
+    }
+    return name;
+});
+
+TEST_F(DataWindowTest, AFileTooLargeForASeriesIsRefusedUnread) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("huge.csv");
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(60'000'000)); // sparse: nothing is written
+    huge.close();
+    try {
+        Data().OpenFile(path);
+        ADD_FAILURE() << "a 60 MB file was opened";
+    } catch (const Exception& error) {
+        EXPECT_EQ(QString::fromStdString(error.Message()),
+                  "Не удалось открыть файл «" + path +
+                      "»: он больше 50 МБ, для ряда по годам это слишком много");
+    }
+}
+
+TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("out.csv");
+    Fill(2001, {"12,5", "1 234", "abc"});
+    WriteSeriesFile(path, Model().State(), ".");
+    QProcess reader;
+    reader.start("/usr/bin/python3",
+                 {"-c",
+                  "import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8'))))",
+                  path});
+    ASSERT_TRUE(reader.waitForFinished(20000));
+    EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
+              "[['Год', 'Заболеваемость'], ['2001', '12.5'], ['2002', '1234'], ['2003', 'abc']]");
+    // And the program opens what it saved.
+    Fill(1999, {});
+    Data().OpenFile(path);
+    EXPECT_EQ(FirstYear()->value(), 2001);
+    EXPECT_EQ(Model().State().values, (QStringList{"12.5", "1234", "abc"}));
+}
+
+TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
+    ShowData();
+    Activate(&Data());
+    QTableView* table = Table();
+    table->setFocus();
+    // Ctrl+Insert adds a row at the end; typing fills the current cell.
+    for (const char* value : {"10", "12", "15"}) {
+        QTest::keyClick(table, Qt::Key_Insert, Qt::ControlModifier);
+        TypeIntoCell(value);
+    }
+    EXPECT_EQ(Model().State().values, (QStringList{"10", "12", "15"}));
+    // Insert puts an empty row above the current one.
+    table->setCurrentIndex(Model().index(2, 1));
+    QTest::keyClick(table, Qt::Key_Insert);
+    TypeIntoCell("13");
+    EXPECT_EQ(Model().State().values, (QStringList{"10", "12", "13", "15"}));
+    EXPECT_EQ(Model().data(Model().index(3, 0)).toInt(), 2002);
+    // Ctrl+Delete removes the current row, Delete empties the cell.
+    table->setCurrentIndex(Model().index(0, 1));
+    QTest::keyClick(table, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Model().State().values, (QStringList{"12", "13", "15"}));
+    table->setCurrentIndex(Model().index(1, 1));
+    QTest::keyClick(table, Qt::Key_Delete);
+    EXPECT_EQ(Model().State().values, (QStringList{"12", "", "15"}));
+    // The first year moves every year.
+    FirstYear()->setValue(2010);
+    EXPECT_EQ(Model().data(Model().index(2, 0)).toInt(), 2012);
+
+    // Back through every step, the inserted empty row before its value among them.
+    const std::vector<SeriesState> history = {
+        {2010, {"12", "", "15"}},       {1999, {"12", "", "15"}},
+        {1999, {"12", "13", "15"}},     {1999, {"10", "12", "13", "15"}},
+        {1999, {"10", "12", "", "15"}}, {1999, {"10", "12", "15"}},
+    };
+    for (const SeriesState& state : history) {
+        EXPECT_EQ(Model().State(), state);
+        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", ""}}));
+    QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", "15"}}));
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"10", "12", "", "15"}}));
+
+    // The context menu holds the same commands, with their keys.
+    QStringList texts;
+    for (QAction* action : table->actions()) {
+        texts << action->text() + " " + action->shortcut().toString();
+    }
+    EXPECT_EQ(texts, (QStringList{"Копировать Ctrl+C", "Вставить Ctrl+V", "Очистить ячейки Del",
+                                  "Вставить строку выше Ins", "Добавить строку в конец Ctrl+Ins",
+                                  "Удалить строки Ctrl+Del"}));
+}
+
+TEST_F(DataWindowTest, ACellThatIsNoValueIsMarkedAndStopsTheAnalysisUntilMended) {
+    ShowData();
+    Fill(2001, {"10", "1O", "13"});
+    const QModelIndex bad = Model().index(1, 1);
+    const QString reason = "«1O» — не число: введите заболеваемость числом, например 12.5";
+    EXPECT_EQ(Model().data(bad, Qt::ToolTipRole).toString(), reason);
+    EXPECT_EQ(Model().data(bad, Qt::AccessibleDescriptionRole).toString(), reason);
+    EXPECT_TRUE(Model().data(bad, Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(Model().data(Model().index(0, 1), Qt::ToolTipRole).isValid() &&
+                 !Model().data(Model().index(0, 1), Qt::ToolTipRole).toString().isEmpty());
+
+    const std::array before = AllLines();
+    ModalDriver driver; // no box at all
+    Analyse(driver);
+    EXPECT_EQ(AllLines(), before);
+    EXPECT_TRUE(Form1->History().IsEmpty());
+    EXPECT_EQ(Table()->currentIndex(), bad);
+    EXPECT_EQ(Data().StatusText(), "Год 2002: " + reason);
+    EXPECT_EQ(Model().State().values, (QStringList{"10", "1O", "13"})) << "nothing typed is lost";
+
+    Model().SetValue(1, "12");
+    Analyse(driver);
+    EXPECT_EQ(Lines(1), (QStringList{"", "2001", "2002", "2003"}));
+    EXPECT_EQ(CellProblem("", "."), "Пустая ячейка: введите заболеваемость за этот год");
+}
+
+TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
+    Fill(2005, {"1", "2,5", "x"});
+    Restart();
+    EXPECT_EQ(Model().State(), (SeriesState{2005, {"1", "2,5", "x"}}));
+    EXPECT_EQ(Model().UndoStack()->count(), 0) << "a new start has nothing to undo";
+
+    for (const QByteArray& damage :
+         {QByteArray("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":"),
+          QByteArray("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":1999,"
+                     "\"values\":[1,2]}"),
+          QByteArray("\0\0\0", 3)}) {
+        Restart();
+        RemoveKept();
+        QFile file(SeriesStore::DefaultPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damage);
+        file.close();
+        const QString aside = QDir::toNativeSeparators(SeriesStore::DefaultPath() + ".damaged");
+        ModalDriver driver;
+        ExpectErrorBox(driver, "Сохранённая таблица данных повреждена и не может быть прочитана. "
+                               "Файл отложен под именем «" +
+                                   aside + "», таблица начата заново.");
+        driver.Run([this] { ShowData(); });
+        EXPECT_TRUE(Model().State().values.isEmpty());
+        QFile setAside(aside);
+        ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(setAside.readAll(), damage) << "the damaged file is kept as it was";
+    }
+}
+
+TEST_F(DataWindowTest, ClearAsksWhenThereAreResultsThenEmptiesColumnsSeriesAndHistory) {
+    const std::array initial = AllLines();
+    QPushButton* clear = Find<QPushButton>("Button7");
+    {
+        ModalDriver driver; // nothing to clear: no question
+        driver.Run([&] { clear->click(); });
+    }
+    Fill(1999, FourValues);
+    ModalDriver run;
+    Analyse(run);
+    const std::array after = AllLines();
+    ASSERT_NE(after, initial);
+
+    ModalDriver no;
+    no.ExpectMessageBox(AppTitle(), "Очистить результаты?", QMessageBox::Question)
+        .ClickButton("Нет");
+    no.Run([&] { clear->click(); });
+    EXPECT_EQ(AllLines(), after);
+    EXPECT_EQ(Form1->History().Runs().size(), 1u);
+
+    ModalDriver yes;
+    yes.ExpectMessageBox(AppTitle(), "Очистить результаты?", QMessageBox::Question)
+        .ClickButton("Да");
+    Activate(Form1);
+    yes.Run([&] { QTest::keyClick(Form1, Qt::Key_N, Qt::ControlModifier); });
+    EXPECT_EQ(AllLines(), initial);
+    EXPECT_EQ(Chart()->Series(0)->Count(), 0);
+    EXPECT_EQ(Chart()->Series(1)->Count(), 0);
+    EXPECT_TRUE(Form1->History().IsEmpty());
+    EXPECT_EQ(Model().State().values, FourValues) << "the data table is kept";
+
+    // A run after the clearing starts from the top again.
+    Analyse(run);
+    EXPECT_EQ(AllLines(), after);
+}
+
+TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
+    Fill(1999, FourValues);
+    // Ctrl+R in the main window analyses the table.
+    ModalDriver quiet;
+    Activate(Form1);
+    quiet.Run([] { QTest::keyClick(Form1, Qt::Key_R, Qt::ControlModifier); });
+    EXPECT_EQ(Form1->History().Runs().size(), 1u);
+    // Enter in the data window, outside an edit, analyses too.
+    ShowData();
+    Activate(&Data());
+    Table()->setFocus();
+    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_Return); });
+    EXPECT_EQ(Form1->History().Runs().size(), 2u);
+    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
+    EXPECT_EQ(Form1->History().Runs().size(), 3u);
+    // F1 opens the help window from either window; Escape closes it and the data window.
+    QTest::keyClick(Table(), Qt::Key_F1);
+    TForm2* const helpWindow = Form1->HelpWindow();
+    ASSERT_NE(helpWindow, nullptr);
+    EXPECT_TRUE(helpWindow->isVisible());
+    Activate(helpWindow);
+    QTest::keyClick(helpWindow, Qt::Key_Escape);
+    EXPECT_FALSE(helpWindow->isVisible());
+    Activate(Form1);
+    QTest::keyClick(Form1, Qt::Key_F1);
+    EXPECT_TRUE(helpWindow->isVisible());
+    Activate(&Data());
+    QTest::keyClick(Table(), Qt::Key_Escape);
+    EXPECT_FALSE(Data().isVisible());
+    // Enter presses a focused push button, here "Справка" after the help was closed.
+    helpWindow->close();
+    QPushButton* help = Find<QPushButton>("Button2");
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Return);
+    EXPECT_TRUE(helpWindow->isVisible());
+    helpWindow->close();
+    QPushButton* data = Find<QPushButton>("Button3");
+    QTest::keyClick(data, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(Data().isVisible());
+}
+
+TEST_F(DataWindowTest, TheStatusLineShowsTheHintOfTheControlUnderTheMouse) {
+    ShowData();
+    for (const char* name : {"OpenButton", "SaveButton", "AnalyseButton"}) {
+        QPushButton* button = DataButton(name);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        EXPECT_EQ(Data().StatusText(), button->toolTip()) << name;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        EXPECT_EQ(Data().StatusText(), "");
+    }
+}
+
+TEST_F(DataWindowTest, TextDroppedOnTheTableIsPastedAndAFileOnTheMainWindowOpens) {
+    ShowData();
+    Fill(2001, {"1", "2", "3"});
+    QMimeData text;
+    text.setText("7\n8\n");
+    Data().Drop(text, 1);
+    EXPECT_EQ(Model().State().values, (QStringList{"1", "7", "8"}));
+
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(QStringLiteral(TREVIAN_TEST_DATA) + "/series.ods")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form1, &drop);
+    EXPECT_EQ(Model().State(), (SeriesState{2001, SheetValues}));
+}
+
+TEST_F(DataWindowTest, AccessibleNamesOfTheWindowAndItsControls) {
+    ShowData();
+    const std::pair<QWidget*, QString> named[] = {
+        {&Data(), "Данные"},
+        {FirstYear(), "Первый год"},
+        {Table(), "Таблица данных"},
+        {DataButton("OpenButton"), "Открыть…"},
+        {DataButton("SaveButton"), "Сохранить…"},
+        {DataButton("AnalyseButton"), "Анализ"},
+    };
+    for (const auto& [widget, name] : named) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
+    EXPECT_EQ(Data().windowTitle(), "Данные");
+    EXPECT_TRUE(Data().windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(Data().isModal());
+}
+
+TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrder) {
+    struct Button {
+        const char* name;
+        QString text;
+        QRect geometry;
+        QString hint;
+    };
+    const Button buttons[] = {
+        {"Button3",
+         "Данные…",
+         {624, 288, 113, 25},
+         "Нажмите для ввода данных в таблицу, вставки или открытия файла"},
+        {"Button7", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
+    };
+    for (const Button& b : buttons) {
+        auto* button = Find<QPushButton>(b.name);
+        EXPECT_EQ(button->text(), b.text);
+        EXPECT_EQ(button->geometry(), b.geometry);
+        EXPECT_EQ(button->toolTip(), b.hint);
+    }
+    EXPECT_EQ(Find<QPushButton>("Button2")->nextInFocusChain(), Find<QPushButton>("Button3"));
+    // The results buttons at 352 and 384 come between them.
+    EXPECT_EQ(Find<QPushButton>("Button3")->nextInFocusChain(), Find<QPushButton>("CopyButton"));
+    EXPECT_EQ(Find<QPushButton>("ReportButton")->nextInFocusChain(), Find<QPushButton>("Button7"));
+    EXPECT_EQ(Form1->findChild<DataWindow*>(), nullptr) << "the data window waits for first use";
+}
+
+TEST_F(DataWindowTest, TheValuePromptTakesAPastedCellWithItsLineBreak) {
+    ModalDriver driver;
+    ExpectAnswer(driver, "Введите с какого года производить анализ", "1999", "2001");
+    ExpectAnswer(driver, "Введите по какой года производить анализ", "2002", "2002");
+    for (const char* year : {"2001", "2002"}) {
+        driver.ExpectPrompt("Введите", "Введите заболеваемость за очередной год", year)
+            .Inspect([](QWidget& dialog) {
+                PutOnClipboard("12.5\r\n");
+                QLineEdit* edit = dialog.findChild<QLineEdit*>();
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(edit->text(), "12.5\r\n");
+            })
+            .Confirm();
+    }
+    ClickStart(driver);
+    EXPECT_EQ(Lines(2), (QStringList{"", "12.5", "12.5"}));
+}
+
+} // namespace
+} // namespace trevian::testing

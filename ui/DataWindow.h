@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "FormSurroundings.h"
+
+class QAction;
+class QMimeData;
+class SeriesStore;
+class SeriesTableModel;
+struct SeriesState;
+
+namespace Ui {
+class DataWindow;
+}
+
+// The data window, "Данные": the first year and a table of one value a year, typed, pasted,
+// dropped or opened from a file, kept between program starts, and analysed through the same run
+// as the prompts, each cell answering its prompt.
+class DataWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Links {
+        // Runs one analysis in the main window with the prompts answered as given.
+        std::function<void(const PromptAnswers&)> runAnalysis;
+    };
+
+    // The table kept in storePath is loaded here; a damaged one is set aside with a message.
+    DataWindow(Links links, const QString& storePath, QWidget* parent = nullptr);
+    ~DataWindow() override;
+
+    void SetDecimalSeparator(const std::string& separator);
+
+    // The handlers, also reached from the main window.
+    void AnalyseButtonClick();
+    void OpenButtonClick();
+    void SaveButtonClick();
+    void OpenFile(const QString& path);
+    // Pasted or dropped text, written from the row on; a series with years, or any with a row
+    // below 0, replaces the table.
+    void PasteText(const QString& text, int row);
+
+    // Dropped files open, dropped text is pasted: what both windows accept.
+    static bool Accepts(const QMimeData& data);
+    void Drop(const QMimeData& data, int row);
+
+    SeriesTableModel& Model() { return *model_; }
+    // What the status line shows now.
+    QString StatusText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    template <class Handler>
+    QAction* AddAction(const QString& text, const QList<QKeySequence>& keys, QWidget* scope,
+                       Handler handler);
+    void ShowContextMenu(const QPoint& position);
+    void Paste();
+    void Copy();
+    void InsertRow();
+    void AppendRow();
+    void RemoveRows();
+    void ClearCells();
+    void Undo();
+    void Redo();
+    int CurrentRow() const;
+    void SelectRow(int row);
+    void TableChanged();
+    void SaveKept();
+    void ShowStatus();
+    void Note(const QString& text);
+
+    std::unique_ptr<Ui::DataWindow> ui;
+    Links links_;
+    SeriesTableModel* model_;
+    std::unique_ptr<SeriesStore> store_;
+    QList<QAction*> tableActions_;
+    QString hover_;
+    QString note_;
+    bool savePending_ = false;
+};

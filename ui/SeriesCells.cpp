@@ -1,0 +1,47 @@
+#include "SeriesCells.h"
+
+#include "NumberCells.h"
+
+namespace {
+
+char MarkOf(const std::string& separator) {
+    return separator == "," ? ',' : '.';
+}
+
+} // namespace
+
+std::optional<std::string> CellNumber(const QString& cell, const std::string& separator) {
+    const std::string text = cell.toStdString();
+    const char own = MarkOf(separator);
+    std::optional<std::string> canonical = trevian::exchange::CanonicalNumber(text, own);
+    if (!canonical) {
+        canonical = trevian::exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
+    }
+    return canonical;
+}
+
+std::optional<std::string> CellAnswer(const QString& cell, const std::string& separator) {
+    const std::optional<std::string> number = CellNumber(cell, separator);
+    if (!number) {
+        return std::nullopt;
+    }
+    return WithSeparator(*number, separator).toStdString();
+}
+
+QString CellProblem(const QString& cell, const std::string& separator) {
+    if (CellAnswer(cell, separator)) {
+        return {};
+    }
+    if (cell.trimmed().isEmpty()) {
+        return QStringLiteral("Пустая ячейка: введите заболеваемость за этот год");
+    }
+    return QStringLiteral("«") + cell.trimmed() +
+           QStringLiteral("» — не число: введите заболеваемость числом, например 12") +
+           QString::fromStdString(separator) + QStringLiteral("5");
+}
+
+QString WithSeparator(const std::string& canonical, const std::string& separator) {
+    QString text = QString::fromStdString(canonical);
+    text.replace(QLatin1Char('.'), QString::fromStdString(separator));
+    return text;
+}

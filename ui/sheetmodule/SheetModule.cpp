@@ -1,0 +1,21 @@
+#include "SheetModule.h"
+
+#include "Exceptions.h"
+#include "SeriesFile.h"
+
+extern "C" __attribute__((visibility("default"))) bool
+trevian_series_from_file(const char* path, trevian::exchange::SeriesTable* table,
+                         std::string* message) noexcept {
+    static_assert(std::is_same_v<decltype(&trevian_series_from_file), SheetModuleEntry>);
+    try {
+        *table = trevian::exchange::SeriesFromFile(path);
+        return true;
+    } catch (const trevian::Exception& error) {
+        *message = error.Message();
+    } catch (const std::bad_alloc&) {
+        *message = "Не хватило памяти для чтения файла";
+    } catch (const std::exception& error) {
+        *message = error.what();
+    }
+    return false;
+}
