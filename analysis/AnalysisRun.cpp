@@ -125,10 +125,12 @@ void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context, 
             std::fprintf(stderr, "%s\n", message.c_str());
         }
     };
+    record.decimalSeparator = context.decimalSeparator;
     try {
         Run(surroundings, context, record, reportMathError);
     } catch (const Exception& error) {
         record.errors.push_back(error.Message());
+        record.failed = true;
         throw;
     }
 }

@@ -48,6 +48,10 @@ struct RunRecord {
     std::optional<TrendStatistics> statistics;
     // Everything appended, in order.
     std::vector<AppendedLine> lines;
+    // The separator the number texts of `lines` were made with.
+    std::string decimalSeparator;
+    // True when an error ended the run; its message is then the last of `errors`.
+    bool failed = false;
     // The math error reports and the message of the error that ended the run, in order.
     std::vector<std::string> errors;
 };

@@ -108,7 +108,17 @@ QString TChart::Description() const {
                      .arg(series->Count())
                      .arg(PointsWord(series->Count()));
     }
+    if (!descriptionNote_.isEmpty()) {
+        parts << descriptionNote_;
+    }
     return parts.join(QStringLiteral("; "));
+}
+
+void TChart::SetDescriptionNote(const QString& note) {
+    if (note != descriptionNote_) {
+        descriptionNote_ = note;
+        DescriptionChanged();
+    }
 }
 
 QSize TChart::sizeHint() const {
@@ -124,6 +134,10 @@ void TChart::paintEvent(QPaintEvent* /*event*/) {
 
 void TChart::SeriesChanged() {
     update();
+    DescriptionChanged();
+}
+
+void TChart::DescriptionChanged() {
     // A screen reader that keeps the description hears of the new point counts once per event
     // loop turn, not once per point: a run adds hundreds of points at a time.
     if (QAccessible::isActive() && !descriptionChangePending_) {

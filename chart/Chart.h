@@ -86,8 +86,12 @@ public:
         return series_.at(static_cast<std::size_t>(index)).get();
     }
 
-    // The series and their point counts in words: the chart's accessible description.
+    // The series and their point counts in words, then the note: the chart's accessible
+    // description.
     QString Description() const;
+    // What the windows add to the description ("последний анализ: 1999–2002"); a screen reader
+    // hears of the change with the points' one.
+    void SetDescriptionNote(const QString& note);
 
     QSize sizeHint() const override;
 
@@ -97,12 +101,14 @@ protected:
 private:
     friend class TLineSeries;
     void SeriesChanged();
+    void DescriptionChanged();
     void AnnounceDescriptionChange();
 
     QString title_;
     QColor backWallColor_ = Qt::white;
     bool backWallTransparent_ = false;
     std::vector<std::unique_ptr<TLineSeries>> series_;
+    QString descriptionNote_;
     bool descriptionChangePending_ = false;
 };
 

@@ -19,11 +19,15 @@
 #include "Application.h"
 #include "ButtonKeys.h"
 #include "DataWindow.h"
+#include "Chart.h"
+#include "ChartPointTips.h"
 #include "Dispatch.h"
 #include "FormLayout.h"
 #include "ErrorBox.h"
 #include "Locale.h"
+#include "ResultsOut.h"
 #include "RunHistory.h"
+#include "ScrollTogether.h"
 #include "SeriesStore.h"
 #include "SiteAddress.h"
 #include "StatisticsWindow.h"
@@ -116,6 +120,9 @@ TForm1::TForm1(QWidget* parent)
          &TForm1::HeaderControl1SectionTrack);
     Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
     Bind(ui->Label1, &trevian::TLabel::mouseMoved, this, &TForm1::Label1MouseMove);
+    Bind(ui->CopyButton, &QPushButton::clicked, this, &TForm1::CopyButtonClick);
+    Bind(ui->ReportButton, &QPushButton::clicked, this, &TForm1::ReportButtonClick);
+    SetUpResultsOut();
     Bind(trevian::Application, &trevian::TApplication::hintChanged, this, &TForm1::DisplayAppHint);
 }
 
@@ -136,6 +143,64 @@ void TForm1::RunAnalysis(const PromptAnswers& answers) {
 
 void TForm1::Button1Click() {
     RunAnalysis(AskThroughPrompts);
+}
+
+void TForm1::SetUpResultsOut() {
+    resultsOut_ = new trevian::ResultsOut(*this, *history_, *ui->Chart1,
+                                          [this] { return runContext_.decimalSeparator; });
+    const std::array columns = Columns();
+    resultsOut_->ExtendContextMenus(std::array<QPlainTextEdit*, trevian::ResultTargetCount>{
+        columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
+    // The columns that hold a line a year keep each year beside its figures.
+    new trevian::ScrollTogether(
+        std::array<QPlainTextEdit*, 4>{columns[0], columns[1], columns[2], columns[3]}, this);
+    new trevian::ChartPointTips(*ui->Chart1, [this](int point) { return ChartPointText(point); });
+    trevian::Bind(history_, &RunHistory::changed, this, &TForm1::HistoryChanged);
+}
+
+QString TForm1::ChartPointText(int point) const {
+    // The chart's points are the year rows that got their trend, run after run.
+    int index = 0;
+    for (const trevian::results::RunTable& run : resultsOut_->Table().runs) {
+        for (const trevian::results::YearRow& row : run.years) {
+            if (row[2].text.empty() || index++ != point) {
+                continue;
+            }
+            QString text = QString::fromStdString(row[0].text);
+            for (std::size_t k = 1; k < row.size(); ++k) {
+                text +=
+                    QStringLiteral("\n%1: %2")
+                        .arg(QString::fromUtf8(trevian::results::YearColumnTitles[k].data(),
+                                               static_cast<qsizetype>(
+                                                   trevian::results::YearColumnTitles[k].size())),
+                             QString::fromStdString(row[k].text));
+            }
+            return text;
+        }
+    }
+    return {};
+}
+
+void TForm1::HistoryChanged() {
+    // The newest run that put its points on the chart.
+    QString note;
+    const auto& runs = history_->Runs();
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (!run->trend.empty()) {
+            note = QStringLiteral("последний анализ: %1")
+                       .arg(QString::fromStdString(trevian::results::PeriodText(*run)));
+            break;
+        }
+    }
+    ui->Chart1->SetDescriptionNote(note);
+}
+
+void TForm1::CopyButtonClick() {
+    resultsOut_->CopyResults();
+}
+
+void TForm1::ReportButtonClick() {
+    resultsOut_->ShowReportMenu(*ui->ReportButton);
 }
 
 void TForm1::Button2Click() {

@@ -18,8 +18,9 @@ class QEvent;
 class QMouseEvent;
 
 namespace trevian {
+class ResultsOut;
 class TMemo;
-}
+} // namespace trevian
 
 namespace Ui {
 class TForm1;
@@ -44,6 +45,8 @@ public:
     void Label1MouseMove();
     void FormMouseMove();
     void DisplayAppHint();
+    void CopyButtonClick();
+    void ReportButtonClick();
 
     // One analysis into the columns and the chart, recorded in the history, with its prompts
     // answered as given: by the real prompts (Button1Click) or by the data table. Errors leave as
@@ -52,6 +55,9 @@ public:
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
+    // Every way the results leave the window.
+    trevian::ResultsOut& Exports() const { return *resultsOut_; }
+
     // The help window, made on the first "Справка" and kept until this window goes; null before.
     TForm2* HelpWindow() const { return help_.get(); }
     // What each run gets: the decimal separator of the window's locale and the math error box.
@@ -73,6 +79,10 @@ private:
     bool HasResults() const;
     // The result columns Memo1 to Memo7, under header sections 0 to 6.
     std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
+    // The parts of the results out that follow the columns and the chart.
+    void SetUpResultsOut();
+    QString ChartPointText(int point) const;
+    void HistoryChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
     trevian::RunContext runContext_;
@@ -82,6 +92,7 @@ private:
     std::array<QString, trevian::ResultTargetCount> initialTexts_;
     DataWindow* data_ = nullptr;
     std::unique_ptr<StatisticsWindow> statistics_;
+    trevian::ResultsOut* resultsOut_ = nullptr;
 };
 
 extern TForm1* Form1;

@@ -206,6 +206,8 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     }
     EXPECT_EQ(recorded, appended);
     EXPECT_TRUE(record.errors.empty());
+    EXPECT_FALSE(record.failed);
+    EXPECT_EQ(record.decimalSeparator, context.decimalSeparator);
     ASSERT_TRUE(record.statistics.has_value());
     EXPECT_EQ(record.statistics->count, 4);
     EXPECT_NEAR(*record.statistics->linear.b.value, 1.6, 1e-12);
@@ -215,6 +217,7 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.errors,
               (std::vector<std::string>{"pow: DOMAIN error", "Invalid floating point operation"}));
     EXPECT_EQ(record.lines.back(), (AppendedLine{ResultTarget::Growth, "NAN"}));
+    EXPECT_TRUE(record.failed);
 
     RunToError({"1999", "2002", "10", "x1"});
     EXPECT_EQ(record.lastYear, 2002);

@@ -144,10 +144,12 @@ TEST_F(MainWindowTest, ChartIsNamedByItsTitleAndDescribedByItsSeries) {
     ModalDriver driver;
     ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
     ClickStart(driver);
-    EXPECT_EQ(chart->text(QAccessible::Description), "фактическая: 4 точки; тенденция: 4 точки");
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              "фактическая: 4 точки; тенденция: 4 точки; последний анализ: 1999–2002");
     ExpectRun(driver, "2001", "2002", {"1", "2"});
     ClickStart(driver);
-    EXPECT_EQ(chart->text(QAccessible::Description), "фактическая: 6 точек; тенденция: 6 точек");
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              "фактическая: 6 точек; тенденция: 6 точек; последний анализ: 2001–2002");
 }
 
 TEST_F(MainWindowTest, ColumnTextsAreReadableThroughTheTextInterface) {

@@ -82,9 +82,9 @@ TEST_F(MainWindowTest, WindowFontIsAnInstalledFaceWithCyrillicAtElevenPixels) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheColumnsThenChartAndButtons) {
-    const QStringList expected = {"Memo1",   "Memo2",   "Memo3",   "Memo4",   "Memo5",
-                                  "Memo6",   "Memo7",   "Chart1",  "Button1", "Button2",
-                                  "Button3", "Button4", "Button7"};
+    const QStringList expected = {"Memo1",   "Memo2",   "Memo3",      "Memo4",        "Memo5",
+                                  "Memo6",   "Memo7",   "Chart1",     "Button1",      "Button2",
+                                  "Button3", "Button4", "CopyButton", "ReportButton", "Button7"};
     QStringList order;
     QWidget* widget = Memo(1);
     do {

@@ -1,0 +1,21 @@
+#include "ResultsFiles.h"
+
+#include "CsvWriter.h"
+
+namespace trevian::results {
+
+void SaveCsv(const ResultsTable& table, const std::filesystem::path& target,
+             char decimalSeparator) {
+    exchange::CsvWriter writer(target, exchange::CsvOptions::ForSpreadsheets(decimalSeparator));
+    std::vector<exchange::Cell> cells;
+    for (const TableRow& row : FlatRows(table)) {
+        cells.clear();
+        for (const ResultCell& cell : row.cells) {
+            cells.emplace_back(std::string_view(cell.text));
+        }
+        writer.WriteRow(cells);
+    }
+    writer.Commit();
+}
+
+} // namespace trevian::results

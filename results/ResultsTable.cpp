@@ -1,0 +1,180 @@
+#include "ResultsTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Exceptions.h"
+#include "NumberText.h"
+
+namespace trevian::results {
+
+namespace {
+
+// What the analysis puts between the growth rate and the growth increment.
+constexpr std::string_view IncrementLabelLine = "темп прироста =";
+
+std::string WithSeparator(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty() || from == to) {
+        return text;
+    }
+    if (const std::size_t at = text.find(from); at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// A number text the run made with its own separator, shown with the current one, and the value it
+// shows; texts that are not numbers ("NAN") stay texts.
+ResultCell NumberCell(const std::string& text, const RunRecord& run, std::string_view separator) {
+    ResultCell cell{WithSeparator(text, run.decimalSeparator, separator), std::nullopt};
+    try {
+        const double value = static_cast<double>(ParseReal(text, run.decimalSeparator));
+        if (std::isfinite(value)) {
+            cell.number = value;
+        }
+    } catch (const EConvertError&) {
+    }
+    return cell;
+}
+
+ResultCell TextCell(std::string text) {
+    return {std::move(text), std::nullopt};
+}
+
+// As the error box shows it: with a full stop when the last character sorts after "." by UTF-16
+// code unit, which every non-ASCII character does.
+std::string ErrorBoxSentence(std::string message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        message.push_back('.');
+    }
+    return message;
+}
+
+std::vector<const std::string*> LinesOf(const RunRecord& run, ResultTarget target) {
+    std::vector<const std::string*> lines;
+    for (const AppendedLine& line : run.lines) {
+        if (line.target == target) {
+            lines.push_back(&line.text);
+        }
+    }
+    return lines;
+}
+
+std::vector<YearRow> YearRows(const RunRecord& run, std::string_view separator) {
+    const auto years = LinesOf(run, ResultTarget::Years);
+    const auto values = LinesOf(run, ResultTarget::Values);
+    const auto trend = LinesOf(run, ResultTarget::Trend);
+    const auto deviation = LinesOf(run, ResultTarget::Deviation);
+    const std::size_t count = std::max(years.size(), run.values.size());
+    std::vector<YearRow> rows(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        YearRow& row = rows[i];
+        if (i < years.size()) {
+            row[0] = NumberCell(*years[i], run, separator);
+        } else if (run.firstYear) {
+            const std::int64_t year = std::int64_t{*run.firstYear} + static_cast<std::int64_t>(i);
+            row[0] = {std::to_string(year), static_cast<double>(year)};
+        }
+        // Entered values that were never shown (the run failed before its results) are shown as
+        // the column would have shown them.
+        if (i < values.size()) {
+            row[1] = NumberCell(*values[i], run, separator);
+        } else if (i < run.values.size()) {
+            row[1] = NumberCell(FormatReal(run.values[i], run.decimalSeparator), run, separator);
+        }
+        if (i < trend.size()) {
+            row[2] = NumberCell(*trend[i], run, separator);
+        }
+        if (i < deviation.size()) {
+            row[3] = NumberCell(*deviation[i], run, separator);
+        }
+    }
+    return rows;
+}
+
+// The figures of a run besides its years, in the order of the columns. A block of further figures
+// for each run goes here.
+std::vector<ResultItem> Items(const RunRecord& run, std::string_view separator) {
+    std::vector<ResultItem> items;
+    for (const std::string* line : LinesOf(run, ResultTarget::Equation)) {
+        // "a=8.5": the coefficient's name, then its value.
+        const std::size_t equals = line->find('=');
+        if (equals == std::string::npos) {
+            items.push_back({"уравнение", {TextCell(*line)}});
+        } else {
+            items.push_back(
+                {line->substr(0, equals), {NumberCell(line->substr(equals + 1), run, separator)}});
+        }
+    }
+    std::string growthLabel = "Темп роста";
+    for (const std::string* line : LinesOf(run, ResultTarget::Growth)) {
+        if (*line == IncrementLabelLine) {
+            growthLabel = "Темп прироста";
+            continue;
+        }
+        items.push_back({growthLabel, {NumberCell(*line, run, separator)}});
+    }
+    ResultItem conclusions{"Выводы", {}};
+    for (const std::string* line : LinesOf(run, ResultTarget::Conclusions)) {
+        conclusions.cells.push_back(TextCell(*line));
+    }
+    if (!conclusions.cells.empty()) {
+        items.push_back(std::move(conclusions));
+    }
+    for (std::size_t k = 0; k < run.errors.size(); ++k) {
+        const bool ending = run.failed && k + 1 == run.errors.size();
+        // The math reports are shown as they are, the error that ended the run as its box has it.
+        items.push_back(
+            {"Ошибка", {TextCell(ending ? ErrorBoxSentence(run.errors[k]) : run.errors[k])}});
+    }
+    return items;
+}
+
+} // namespace
+
+std::string PeriodText(const RunRecord& run) {
+    if (run.firstYear && run.lastYear) {
+        return std::to_string(*run.firstYear) + "–" + std::to_string(*run.lastYear);
+    }
+    if (run.firstYear) {
+        return "с " + std::to_string(*run.firstYear) + " г.";
+    }
+    return "период не задан";
+}
+
+RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separator) {
+    RunTable table;
+    table.number = number;
+    table.title = "Анализ " + std::to_string(number) + ": " + PeriodText(run);
+    table.years = YearRows(run, separator);
+    table.items = Items(run, separator);
+    table.failed = run.failed;
+    return table;
+}
+
+std::vector<TableRow> FlatRows(const ResultsTable& table) {
+    std::vector<TableRow> rows;
+    for (const RunTable& run : table.runs) {
+        if (!rows.empty()) {
+            rows.push_back({RowKind::Gap, {}});
+        }
+        rows.push_back({RowKind::Title, {TextCell(run.title)}});
+        TableRow header{RowKind::Header, {}};
+        for (const std::string_view title : YearColumnTitles) {
+            header.cells.push_back(TextCell(std::string(title)));
+        }
+        rows.push_back(std::move(header));
+        for (const YearRow& year : run.years) {
+            rows.push_back({RowKind::Year, {year.begin(), year.end()}});
+        }
+        for (const ResultItem& item : run.items) {
+            TableRow row{RowKind::Item, {TextCell(item.label)}};
+            row.cells.insert(row.cells.end(), item.cells.begin(), item.cells.end());
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+} // namespace trevian::results

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AnalysisRun.h"
+
+namespace trevian::results {
+
+// A cell as the window shows it, and the value its text shows where it is a number.
+struct ResultCell {
+    std::string text;
+    std::optional<double> number;
+    bool operator==(const ResultCell&) const = default;
+};
+
+// One row of a run's figures besides the years: a label and its cells ("a", "Выводы", "Ошибка").
+struct ResultItem {
+    std::string label;
+    std::vector<ResultCell> cells;
+    bool operator==(const ResultItem&) const = default;
+};
+
+inline constexpr std::size_t YearColumnCount = 4;
+using YearRow = std::array<ResultCell, YearColumnCount>;
+
+// The column titles of the year rows, as the header strip has them.
+inline constexpr std::array<std::string_view, YearColumnCount> YearColumnTitles = {
+    "Год", "Заболеваемость", "Y=a+bxi", "delta I=Yi-(a+bxi)"};
+
+struct RunTable {
+    // 1 for the first run of the history.
+    int number = 0;
+    // "Анализ 1: 1999–2002".
+    std::string title;
+    // One a year, as far as the run got: a failed run has its entered values and empty cells
+    // where nothing was computed.
+    std::vector<YearRow> years;
+    std::vector<ResultItem> items;
+    bool failed = false;
+};
+
+// What every way out (clipboard, CSV, XLSX, the report) writes: one table for a history of runs,
+// built from what the runs computed, never from the columns' texts.
+struct ResultsTable {
+    std::vector<RunTable> runs;
+};
+
+// The row kinds of the flat table that the clipboard and the files hold.
+enum class RowKind { Title, Header, Year, Item, Gap };
+struct TableRow {
+    RowKind kind;
+    std::vector<ResultCell> cells;
+};
+
+// The period in words: "1999–2002", "с 1999 г." while the last year was not entered, "период не
+// задан" before either.
+std::string PeriodText(const RunRecord& run);
+
+// The texts are those the run showed, with `separator` as the decimal separator.
+RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separator);
+
+template <class Runs> ResultsTable BuildResultsTable(const Runs& runs, std::string_view separator) {
+    ResultsTable table;
+    int number = 0;
+    for (const RunRecord& run : runs) {
+        table.runs.push_back(BuildRunTable(run, ++number, separator));
+    }
+    return table;
+}
+
+// Each run as a title row, the column header, its year rows and its items, with an empty row
+// between runs.
+std::vector<TableRow> FlatRows(const ResultsTable& table);
+
+} // namespace trevian::results

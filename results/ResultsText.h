@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "ResultsTable.h"
+
+namespace trevian::results {
+
+// The table as tab-separated text, a row a line: what a spreadsheet pastes into cells. A cell
+// with a tab, a quote or a line break is quoted.
+std::string TabSeparatedText(const ResultsTable& table);
+
+// The table as one HTML table: what a word processor pastes as a table. Number cells carry the
+// value their text shows (x:num for Excel, sdval for LibreOffice), so a spreadsheet gets numbers
+// whatever its own decimal separator.
+std::string HtmlTable(const ResultsTable& table);
+
+} // namespace trevian::results

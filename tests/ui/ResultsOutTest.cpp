@@ -1,0 +1,344 @@
+#include "MainWindowFixture.h"
+
+#include <QAccessible>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
+#include <QXmlStreamReader>
+
+#include "ChartExport.h"
+#include "Dispatch.h"
+#include "ChartLayout.h"
+#include "ChartPointTips.h"
+#include "ErrorBox.h"
+#include "ExchangeErrors.h"
+#include "ExportBackends.h"
+#include "ResultsOut.h"
+#include "ResultsReport.h"
+#include "ResultsText.h"
+#include "RunHistory.h"
+
+namespace trevian::testing {
+namespace {
+
+class ResultsOutTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    // The four-year example, then a run that stops at a text that is not a number.
+    void RunTwice() {
+        ModalDriver driver;
+        ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+        ClickStart(driver);
+        ExpectRun(driver, "2003", "2004", {"x"});
+        ExpectErrorBox(driver, "'x' is not a valid floating point value.");
+        ClickStart(driver);
+        QCoreApplication::processEvents();
+    }
+
+    ResultsOut& Out() const { return Form1->Exports(); }
+    std::filesystem::path File(const char* name) const {
+        return std::filesystem::path(folder.filePath(QString::fromUtf8(name)).toStdString());
+    }
+
+    // Standard output of a program that must succeed.
+    static QString Output(const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable) {
+    RunTwice();
+    QApplication::clipboard()->clear();
+    Find<QPushButton>("CopyButton")->click();
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    const QStringList rows = mime->text().split(u'\n');
+    ASSERT_GE(rows.size(), 15);
+    EXPECT_EQ(rows[0], "Анализ 1: 1999–2002");
+    EXPECT_EQ(rows[1], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
+    // The year rows are what the four columns show, line for line.
+    for (int year = 0; year < 4; ++year) {
+        QStringList shown;
+        for (int column = 1; column <= 4; ++column) {
+            shown << Lines(column)[year + 1];
+        }
+        EXPECT_EQ(rows[2 + year], shown.join(u'\t'));
+    }
+    EXPECT_EQ(rows[6], "a\t" + Lines(5)[1].mid(2));
+    EXPECT_EQ(rows[7], "b\t" + Lines(5)[2].mid(2));
+    EXPECT_EQ(rows[8], "Темп роста\t" + Lines(6)[2]);
+    EXPECT_EQ(rows[9], "Темп прироста\t" + Lines(6)[4]);
+    EXPECT_EQ(rows[10], "Выводы\t" + Lines(7)[1] + u'\t' + Lines(7)[2]);
+    EXPECT_EQ(rows[11], "");
+    EXPECT_EQ(rows[12], "Анализ 2: 2003–2004");
+    EXPECT_EQ(rows[13], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
+    // Stopped at its first value: nothing but the error.
+    EXPECT_EQ(rows[14], "Ошибка\t'x' is not a valid floating point value.");
+    EXPECT_EQ(rows.mid(15), QStringList{""});
+
+    ASSERT_TRUE(mime->hasHtml());
+    const QString html = mime->html();
+    EXPECT_TRUE(html.contains("<td x:num=\"10.1000003814697\" sdval=\"10.1000003814697\" "
+                              "align=\"right\">10.1000003814697</td>"));
+    EXPECT_TRUE(html.contains("<th colspan=\"4\" align=\"left\">Анализ 2: 2003–2004</th>"));
+}
+
+TEST_F(ResultsOutTest, ShortcutsAndContextMenusCarryTheActions) {
+    EXPECT_EQ(Out().CopyResultsAction()->shortcut(), QKeySequence("Ctrl+Shift+C"));
+    EXPECT_EQ(Out().SaveResultsAction()->shortcut(), QKeySequence("Ctrl+Shift+S"));
+    EXPECT_EQ(Out().PrintReportAction()->shortcut(), QKeySequence("Ctrl+P"));
+    EXPECT_EQ(Out().CopyChartAction()->shortcut(), QKeySequence("Ctrl+C"));
+    EXPECT_EQ(Out().CopyChartAction()->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_TRUE(Chart()->actions().contains(Out().CopyChartAction()));
+    EXPECT_TRUE(Chart()->actions().contains(Out().PrintReportAction()));
+    EXPECT_EQ(Chart()->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    RunTwice();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(Memo(3), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Анализ 1: 1999–2002\n"));
+
+    // Ctrl+C on the focused chart copies its image.
+    QApplication::clipboard()->clear();
+    Chart()->setFocus();
+    QTest::keyClick(Chart(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->image().size(),
+              Chart()->size() * Chart()->devicePixelRatioF());
+
+    // A column's menu: the standard edit actions, then ours.
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            texts << action->text().section(u'\t', 0, 0);
+        }
+        menu->close();
+    });
+    emit Memo(2)->customContextMenuRequested(QPoint(5, 5));
+    const std::unique_ptr<QMenu> standard(Memo(2)->createStandardContextMenu(QPoint(5, 5)));
+    QStringList expected;
+    // Without the shortcut hints, which Qt leaves out while another action holds the key.
+    for (QAction* action : standard->actions()) {
+        expected << action->text().section(u'\t', 0, 0);
+    }
+    ASSERT_GE(expected.size(), 5);
+    expected << ""
+             << "Копировать результаты"
+             << "Сохранить результаты…"
+             << "Сохранить отчёт в PDF…"
+             << "Печать отчёта…";
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(ResultsOutTest, CsvAndXlsxSavedThroughTheWindowReadBack) {
+    RunTwice();
+    const auto csv = File("итоги.csv");
+    Out().SaveResultsTo(csv, ResultsOut::ResultsFormat::Csv);
+    QStringList lines =
+        Output("/usr/bin/python3", {READ_BACK_SCRIPT, "csv", QString::fromStdString(csv.string())})
+            .split(u'\n');
+    EXPECT_EQ(lines[0], "delimiter\x1fs:,");
+    EXPECT_EQ(lines[3], "s:1999\x1fs:10\x1fs:10.1000003814697\x1fs:-0.100000381469727");
+
+    // Through the export module.
+    const auto xlsx = File("итоги.xlsx");
+    Out().SaveResultsTo(xlsx, ResultsOut::ResultsFormat::Xlsx);
+    lines = Output("/usr/bin/python3",
+                   {READ_BACK_SCRIPT, "xlsx", QString::fromStdString(xlsx.string())})
+                .split(u'\n');
+    EXPECT_EQ(lines[3], "b:Год\x1f"
+                        "b:Заболеваемость\x1f"
+                        "b:Y=a+bxi\x1f"
+                        "b:delta I=Yi-(a+bxi)");
+    EXPECT_EQ(lines[4], "n:1999.0\x1fn:10.0\x1fn:10.1000003814697\x1fn:-0.100000381469727");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"итоги.csv", "итоги.xlsx"}));
+}
+
+TEST_F(ResultsOutTest, AFailedSaveIsARussianMessageInTheErrorBox) {
+    RunTwice();
+    const auto missing = File("нет/график.png");
+    ModalDriver driver;
+    ExpectErrorBox(driver, QString::fromStdString("Не удалось записать файл «" + missing.string() +
+                                                  "»: нет такой папки."));
+    driver.Run(
+        [&] { Dispatch([&] { Out().SaveChartTo(missing, ResultsOut::ChartFormat::Png); }); });
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(ResultsOutTest, TheImageAtTheScreensScaleIsTheScreensPicture) {
+    RunTwice();
+    const QImage screen = Chart()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage saved =
+        ChartImage(*Chart(), Chart()->devicePixelRatioF()).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(saved, screen);
+
+    for (const auto& [format, scale] : {std::pair{ResultsOut::ChartFormat::Png, 1},
+                                        {ResultsOut::ChartFormat::Png2x, 2},
+                                        {ResultsOut::ChartFormat::Png3x, 3}}) {
+        const auto file = File(("график-" + std::to_string(scale) + ".png").c_str());
+        Out().SaveChartTo(file, format);
+        const QImage image(QString::fromStdString(file.string()));
+        EXPECT_EQ(image.size(), Chart()->size() * scale);
+        // The larger pictures are the same chart, not a blown-up one: scaled down they are close
+        // to the screen's.
+        const QImage down =
+            image.scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        int differing = 0;
+        for (int y = 0; y < screen.height(); ++y) {
+            for (int x = 0; x < screen.width(); ++x) {
+                const QColor a = screen.pixelColor(x, y), b = down.pixelColor(x, y);
+                differing += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) > 96;
+            }
+        }
+        EXPECT_LT(differing, screen.width() * screen.height() / 20) << scale;
+    }
+}
+
+TEST_F(ResultsOutTest, SvgParsesBackWithTheChartsTexts) {
+    RunTwice();
+    const auto file = File("график.svg");
+    Out().SaveChartTo(file, ResultsOut::ChartFormat::Svg);
+    QFile svg(QString::fromStdString(file.string()));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QStringList texts;
+    QString title;
+    int paths = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        if (xml.name() == u"svg") {
+            EXPECT_EQ(xml.attributes().value("viewBox").toString(), "0 0 609 281");
+        } else if (xml.name() == u"title") {
+            title = xml.readElementText();
+        } else if (xml.name() == u"text") {
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        } else if (xml.name() == u"path" || xml.name() == u"polygon" || xml.name() == u"polyline") {
+            ++paths;
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(title, Chart()->title());
+    EXPECT_TRUE(texts.contains(Chart()->title()));
+    EXPECT_TRUE(texts.contains("фактическая"));
+    EXPECT_TRUE(texts.contains("тенденция"));
+    EXPECT_TRUE(texts.contains("1999"));
+    EXPECT_GT(paths, 10);
+}
+
+TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
+    RunTwice();
+    const auto file = File("отчёт.pdf");
+    Out().SaveReportTo(file);
+    const QString pdf = QString::fromStdString(file.string());
+    const QString text =
+        Output("pdftotext", {"-layout", pdf, "-"}).replace(QRegularExpression("\\s+"), " ");
+    EXPECT_TRUE(text.contains(QString::fromUtf8(ReportTitle)));
+    EXPECT_TRUE(text.contains("Анализ 1: 1999–2002"));
+    EXPECT_TRUE(text.contains("Анализ 2: 2003–2004"));
+    EXPECT_TRUE(text.contains("'x' is not a valid floating point value."));
+    // Every figure the columns show.
+    const int designed[7] = {1, 1, 1, 1, 1, 2, 1};
+    for (int column = 1; column <= 7; ++column) {
+        for (const QString& line : Lines(column).mid(designed[column - 1])) {
+            const QString figure = column == 5 ? line.mid(2) : line;
+            if (figure != "темп прироста =") {
+                EXPECT_TRUE(text.contains(figure)) << column << " " << figure.toStdString();
+            }
+        }
+    }
+    // The chart's own texts are in the PDF as text, so it is drawn as vectors, not as a picture.
+    EXPECT_TRUE(text.contains(Chart()->title()));
+    const QString info = Output("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(
+        QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
+        << info.toStdString();
+    EXPECT_TRUE(Output("pdfimages", {"-list", pdf}).count(u'\n') <= 2);
+
+    // The first page as an image, A4 portrait.
+    const QString page = folder.filePath("страница");
+    Output("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, page});
+    const QImage image(page + ".png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(static_cast<double>(image.height()) / image.width(), 297.0 / 210.0, 0.01);
+}
+
+TEST_F(ResultsOutTest, TheYearColumnsScrollTogether) {
+    ModalDriver driver;
+    QStringList values;
+    for (int k = 0; k < 30; ++k) {
+        values << QString::number(10 + k % 7);
+    }
+    ExpectRun(driver, "1981", "2010", values);
+    ClickStart(driver);
+    QCoreApplication::processEvents();
+    const auto positions = [&] {
+        std::vector<int> at;
+        for (int column = 1; column <= 4; ++column) {
+            at.push_back(Memo(column)->verticalScrollBar()->value());
+        }
+        return at;
+    };
+    ASSERT_GT(Memo(1)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(positions(), std::vector<int>(4, positions()[0]));
+
+    // The caret moved to the top of one column brings all four to the top.
+    Memo(3)->setFocus();
+    QTest::keyClick(Memo(3), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(positions(), std::vector<int>(4, 0));
+    // The wheel over another moves them by the same lines.
+    QWheelEvent wheel(QPointF(10, 10), Memo(2)->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Memo(2)->viewport(), &wheel);
+    EXPECT_GT(positions()[0], 0);
+    EXPECT_EQ(positions(), std::vector<int>(4, positions()[0]));
+    // The first visible line is the same year in every column.
+    const int top = Memo(1)->cursorForPosition(QPoint(2, 2)).blockNumber();
+    EXPECT_EQ(Memo(4)->cursorForPosition(QPoint(2, 2)).blockNumber(), top);
+    // The other columns keep their own views.
+    EXPECT_NE(Memo(6)->verticalScrollBar()->value(), positions()[0]);
+}
+
+TEST_F(ResultsOutTest, APointsTooltipShowsItsYearAndRowAsTheColumnsShowThem) {
+    RunTwice();
+    const ChartLayout layout =
+        ComputeChartLayout(*Chart(), QRectF(Chart()->rect()), Chart()->font());
+    const TLineSeries& actual = *Chart()->Series(0);
+    const QPointF third = QPointF(layout.XPixel(2), layout.YPixel(actual.YValue(2))) +
+                          layout.Offset(layout.SeriesFront(0, 2) + 1);
+    ASSERT_EQ(ChartPointAt(*Chart(), third.toPoint()), 2);
+    EXPECT_EQ(ChartPointAt(*Chart(), QPoint(2, 2)), std::nullopt);
+
+    QHelpEvent help(QEvent::ToolTip, third.toPoint(), Chart()->mapToGlobal(third.toPoint()));
+    QApplication::sendEvent(Chart(), &help);
+    EXPECT_EQ(QToolTip::text(), "2001\nЗаболеваемость: " + Lines(2)[3] + "\nY=a+bxi: " +
+                                    Lines(3)[3] + "\ndelta I=Yi-(a+bxi): " + Lines(4)[3]);
+    QToolTip::hideText();
+}
+
+} // namespace
+} // namespace trevian::testing

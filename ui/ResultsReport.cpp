@@ -1,0 +1,154 @@
+#include "ResultsReport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextObjectInterface>
+
+#include "Chart.h"
+#include "ChartExport.h"
+
+namespace trevian {
+
+namespace {
+
+constexpr int ChartObjectType = QTextFormat::UserObject + 1;
+
+// The chart inside the document: as wide as the text, drawn by the chart's painting code onto
+// whatever the document is drawn on, so that a PDF gets vector graphics.
+class ChartObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    explicit ChartObject(const TChart& chart) : chart_(chart) {}
+
+    QSizeF intrinsicSize(QTextDocument* document, int /*position*/,
+                         const QTextFormat& /*format*/) override {
+        // When printing, the page size is in the printer's pixels and the root frame's margins
+        // are lengths at 96 dpi that the layout scales to the printer, as it does here.
+        const QTextFrameFormat frame = document->rootFrame()->frameFormat();
+        const QPaintDevice* device = document->documentLayout()->paintDevice();
+        const double toDevice = device != nullptr ? device->logicalDpiX() / 96.0 : 1.0;
+        double width =
+            document->pageSize().width() > 0 ? document->pageSize().width() : document->textWidth();
+        width -= (frame.leftMargin() + frame.rightMargin() + 2 * frame.padding() +
+                  2 * frame.border() + 2) *
+                 toDevice;
+        if (width <= 0) {
+            width = chart_.width();
+        }
+        return {width, width * chart_.height() / std::max(chart_.width(), 1)};
+    }
+
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* /*document*/,
+                    int /*position*/, const QTextFormat& /*format*/) override {
+        DrawChart(*painter, chart_, rect, ChartInk::ForPrint);
+    }
+
+private:
+    const TChart& chart_;
+};
+
+QString Escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+QString Cell(const results::ResultCell& cell, bool header = false) {
+    const char* tag = header ? "th" : "td";
+    return QStringLiteral("<%1%2>%3</%1>")
+        .arg(QLatin1String(tag), cell.number ? QStringLiteral(" align=\"right\"") : QString(),
+             Escaped(cell.text));
+}
+
+QString RunHtml(const results::RunTable& run) {
+    QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
+    if (!run.years.empty()) {
+        html += QStringLiteral(
+            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr>");
+        for (const std::string_view title : results::YearColumnTitles) {
+            html += QStringLiteral("<th>%1</th>").arg(Escaped(std::string(title)));
+        }
+        html += QStringLiteral("</tr>");
+        for (const results::YearRow& row : run.years) {
+            html += QStringLiteral("<tr>");
+            for (const results::ResultCell& cell : row) {
+                html += Cell(cell);
+            }
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+    }
+    if (!run.items.empty()) {
+        html += QStringLiteral("<p></p><table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
+        for (const results::ResultItem& item : run.items) {
+            QStringList texts;
+            for (const results::ResultCell& cell : item.cells) {
+                texts << Escaped(cell.text);
+            }
+            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                        .arg(Escaped(item.label), texts.join(QStringLiteral("<br>")));
+        }
+        html += QStringLiteral("</table>");
+    }
+    return html;
+}
+
+} // namespace
+
+ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& chart, QDate date)
+    : document_(std::make_unique<QTextDocument>()),
+      chartObject_(std::make_unique<ChartObject>(chart)) {
+    QFont font = chart.font();
+    font.setPointSizeF(10);
+    document_->setDefaultFont(font);
+    document_->setMetaInformation(QTextDocument::DocumentTitle, QString::fromUtf8(ReportTitle));
+    document_->documentLayout()->registerHandler(ChartObjectType, chartObject_.get());
+
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QString html = QStringLiteral("<h1>%1</h1><p>Составлен %2 программой «Тревиан v 1.0». "
+                                  "Анализов: %3.</p>")
+                       .arg(QString::fromUtf8(ReportTitle),
+                            russian.toString(date, QStringLiteral("d MMMM yyyy 'г.'")))
+                       .arg(table.runs.size());
+    for (const results::RunTable& run : table.runs) {
+        html += RunHtml(run);
+    }
+    html += QStringLiteral("<h2>График</h2>");
+    QTextCursor cursor(document_.get());
+    cursor.insertHtml(html);
+    cursor.insertBlock();
+    QTextCharFormat chartFormat;
+    chartFormat.setObjectType(ChartObjectType);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), chartFormat);
+}
+
+ResultsReport::~ResultsReport() = default;
+
+void ResultsReport::Print(QPagedPaintDevice& device) const {
+    document_->print(&device);
+}
+
+QByteArray ResultsReport::Pdf() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setCreator(QStringLiteral("Тревиан v 1.0"));
+    pdf.setTitle(QString::fromUtf8(ReportTitle));
+    pdf.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    Print(pdf);
+    return bytes;
+}
+
+} // namespace trevian
+
+#include "ResultsReport.moc"

@@ -1,0 +1,63 @@
+#include "ExportBackends.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSvgGenerator>
+
+#include "ResultsFiles.h"
+
+namespace trevian {
+
+namespace {
+
+class Backends final : public ExportBackends {
+public:
+    void SaveXlsx(const results::ResultsTable& table,
+                  const std::filesystem::path& target) override {
+        results::SaveXlsx(table, target);
+    }
+
+    QByteArray Svg(QSize size, int dotsPerInch, const QString& title,
+                   const std::function<void(QPainter&)>& paint) override {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setResolution(dotsPerInch);
+        generator.setTitle(title);
+        generator.setDescription(QStringLiteral("Тревиан v 1.0"));
+        QPainter painter(&generator);
+        paint(painter);
+        painter.end();
+        return buffer.data();
+    }
+
+    void PrintWithPreview(QWidget* parent, const QString& title,
+                          const std::function<void(QPagedPaintDevice&)>& paint) override {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        QPrintPreviewDialog preview(&printer, parent);
+        preview.setWindowTitle(title);
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&](QPrinter* target) { paint(*target); });
+        preview.exec();
+    }
+};
+
+} // namespace
+
+} // namespace trevian
+
+extern "C" __attribute__((visibility("default"))) trevian::ExportBackends*
+trevian_export_backends() {
+    static trevian::Backends backends;
+    return &backends;
+}
