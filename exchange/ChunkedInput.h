@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Dialect.h"
+#include "RecordReader.h"
+
+#include <cstdint>
+#include <string>
+
+namespace trevian::exchange {
+
+// A block of whole records in UTF-8, and the line its first record starts on.
+struct Chunk {
+    std::string text;
+    std::uint64_t firstLine = 1;
+};
+
+struct ChunkOptions {
+    // A block ends at the last record boundary past this size (or at the end of the input).
+    std::size_t blockBytes = 4 << 20;
+    ReaderLimits limits;
+};
+
+// Reads a file, or standard input for "-", in blocks that end at record boundaries, so a file of
+// any size is read in bounded memory (a block and a record) and the blocks can be parsed on
+// several threads with RecordReader. The dialect is detected from the start of the input; the
+// encoding is UTF-8 (a byte-order mark dropped) or Windows-1251, decided by the first block that
+// holds a byte outside ASCII. Throws EInputError for input that is not text, a record longer
+// than the limit or a file that cannot be read.
+class ChunkedInput {
+public:
+    explicit ChunkedInput(const std::string& path, ChunkOptions options = {});
+    ~ChunkedInput();
+    ChunkedInput(const ChunkedInput&) = delete;
+    ChunkedInput& operator=(const ChunkedInput&) = delete;
+
+    const Dialect& GetDialect() const { return dialect_; }
+    // Replaces the detected dialect; set it before the first block, since the delimiter and the
+    // quoting decide where records end.
+    void SetDialect(const Dialect& dialect) { dialect_ = dialect; }
+
+    // Fills the chunk with the next block, reusing its storage; false at the end of the input.
+    bool Next(Chunk& chunk);
+
+private:
+    enum class Encoding { Unknown, Utf8, Cp1251 };
+
+    // Reads up to `want` more bytes; false at the end of the input.
+    bool Fill(std::size_t want);
+    void Decode(std::string_view raw, Chunk& chunk);
+    [[noreturn]] void FailRead(int error) const;
+
+    std::string path_;
+    ChunkOptions options_;
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    bool eof_ = false;
+    std::string buffer_;
+    std::uint64_t nextLine_ = 1;
+    Encoding encoding_ = Encoding::Unknown;
+    Dialect dialect_;
+};
+
+// The offset just past the last complete record of text that starts at a record boundary, or 0
+// when it holds none; at the end of the input the text ends a record. Quote-aware: a line break
+// inside a quoted field is not a boundary.
+std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool atEnd);
+
+} // namespace trevian::exchange

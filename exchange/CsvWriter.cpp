@@ -1,0 +1,56 @@
+#include "CsvWriter.h"
+
+namespace trevian::exchange {
+
+namespace {
+
+void AppendField(std::string& out, std::string_view text, char separator) {
+    const bool quote =
+        text.find_first_of(std::string_view("\"\r\n", 3)) != std::string_view::npos ||
+        text.find(separator) != std::string_view::npos;
+    if (!quote) {
+        out.append(text);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : text) {
+        if (c == '"') {
+            out.push_back('"');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+} // namespace
+
+CsvWriter::CsvWriter(std::filesystem::path target, CsvOptions options)
+    : file_(std::move(target)), options_(options) {
+    if (options_.bom) {
+        file_.Write("\xEF\xBB\xBF");
+    }
+}
+
+void CsvWriter::AppendRow(std::string& out, std::span<const Cell> cells,
+                          const CsvOptions& options) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            out.push_back(options.separator);
+        }
+        if (const auto* text = std::get_if<std::string_view>(&cells[i])) {
+            AppendField(out, *text, options.separator);
+        } else {
+            AppendField(out, NumberText(std::get<double>(cells[i]), options.decimalMark),
+                        options.separator);
+        }
+    }
+}
+
+void CsvWriter::WriteRow(std::span<const Cell> cells) {
+    line_.clear();
+    AppendRow(line_, cells, options_);
+    line_.push_back('\n');
+    file_.Write(line_);
+}
+
+} // namespace trevian::exchange

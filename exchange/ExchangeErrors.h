@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace trevian::exchange {
+
+// Input that cannot be read as a table: not text, too large, malformed, or a series with gaps.
+// The message is whole (it names the line where there is one); the line and the column (1-based
+// bytes, 0 when not known) are also kept apart for callers that show them their own way.
+class EInputError : public Exception {
+public:
+    explicit EInputError(std::string message, std::uint64_t line = 0, std::uint64_t column = 0)
+        : Exception(std::move(message)), line_(line), column_(column) {}
+    std::uint64_t Line() const noexcept { return line_; }
+    std::uint64_t Column() const noexcept { return column_; }
+
+private:
+    std::uint64_t line_;
+    std::uint64_t column_;
+};
+
+// A file that could not be written; the target is left as it was.
+class EOutputError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace trevian::exchange

@@ -1,0 +1,150 @@
+#include "RecordReader.h"
+
+#include "ExchangeErrors.h"
+
+#include <cstring>
+
+namespace trevian::exchange {
+
+namespace {
+
+std::string SizeText(std::size_t bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) {
+        return std::to_string(bytes >> 20) + " МиБ";
+    }
+    if (bytes >= 1024 && bytes % 1024 == 0) {
+        return std::to_string(bytes >> 10) + " КиБ";
+    }
+    return std::to_string(bytes) + " Б";
+}
+
+} // namespace
+
+RecordReader::RecordReader(std::string_view text, const Dialect& dialect, std::uint64_t firstLine,
+                           ReaderLimits limits)
+    : text_(text), dialect_(dialect), limits_(limits), line_(firstLine) {
+    stops_[static_cast<unsigned char>('\n')] = true;
+    stops_[static_cast<unsigned char>('\r')] = true;
+    if (dialect_.delimiter != '\0') {
+        stops_[static_cast<unsigned char>(dialect_.delimiter)] = true;
+    }
+}
+
+void RecordReader::Fail(const std::string& what, std::uint64_t line, std::size_t at) const {
+    const std::uint64_t column =
+        at != std::string::npos && at >= lineStart_ ? at - lineStart_ + 1 : 0;
+    std::string message = "Строка " + std::to_string(line);
+    if (column != 0) {
+        message += ", позиция " + std::to_string(column);
+    }
+    throw EInputError(message + ": " + what, line, column);
+}
+
+void RecordReader::ReadQuoted(std::size_t fieldStart) {
+    const std::uint64_t fieldLine = line_;
+    const auto column = static_cast<std::uint32_t>(fieldStart - lineStart_ + 1);
+    const char* const base = text_.data();
+    const std::size_t size = text_.size();
+    std::size_t segment = fieldStart + 1;
+    bool escaped = false;
+    std::size_t scratchStart = scratch_.size();
+    for (;;) {
+        const void* found = std::memchr(base + segment, '"', size - segment);
+        const std::size_t close =
+            found ? static_cast<std::size_t>(static_cast<const char*>(found) - base) : size;
+        // Line breaks inside the field move the line count on.
+        for (const char* p = base + segment;
+             (p = static_cast<const char*>(std::memchr(p, '\n', close - (p - base)))) != nullptr;
+             ++p) {
+            ++line_;
+            lineStart_ = static_cast<std::size_t>(p - base) + 1;
+        }
+        if (close - fieldStart > limits_.maxRecordBytes) {
+            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_,
+                 std::string::npos);
+        }
+        if (!found) {
+            pos_ = size;
+            Fail("кавычка не закрыта", fieldLine, fieldStart);
+        }
+        if (close + 1 < size && base[close + 1] == '"') {
+            if (!escaped) {
+                escaped = true;
+                scratchStart = scratch_.size();
+            }
+            scratch_.append(base + segment, close + 1 - segment);
+            segment = close + 2;
+            continue;
+        }
+        if (escaped) {
+            scratch_.append(base + segment, close - segment);
+            unescaped_.emplace_back(fields_.size(), scratchStart);
+            fields_.push_back(
+                {std::string_view(nullptr, scratch_.size() - scratchStart), fieldLine, column});
+        } else {
+            fields_.push_back(
+                {std::string_view(base + segment, close - segment), fieldLine, column});
+        }
+        pos_ = close + 1;
+        if (pos_ < size && !stops_[static_cast<unsigned char>(base[pos_])]) {
+            Fail("после закрывающей кавычки должен идти разделитель", line_, pos_);
+        }
+        return;
+    }
+}
+
+bool RecordReader::Next() {
+    const std::size_t size = text_.size();
+    if (pos_ >= size) {
+        return false;
+    }
+    fields_.clear();
+    scratch_.clear();
+    unescaped_.clear();
+    recordLine_ = line_;
+    const std::size_t recordStart = pos_;
+    const char* const base = text_.data();
+    const char delimiter = dialect_.delimiter;
+    for (;;) {
+        const std::size_t fieldStart = pos_;
+        if (dialect_.quoting && pos_ < size && base[pos_] == '"') {
+            ReadQuoted(fieldStart);
+        } else {
+            std::size_t p = pos_;
+            while (p < size && !stops_[static_cast<unsigned char>(base[p])]) {
+                ++p;
+            }
+            fields_.push_back({std::string_view(base + fieldStart, p - fieldStart), line_,
+                               static_cast<std::uint32_t>(fieldStart - lineStart_ + 1)});
+            pos_ = p;
+        }
+        if (pos_ - recordStart > limits_.maxRecordBytes) {
+            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_,
+                 std::string::npos);
+        }
+        if (fields_.size() > limits_.maxFields) {
+            Fail("в записи больше " + std::to_string(limits_.maxFields) + " полей", recordLine_,
+                 std::string::npos);
+        }
+        if (pos_ >= size) {
+            break;
+        }
+        const char c = base[pos_];
+        if (c == delimiter && delimiter != '\0') {
+            ++pos_;
+            continue;
+        }
+        // A line break ends the record.
+        pos_ += (c == '\r' && pos_ + 1 < size && base[pos_ + 1] == '\n') ? 2 : 1;
+        ++line_;
+        lineStart_ = pos_;
+        break;
+    }
+    for (const auto& [index, offset] : unescaped_) {
+        fields_[index].text =
+            std::string_view(scratch_.data() + offset, fields_[index].text.size());
+    }
+    return true;
+}
+
+} // namespace trevian::exchange

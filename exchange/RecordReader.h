@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevian::exchange {
+
+struct ReaderLimits {
+    std::size_t maxRecordBytes = 1 << 20;
+    std::size_t maxFields = 10000;
+};
+
+struct Field {
+    // Into the reader's text, or, for a quoted field with doubled quotes, into the reader's own
+    // buffer; valid until the next record is read.
+    std::string_view text;
+    // Where the field starts: its line, and its column as a 1-based byte offset in that line.
+    std::uint64_t line;
+    std::uint32_t column;
+};
+
+// Reads records one after another from UTF-8 text without copying it. Line breaks are "\n",
+// "\r\n" and a lone "\r"; a break inside a quoted field belongs to the field. A record longer than
+// maxRecordBytes or with more than maxFields fields, a quote left open and text after a closing
+// quote throw EInputError naming the line.
+class RecordReader {
+public:
+    RecordReader(std::string_view text, const Dialect& dialect, std::uint64_t firstLine = 1,
+                 ReaderLimits limits = {});
+
+    // Reads the next record; false at the end of the text. An empty line is a record of one
+    // empty field; the text after the last line break is a record only when it is not empty.
+    bool Next();
+
+    std::span<const Field> Fields() const { return fields_; }
+    // The line the record starts on.
+    std::uint64_t Line() const { return recordLine_; }
+    // A record of one empty field: an empty line.
+    bool Blank() const { return fields_.size() == 1 && fields_[0].text.empty(); }
+
+private:
+    void ReadQuoted(std::size_t fieldStart);
+    [[noreturn]] void Fail(const std::string& what, std::uint64_t line, std::size_t at) const;
+
+    std::string_view text_;
+    Dialect dialect_;
+    ReaderLimits limits_;
+    bool stops_[256] = {};
+    std::size_t pos_ = 0;
+    std::size_t lineStart_ = 0;
+    std::uint64_t line_;
+    std::uint64_t recordLine_ = 0;
+    std::vector<Field> fields_;
+    std::string scratch_;
+    // Fields whose text is in scratch_, by index, with their offsets there; pointed at scratch_
+    // once the record is complete, since scratch_ may move while it grows.
+    std::vector<std::pair<std::size_t, std::size_t>> unescaped_;
+};
+
+} // namespace trevian::exchange

@@ -1,0 +1,190 @@
+#include "SeriesTable.h"
+
+#include "Dialect.h"
+#include "Encoding.h"
+#include "ExchangeErrors.h"
+#include "NumberCells.h"
+#include "RecordReader.h"
+
+#include <algorithm>
+
+namespace trevian::exchange {
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string& CellAt(const std::vector<std::string>& row, std::size_t column) {
+    static const std::string empty;
+    return column < row.size() ? row[column] : empty;
+}
+
+SeriesCell ToSeriesCell(std::string_view text, char decimalMark) {
+    if (std::optional<std::string> number = CanonicalNumber(text, decimalMark)) {
+        return {std::move(*number), true};
+    }
+    return {std::string(TrimCell(text)), false};
+}
+
+// At least half the rows hold a cell of the kind in this column.
+template <class Test> bool MostlyOf(const Rows& rows, std::size_t column, Test test) {
+    const auto count = std::count_if(rows.begin(), rows.end(),
+                                     [&](const auto& row) { return test(CellAt(row, column)); });
+    return count > 0 && static_cast<std::size_t>(count) * 2 >= rows.size();
+}
+
+void RequireConsecutive(const std::vector<std::int32_t>& years) {
+    for (std::size_t i = 1; i < years.size(); ++i) {
+        if (years[i] != years[i - 1] + 1) {
+            throw EInputError("Годы идут не подряд: после " + std::to_string(years[i - 1]) +
+                              " идёт " + std::to_string(years[i]));
+        }
+    }
+}
+
+// A row of years above a row of values, with or without a label cell before each.
+std::optional<SeriesTable> YearsAboveValues(const Rows& rows, char decimalMark) {
+    if (rows.size() != 2) {
+        return std::nullopt;
+    }
+    std::size_t start = 0;
+    if (!IsNumberCell(CellAt(rows[0], 0), decimalMark) &&
+        !IsNumberCell(CellAt(rows[1], 0), decimalMark)) {
+        start = 1;
+    }
+    if (rows[0].size() < start + 2) {
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> years;
+    for (std::size_t column = start; column < rows[0].size(); ++column) {
+        const std::optional<std::int32_t> year = CanonicalYear(rows[0][column]);
+        if (!year) {
+            return std::nullopt;
+        }
+        years.push_back(*year);
+    }
+    RequireConsecutive(years);
+    SeriesTable table;
+    table.firstYear = years.front();
+    for (std::size_t column = start; column < rows[0].size(); ++column) {
+        table.values.push_back(ToSeriesCell(CellAt(rows[1], column), decimalMark));
+    }
+    return table;
+}
+
+} // namespace
+
+SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
+    Rows& rows = grid.rows;
+    std::vector<std::uint64_t>& lines = grid.lines;
+    lines.resize(rows.size(), 0);
+    if (header && !rows.empty()) {
+        rows.erase(rows.begin());
+        lines.erase(lines.begin());
+    }
+    // Empty cells at the ends of rows and rows with nothing in them carry no values.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto& row = rows[i];
+        while (!row.empty() && TrimCell(row.back()).empty()) {
+            row.pop_back();
+        }
+        if (!row.empty()) {
+            rows[kept] = std::move(row);
+            lines[kept] = lines[i];
+            ++kept;
+        }
+    }
+    rows.resize(kept);
+    lines.resize(kept);
+    if (rows.empty()) {
+        throw EInputError("В данных нет ни одного значения");
+    }
+
+    SeriesTable table;
+    if (rows.size() == 1) {
+        for (const std::string& cell : rows[0]) {
+            table.values.push_back(ToSeriesCell(cell, decimalMark));
+        }
+        return table;
+    }
+    std::size_t width = 0;
+    for (const auto& row : rows) {
+        width = std::max(width, row.size());
+    }
+    const auto isYear = [](const std::string& cell) { return CanonicalYear(cell).has_value(); };
+    const auto isNumber = [&](const std::string& cell) { return IsNumberCell(cell, decimalMark); };
+
+    std::optional<std::size_t> yearColumn;
+    if (width >= 2) {
+        for (std::size_t column = 0; column + 1 < width; ++column) {
+            if (isYear(CellAt(rows[0], column)) && MostlyOf(rows, column, isYear)) {
+                yearColumn = column;
+                break;
+            }
+        }
+    }
+    if (!yearColumn) {
+        if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
+            return *wide;
+        }
+    }
+    std::size_t valueColumn = yearColumn ? *yearColumn + 1 : 0;
+    for (std::size_t column = valueColumn; column < width; ++column) {
+        if (MostlyOf(rows, column, isNumber)) {
+            valueColumn = column;
+            break;
+        }
+    }
+    if (yearColumn) {
+        std::vector<std::int32_t> years;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string& cell = CellAt(rows[i], *yearColumn);
+            const std::optional<std::int32_t> year = CanonicalYear(cell);
+            if (!year) {
+                throw EInputError("Строка " + std::to_string(lines[i]) + ": «" +
+                                      std::string(TrimCell(cell)) + "» — не год",
+                                  lines[i]);
+            }
+            years.push_back(*year);
+        }
+        RequireConsecutive(years);
+        table.firstYear = years.front();
+    }
+    for (const auto& row : rows) {
+        table.values.push_back(ToSeriesCell(CellAt(row, valueColumn), decimalMark));
+    }
+    return table;
+}
+
+SeriesTable SeriesFromText(std::string_view input) {
+    if (input.size() > kMaxSeriesInputBytes) {
+        throw EInputError("Данных больше 50 МБ: для ряда по годам это слишком много");
+    }
+    const std::string text = ToUtf8(input);
+    const Dialect dialect = DetectDialect(text);
+    CellGrid grid;
+    std::size_t cells = 0;
+    RecordReader reader(text, dialect);
+    while (reader.Next()) {
+        if (reader.Blank()) {
+            continue;
+        }
+        cells += reader.Fields().size();
+        if (cells > kMaxSeriesCells) {
+            throw EInputError("Строка " + std::to_string(reader.Line()) +
+                                  ": в данных больше миллиона ячеек, для ряда по годам это "
+                                  "слишком много",
+                              reader.Line());
+        }
+        auto& row = grid.rows.emplace_back();
+        row.reserve(reader.Fields().size());
+        for (const Field& field : reader.Fields()) {
+            row.emplace_back(field.text);
+        }
+        grid.lines.push_back(reader.Line());
+    }
+    return SeriesFromGrid(std::move(grid), dialect.decimalMark, dialect.header);
+}
+
+} // namespace trevian::exchange

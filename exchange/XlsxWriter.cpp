@@ -1,0 +1,115 @@
+#include "XlsxWriter.h"
+
+#include "ExchangeErrors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <xlsxwriter.h>
+
+namespace trevian::exchange {
+
+namespace {
+
+std::size_t Characters(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+constexpr double kMaxWidth = 80;
+
+} // namespace
+
+XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetName)
+    : file_(std::move(target)) {
+    file_.HandOver();
+    // Its temporary files go beside the target too, not to a /tmp that may be small.
+    folder_ = file_.TemporaryPath().parent_path().string();
+    if (folder_.empty()) {
+        folder_ = ".";
+    }
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = folder_.data();
+    errno = 0;
+    workbook_ = workbook_new_opt(file_.TemporaryPath().c_str(), &options);
+    if (!workbook_) {
+        AtomicFile::Fail(file_.Target(), errno != 0 ? errno : ENOMEM);
+    }
+    sheet_ = workbook_add_worksheet(workbook_, sheetName.c_str());
+    bold_ = workbook_add_format(workbook_);
+    if (!sheet_ || !bold_) {
+        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                           "»: не создан лист книги");
+    }
+    format_set_bold(bold_);
+}
+
+XlsxWriter::~XlsxWriter() {
+    if (workbook_) {
+        lxw_workbook_free(workbook_);
+    }
+}
+
+void XlsxWriter::Check(int error) {
+    if (error == LXW_NO_ERROR) {
+        return;
+    }
+    if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
+        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                           "»: в ячейке XLSX помещается не больше 32767 знаков");
+    }
+    if (errno != 0) {
+        AtomicFile::Fail(file_.Target(), errno);
+    }
+    throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                       "»: " + lxw_strerror(static_cast<lxw_error>(error)));
+}
+
+void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
+    if (row_ >= LXW_ROW_MAX) {
+        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                           "»: на листе XLSX помещается не больше 1048576 строк");
+    }
+    if (cells.size() > LXW_COL_MAX) {
+        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                           "»: на листе XLSX помещается не больше 16384 столбцов");
+    }
+    if (widths_.size() < cells.size()) {
+        widths_.resize(cells.size(), 0);
+    }
+    lxw_format* format = header ? bold_ : nullptr;
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        const auto col = static_cast<lxw_col_t>(column);
+        errno = 0;
+        if (const auto* text = std::get_if<std::string_view>(&cells[column])) {
+            const std::string owned(*text);
+            Check(worksheet_write_string(sheet_, row_, col, owned.c_str(), format));
+            widths_[column] = std::max(widths_[column], Characters(*text));
+        } else {
+            const double value = std::get<double>(cells[column]);
+            if (std::isfinite(value)) {
+                Check(worksheet_write_number(sheet_, row_, col, value, format));
+                widths_[column] = std::max(widths_[column], NumberText(value).size());
+            }
+        }
+    }
+    ++row_;
+}
+
+void XlsxWriter::Commit() {
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+        // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
+        const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);
+        const auto col = static_cast<lxw_col_t>(column);
+        Check(worksheet_set_column(sheet_, col, col, width, nullptr));
+    }
+    lxw_workbook* workbook = workbook_;
+    workbook_ = nullptr;
+    errno = 0;
+    Check(workbook_close(workbook));
+    file_.Commit();
+}
+
+} // namespace trevian::exchange

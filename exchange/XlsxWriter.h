@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AtomicFile.h"
+#include "Cell.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace trevian::exchange {
+
+// One worksheet through libxlsxwriter: numbers stay numbers, the header row is bold, and each
+// column is as wide as its longest cell. Rows go straight to disk (libxlsxwriter's
+// constant-memory mode), so memory does not grow with the rows. Written beside the target and
+// renamed on Commit; errors throw EOutputError.
+class XlsxWriter {
+public:
+    explicit XlsxWriter(std::filesystem::path target, const std::string& sheetName = "Лист1");
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    void WriteHeader(std::span<const Cell> cells) { Write(cells, true); }
+    void WriteRow(std::span<const Cell> cells) { Write(cells, false); }
+    void Commit();
+
+private:
+    void Write(std::span<const Cell> cells, bool header);
+    void Check(int error);
+
+    AtomicFile file_;
+    std::string folder_;
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_format* bold_ = nullptr;
+    std::uint32_t row_ = 0;
+    std::vector<std::size_t> widths_;
+};
+
+} // namespace trevian::exchange
