@@ -1,0 +1,259 @@
+#include "OutputTables.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "AtomicFile.h"
+#include "CsvWriter.h"
+#include "ExchangeErrors.h"
+#include "JsonLinesWriter.h"
+#include "NumberText.h"
+#include "XlsxWriter.h"
+
+namespace trevian::batch {
+
+namespace {
+
+void AppendLength(std::string& out, std::size_t length) {
+    while (length >= 0x80) {
+        out += static_cast<char>(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    out += static_cast<char>(length);
+}
+
+std::size_t ReadLength(std::string_view bytes, std::size_t& pos) {
+    std::size_t length = 0;
+    int shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(bytes.at(pos++));
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return length;
+        }
+        shift += 7;
+    }
+}
+
+std::optional<double> FigureValue(std::string_view text) {
+    std::string canonical(text);
+    if (const auto comma = canonical.find(','); comma != std::string::npos) {
+        canonical[comma] = '.';
+    }
+    double value = 0;
+    const char* end = canonical.data() + canonical.size();
+    const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
+    if (canonical.empty() || error != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The lines of one result target, in order.
+std::vector<std::string_view> Lines(const RunRecord& record, ResultTarget target) {
+    std::vector<std::string_view> lines;
+    for (const AppendedLine& line : record.lines) {
+        if (line.target == target) {
+            lines.push_back(line.text);
+        }
+    }
+    return lines;
+}
+
+std::string_view LineAt(const std::vector<std::string_view>& lines, std::size_t i) {
+    return i < lines.size() ? lines[i] : std::string_view();
+}
+
+std::string_view WithoutPrefix(std::string_view line, std::string_view prefix) {
+    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+}
+
+std::string OptionalYear(const std::optional<std::int32_t>& year) {
+    return year ? FormatInt(*year) : std::string();
+}
+
+} // namespace
+
+std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
+                                  const std::string& unitSuffix) {
+    std::vector<Column> columns;
+    for (const std::string& name : keyNames) {
+        columns.push_back({name, ColumnKind::Text});
+    }
+    columns.push_back({"first_year", ColumnKind::Year});
+    columns.push_back({"last_year", ColumnKind::Year});
+    columns.push_back({"a" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"b" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"growth_rate", ColumnKind::Figure});
+    columns.push_back({"growth_increment", ColumnKind::Figure});
+    columns.push_back({"direction", ColumnKind::Text});
+    columns.push_back({"intensity", ColumnKind::Text});
+    columns.push_back({"error", ColumnKind::Text});
+    return columns;
+}
+
+std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
+                                const std::string& unitSuffix) {
+    std::vector<Column> columns;
+    for (const std::string& name : keyNames) {
+        columns.push_back({name, ColumnKind::Text});
+    }
+    columns.push_back({"year", ColumnKind::Year});
+    columns.push_back({unitSuffix.empty() ? "value" : "rate" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"trend" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"deviation" + unitSuffix, ColumnKind::Figure});
+    return columns;
+}
+
+void RowEncoder::Append(std::string& out, std::span<const std::string_view> cells) const {
+    switch (shape_.format) {
+    case Format::Csv:
+    case Format::Tsv: {
+        thread_local std::vector<exchange::Cell> row;
+        row.assign(cells.begin(), cells.end());
+        exchange::CsvOptions options;
+        options.separator = shape_.format == Format::Tsv ? '\t' : shape_.csvSeparator;
+        exchange::CsvWriter::AppendRow(out, row, options);
+        out += '\n';
+        return;
+    }
+    case Format::Jsonl:
+        out += '{';
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            exchange::JsonLinesWriter::AppendString(out, shape_.columns[i].name);
+            out += ':';
+            if (cells[i].empty()) {
+                out += "null";
+            } else if (shape_.columns[i].kind == ColumnKind::Year) {
+                out.append(cells[i]);
+            } else {
+                exchange::JsonLinesWriter::AppendString(out, cells[i]);
+            }
+        }
+        out += "}\n";
+        return;
+    case Format::Xlsx:
+        for (const std::string_view cell : cells) {
+            AppendLength(out, cell.size());
+            out.append(cell);
+        }
+        return;
+    }
+}
+
+void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
+                     std::span<const std::string_view> key, const SeriesOutcome& outcome) {
+    const RunRecord& record = outcome.record;
+    const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
+    const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
+    const auto equation = Lines(record, ResultTarget::Equation);
+    const auto growth = Lines(record, ResultTarget::Growth);
+    const auto conclusions = Lines(record, ResultTarget::Conclusions);
+    std::vector<std::string_view> cells(key.begin(), key.end());
+    cells.push_back(first);
+    cells.push_back(last);
+    cells.push_back(WithoutPrefix(LineAt(equation, 0), "a="));
+    cells.push_back(WithoutPrefix(LineAt(equation, 1), "b="));
+    cells.push_back(LineAt(growth, 0));
+    cells.push_back(LineAt(growth, 2));
+    cells.push_back(LineAt(conclusions, 0));
+    cells.push_back(LineAt(conclusions, 1));
+    cells.push_back(outcome.error);
+    encoder.Append(out, cells);
+}
+
+void AppendYearRows(const RowEncoder& encoder, std::string& out,
+                    std::span<const std::string_view> key, const SeriesOutcome& outcome) {
+    const auto years = Lines(outcome.record, ResultTarget::Years);
+    const auto values = Lines(outcome.record, ResultTarget::Values);
+    const auto trend = Lines(outcome.record, ResultTarget::Trend);
+    const auto deviation = Lines(outcome.record, ResultTarget::Deviation);
+    std::vector<std::string_view> cells(key.begin(), key.end());
+    const std::size_t fixed = cells.size();
+    for (std::size_t i = 0; i < years.size(); ++i) {
+        cells.resize(fixed);
+        cells.push_back(years[i]);
+        cells.push_back(LineAt(values, i));
+        cells.push_back(LineAt(trend, i));
+        cells.push_back(LineAt(deviation, i));
+        encoder.Append(out, cells);
+    }
+}
+
+TableWriter::TableWriter(const TableShape& shape,
+                         const std::optional<std::filesystem::path>& target)
+    : shape_(shape) {
+    if (shape_.format == Format::Xlsx) {
+        sheet_ = std::make_unique<exchange::XlsxWriter>(target.value());
+        std::vector<exchange::Cell> header;
+        for (const Column& column : shape_.columns) {
+            header.emplace_back(std::string_view(column.name));
+        }
+        sheet_->WriteHeader(header);
+        return;
+    }
+    if (target) {
+        file_ = std::make_unique<exchange::AtomicFile>(*target);
+    }
+    if (shape_.format != Format::Jsonl) {
+        std::vector<std::string_view> names;
+        for (const Column& column : shape_.columns) {
+            names.emplace_back(column.name);
+        }
+        std::string header;
+        RowEncoder(shape_).Append(header, names);
+        WriteBytes(header);
+    }
+}
+
+TableWriter::~TableWriter() = default;
+
+void TableWriter::WriteBytes(std::string_view bytes) {
+    if (file_) {
+        file_->Write(bytes);
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
+                                     std::strerror(errno));
+    }
+}
+
+void TableWriter::Write(std::string_view encoded) {
+    if (!sheet_) {
+        WriteBytes(encoded);
+        return;
+    }
+    const std::size_t width = shape_.columns.size();
+    std::vector<exchange::Cell> row(width);
+    std::size_t pos = 0;
+    while (pos < encoded.size()) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::size_t length = ReadLength(encoded, pos);
+            const std::string_view text = encoded.substr(pos, length);
+            pos += length;
+            const std::optional<double> number =
+                shape_.columns[i].kind == ColumnKind::Text ? std::nullopt : FigureValue(text);
+            row[i] = number ? exchange::Cell(*number) : exchange::Cell(text);
+        }
+        sheet_->WriteRow(row);
+    }
+}
+
+void TableWriter::Commit() {
+    if (sheet_) {
+        sheet_->Commit();
+    } else if (file_) {
+        file_->Commit();
+    } else if (std::fflush(stdout) != 0) {
+        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
+                                     std::strerror(errno));
+    }
+}
+
+} // namespace trevian::batch
