@@ -1,6 +1,7 @@
 #include "TrendComputation.h"
 
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 #include "Extended.h"
@@ -64,20 +65,23 @@ void ComputeGrowth(TrendData& data, const MathErrorSink& reportMathError) {
 }
 
 void ComputeVerdicts(TrendData& data) {
-    // Single against double, compared exactly: the single nearest 2.1 lies below the double 2.1.
+    // Single against double, compared exactly, as the bands have always been compared.
     const double g = data.GrowthIncrement;
     CheckOrdered(g);
     data.VerdictLines.emplace_back(g >= 0 ? "Заболеваемость имеет тенденцию к повышению"
                                           : "Заболеваемость имеет тенденцию к снижению");
-    if (g <= 1) {
+    // The strength of a trend is the size of the change whichever way it goes, and the bands
+    // meet, so that every increment gets a line.
+    const double m = std::fabs(g);
+    if (m <= 1) {
         data.VerdictLines.emplace_back("тенденция стабильная");
-    } else if (g >= 1.1 && g <= 2) {
+    } else if (m <= 2) {
         data.VerdictLines.emplace_back("тенденция слабо выраженая");
-    } else if (g >= 2.1 && g <= 3) {
+    } else if (m <= 3) {
         data.VerdictLines.emplace_back("тенденция умеренно выраженая");
-    } else if (g >= 3.1 && g <= 5) {
+    } else if (m <= 5) {
         data.VerdictLines.emplace_back("тенденция выраженая");
-    } else if (g >= 5.1) {
+    } else {
         data.VerdictLines.emplace_back("тенденция резко выраженая");
     }
 }

@@ -103,7 +103,15 @@ TEST_F(AnalysisRunTest, FiveYearExample) {
     EXPECT_EQ(s.Column(ResultTarget::Growth),
               (Lines{"0.881560485295969", "темп прироста =", "-11.8439512252808"}));
     EXPECT_EQ(s.Column(ResultTarget::Conclusions),
-              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"}));
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
+}
+
+TEST_F(AnalysisRunTest, AFallingTrendIsGradedByTheSizeOfItsFall) {
+    const ScriptedSurroundings& s = Run({"2000", "2004", "100", "80", "60", "40", "20"});
+    EXPECT_EQ(s.Column(ResultTarget::Growth),
+              (Lines{"0.668740304976422", "темп прироста =", "-33.1259689331055"}));
+    EXPECT_EQ(s.Column(ResultTarget::Conclusions),
+              (Lines{"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"}));
 }
 
 TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {

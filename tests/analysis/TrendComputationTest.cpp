@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,7 +68,7 @@ TEST_F(TrendComputationTest, WorkedExamplesGiveEveryPrintedDigit) {
          {"-1", "-1", "4", "-1", "-1"},
          "0.881560485295969",
          "-11.8439512252808",
-         {Falling, Stable}},
+         {Falling, Sharp}},
         {{10, 12, 13, 15},
          "1.60000002384186",
          "8.5",
@@ -155,7 +156,7 @@ TEST_F(TrendComputationTest, ZeroTrendAtTheLastYearIsAFullFall) {
     EXPECT_EQ(data.GrowthRate, 0.0);
     EXPECT_EQ(data.GrowthIncrement, -100.0f);
     ComputeVerdicts(data);
-    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Falling, Stable}));
+    EXPECT_EQ(data.VerdictLines, (std::vector<std::string>{Falling, Sharp}));
 }
 
 TEST_F(TrendComputationTest, SignChangeIsADomainErrorThatYieldsNaN) {
@@ -211,39 +212,112 @@ float SingleAbove(float value) {
     return std::nextafter(value, 1e9f);
 }
 
-TEST_F(TrendComputationTest, VerdictBordersCompareTheSingleWithTheDoubleThreshold) {
-    struct Case {
-        float increment;
-        std::vector<std::string> lines;
-    };
-    const std::vector<Case> cases = {
-        {0.0f, {Rising, Stable}},
-        {-0.0f, {Rising, Stable}},
-        {-100.0f, {Falling, Stable}},
-        {-1e-30f, {Falling, Stable}},
-        {1.0f, {Rising, Stable}},
-        {SingleAbove(1.0f), {Rising}},
-        {1.05f, {Rising}},
-        {1.1f, {Rising, Weak}},
-        {2.0f, {Rising, Weak}},
-        {SingleAbove(2.0f), {Rising}},
-        {2.1f, {Rising}},
-        {SingleAbove(2.1f), {Rising, Moderate}},
-        {3.0f, {Rising, Moderate}},
-        {3.1f, {Rising}},
-        {SingleAbove(3.1f), {Rising, Pronounced}},
-        {5.0f, {Rising, Pronounced}},
-        {5.1f, {Rising}},
-        {SingleAbove(5.1f), {Rising, Sharp}},
-        {1e30f, {Rising, Sharp}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(FormatReal(c.increment, "."));
-        TrendData data;
-        data.GrowthIncrement = c.increment;
-        ComputeVerdicts(data);
-        EXPECT_EQ(data.VerdictLines, c.lines);
+// The intensity line of the classic program, which graded the signed increment and left gaps
+// between its bands; kept here to show which verdicts the sound rule preserves.
+std::optional<std::string> ClassicIntensity(float increment) {
+    const double g = increment;
+    if (g <= 1) {
+        return Stable;
     }
+    if (g >= 1.1 && g <= 2) {
+        return Weak;
+    }
+    if (g >= 2.1 && g <= 3) {
+        return Moderate;
+    }
+    if (g >= 3.1 && g <= 5) {
+        return Pronounced;
+    }
+    if (g >= 5.1) {
+        return Sharp;
+    }
+    return std::nullopt;
+}
+
+struct VerdictCase {
+    float increment;
+    std::optional<std::string> classic;
+    std::string intensity;
+};
+
+// Every band edge, with the singles nearest the old band starts: 1.1f lies above the double 1.1
+// and was weak already, while 2.1f, 3.1f and 5.1f lie below their doubles and had no line.
+const VerdictCase VerdictCases[] = {
+    {0.0f, Stable, Stable},
+    {-0.0f, Stable, Stable},
+    {1e-30f, Stable, Stable},
+    {1.0f, Stable, Stable},
+    {SingleAbove(1.0f), std::nullopt, Weak},
+    {1.05f, std::nullopt, Weak},
+    {1.1f, Weak, Weak},
+    {2.0f, Weak, Weak},
+    {SingleAbove(2.0f), std::nullopt, Moderate},
+    {2.1f, std::nullopt, Moderate},
+    {SingleAbove(2.1f), Moderate, Moderate},
+    {3.0f, Moderate, Moderate},
+    {SingleAbove(3.0f), std::nullopt, Pronounced},
+    {3.1f, std::nullopt, Pronounced},
+    {SingleAbove(3.1f), Pronounced, Pronounced},
+    {5.0f, Pronounced, Pronounced},
+    {SingleAbove(5.0f), std::nullopt, Sharp},
+    {5.1f, std::nullopt, Sharp},
+    {SingleAbove(5.1f), Sharp, Sharp},
+    {13.8382558822632f, Sharp, Sharp},
+    {1e30f, Sharp, Sharp},
+};
+
+TEST_F(TrendComputationTest, VerdictGradesTheSizeOfTheIncrementAtEveryBandEdge) {
+    for (const VerdictCase& c : VerdictCases) {
+        for (const float increment : {c.increment, -c.increment}) {
+            SCOPED_TRACE(FormatReal(increment, "."));
+            TrendData data;
+            data.GrowthIncrement = increment;
+            ComputeVerdicts(data);
+            // Only a negative increment falls; minus zero is no fall.
+            const bool falling = increment < 0;
+            EXPECT_EQ(data.VerdictLines,
+                      (std::vector<std::string>{falling ? Falling : Rising, c.intensity}));
+            if (!falling) {
+                EXPECT_EQ(ClassicIntensity(increment), c.classic);
+            }
+        }
+    }
+}
+
+TEST_F(TrendComputationTest, EveryRisingIncrementThatHadAnIntensityKeepsIt) {
+    // Each single within a thousand steps of an edge, then a spread over the whole range.
+    std::vector<float> increments;
+    for (const float edge : {1.0f, 1.1f, 2.0f, 2.1f, 3.0f, 3.1f, 5.0f, 5.1f}) {
+        float below = edge;
+        float above = edge;
+        for (int k = 0; k < 1000; ++k) {
+            increments.push_back(below = std::nextafter(below, 0.0f));
+            increments.push_back(above = std::nextafter(above, 1e9f));
+        }
+    }
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<float> spread(0.0f, 8.0f);
+    for (int k = 0; k < 100000; ++k) {
+        increments.push_back(spread(random));
+    }
+    int kept = 0;
+    for (const float increment : increments) {
+        TrendData data;
+        data.GrowthIncrement = increment;
+        ComputeVerdicts(data);
+        ASSERT_EQ(data.VerdictLines.size(), 2u) << FormatReal(increment, ".");
+        const std::optional<std::string> classic = ClassicIntensity(increment);
+        if (classic) {
+            ASSERT_EQ(data.VerdictLines[1], *classic) << FormatReal(increment, ".");
+            ++kept;
+        }
+        TrendData mirrored;
+        mirrored.GrowthIncrement = -increment;
+        ComputeVerdicts(mirrored);
+        ASSERT_EQ(mirrored.VerdictLines[1], data.VerdictLines[1]) << FormatReal(increment, ".");
+    }
+    // Most of the spread lies inside the old bands, so the comparison above did run.
+    EXPECT_GT(kept, 90000);
 }
 
 TEST_F(TrendComputationTest, NaNIncrementFailsTheFirstComparison) {

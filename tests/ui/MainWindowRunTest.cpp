@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, TwoRunsAccumulateInColumnsAndSeries) {
         {"101", "91", "81", "71", "61"},
         {"a=111", "b=-10"},
         {"0.881560485295969", "темп прироста =", "-11.8439512252808"},
-        {"Заболеваемость имеет тенденцию к снижению", "тенденция стабильная"},
+        {"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"},
     };
     EXPECT_EQ(Lines(1), FourYearColumns[0] + secondRun[0]);
     EXPECT_EQ(Lines(3), FourYearColumns[2] + secondRun[1]);

@@ -1,0 +1,406 @@
+#include "TrendStatistics.h"
+
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace trevian {
+
+namespace {
+
+const std::string TooFewValues = "нужно не меньше двух значений";
+const std::string NotFiniteValues = "есть нечисловые или бесконечные значения";
+const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
+const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
+const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: ошибки нет";
+const std::string AllTied = "все значения одинаковы";
+const std::string NotPositive = "есть нулевые или отрицательные значения";
+const std::string TooManyValues = "слишком длинный ряд: больше 2000 значений";
+const std::string OutOfRange = "выходит за пределы чисел двойной точности";
+
+namespace policies = boost::math::policies;
+// A figure that cannot be computed becomes a reason, never an exception.
+using QuietPolicy = policies::policy<policies::domain_error<policies::ignore_error>,
+                                     policies::pole_error<policies::ignore_error>,
+                                     policies::overflow_error<policies::ignore_error>,
+                                     policies::evaluation_error<policies::ignore_error>,
+                                     policies::rounding_error<policies::ignore_error>>;
+using StudentsT = boost::math::students_t_distribution<double, QuietPolicy>;
+using Normal = boost::math::normal_distribution<double, QuietPolicy>;
+
+Figure Absent(const std::string& reason) {
+    return {std::nullopt, reason};
+}
+
+Figure Value(double value) {
+    if (!std::isfinite(value)) {
+        return Absent(OutOfRange);
+    }
+    return {value, {}};
+}
+
+// The mean corrected by a second pass over the deviations from the first estimate.
+double CentredMean(std::span<const double> z) {
+    const double n = static_cast<double>(z.size());
+    double sum = 0;
+    for (const double v : z) {
+        sum += v;
+    }
+    const double first = sum / n;
+    double correction = 0;
+    for (const double v : z) {
+        correction += v - first;
+    }
+    return first + correction / n;
+}
+
+// z against x = 1..n, from the deviations of z from its mean, so that a large common part of
+// the values costs no digits.
+struct LeastSquares {
+    double intercept = 0;
+    double slope = 0;
+    double sxx = 0;
+    double syy = 0;
+    double rss = 0;
+};
+
+LeastSquares FitLine(std::span<const double> z) {
+    const std::size_t count = z.size();
+    const double n = static_cast<double>(count);
+    const double meanX = (n + 1) / 2;
+    const double meanZ = CentredMean(z);
+    LeastSquares fit;
+    fit.sxx = n * (n * n - 1) / 12;
+    double sxy = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double dz = z[i] - meanZ;
+        sxy += (static_cast<double>(i + 1) - meanX) * dz;
+        fit.syy += dz * dz;
+    }
+    fit.slope = sxy / fit.sxx;
+    fit.intercept = meanZ - fit.slope * meanX;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double r = (z[i] - meanZ) - fit.slope * (static_cast<double>(i + 1) - meanX);
+        fit.rss += r * r;
+    }
+    return fit;
+}
+
+bool AllEqual(std::span<const float> values) {
+    return std::all_of(values.begin(), values.end(), [&](float v) { return v == values.front(); });
+}
+
+// Whether every second difference of the stored values is exactly zero: the sum of the outer
+// two, split into its rounded value and its exact error, must be twice the middle one.
+bool ExactlyOnALine(std::span<const float> values) {
+    for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+        const double p = values[i - 1];
+        const double q = values[i + 1];
+        const double sum = p + q;
+        const double qPart = sum - p;
+        const double error = (p - (sum - qPart)) + (q - qPart);
+        if (sum != 2.0 * values[i] || error != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct SlopeTest {
+    Figure standardError, lower, upper, t, p;
+};
+
+// The standard error, the 95 % interval, t and p of a slope on n − 2 degrees of freedom;
+// noError names why there is no error when the residuals vanish.
+SlopeTest TestSlope(const LeastSquares& fit, std::size_t count, const std::string& noError) {
+    const double df = static_cast<double>(count) - 2;
+    const double variance = fit.rss / df;
+    const double standardError = std::sqrt(variance / fit.sxx);
+    SlopeTest test;
+    test.standardError = Value(standardError);
+    if (fit.rss == 0 || standardError == 0) {
+        test.standardError = Value(0);
+        test.lower = test.upper = test.t = test.p = Absent(noError);
+        return test;
+    }
+    const StudentsT distribution(df);
+    const double margin = quantile(distribution, 0.975) * standardError;
+    const double t = fit.slope / standardError;
+    test.lower = Value(fit.slope - margin);
+    test.upper = Value(fit.slope + margin);
+    test.t = Value(t);
+    test.p = Value(2 * cdf(complement(distribution, std::fabs(t))));
+    return test;
+}
+
+LinearFitStatistics ComputeLinear(std::span<const float> values) {
+    const std::vector<double> y(values.begin(), values.end());
+    LeastSquares fit = FitLine(y);
+    const bool tied = AllEqual(values);
+    const bool onALine = ExactlyOnALine(values);
+    if (tied || onALine) {
+        fit.rss = 0;
+    }
+    LinearFitStatistics linear;
+    linear.a = Value(fit.intercept);
+    linear.b = Value(fit.slope);
+    if (values.size() == 2) {
+        linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
+            linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
+        return linear;
+    }
+    const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : OnALine);
+    const double n = static_cast<double>(values.size());
+    const double meanX = (n + 1) / 2;
+    linear.aStandardError = Value(std::sqrt(fit.rss / (n - 2) * (1 / n + meanX * meanX / fit.sxx)));
+    linear.bStandardError = test.standardError;
+    linear.bLower = test.lower;
+    linear.bUpper = test.upper;
+    linear.t = test.t;
+    linear.p = test.p;
+    // The explained share as R reports it, explained / (explained + residual), which keeps its
+    // digits when the fit is poor.
+    const double explained = fit.slope * fit.slope * fit.sxx;
+    linear.rSquared = tied ? Absent(AllTied) : Value(explained / (explained + fit.rss));
+    return linear;
+}
+
+LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
+    LogLinearFitStatistics log;
+    if (std::any_of(values.begin(), values.end(), [](float v) { return v <= 0; })) {
+        log.alpha = log.beta = log.betaStandardError = log.apc = log.apcLower = log.apcUpper =
+            log.t = log.p = Absent(NotPositive);
+        return log;
+    }
+    // The logarithms as differences from the first one, each from the exact difference of the
+    // values: close values keep the digits that ln y alone would round away.
+    const double first = values.front();
+    std::vector<double> z;
+    z.reserve(values.size());
+    for (const float v : values) {
+        z.push_back(std::log1p((v - first) / first));
+    }
+    LeastSquares fit = FitLine(z);
+    const bool tied = AllEqual(values);
+    if (tied) {
+        fit.rss = 0;
+    }
+    log.alpha = Value(std::log(first) + fit.intercept);
+    log.beta = Value(fit.slope);
+    log.apc = Value(100 * std::expm1(fit.slope));
+    if (values.size() == 2) {
+        log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
+            Absent(NoDegreesOfFreedom);
+        return log;
+    }
+    const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : LogsOnALine);
+    log.betaStandardError = test.standardError;
+    log.apcLower = test.lower.value ? Value(100 * std::expm1(*test.lower.value)) : test.lower;
+    log.apcUpper = test.upper.value ? Value(100 * std::expm1(*test.upper.value)) : test.upper;
+    log.t = test.t;
+    log.p = test.p;
+    return log;
+}
+
+double Median(std::vector<double>& values) {
+    const std::size_t middle = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                     values.end());
+    const double upper = values[middle];
+    if (values.size() % 2 == 1) {
+        return upper;
+    }
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    return (lower + upper) / 2;
+}
+
+MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
+    MannKendallStatistics mk;
+    const std::size_t count = values.size();
+    if (count > static_cast<std::size_t>(MannKendallMaxCount)) {
+        mk.s = mk.variance = mk.z = mk.p = mk.senSlope = Absent(TooManyValues);
+        return mk;
+    }
+    std::int64_t s = 0;
+    std::vector<double> slopes;
+    slopes.reserve(count * (count - 1) / 2);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            s += (values[j] > values[i]) - (values[j] < values[i]);
+            slopes.push_back((static_cast<double>(values[j]) - values[i]) /
+                             static_cast<double>(j - i));
+        }
+    }
+    // Each group of t equal values takes t(t − 1)(2t + 5) from n(n − 1)(2n + 5); exact in
+    // integers for any count allowed here.
+    std::vector<float> sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    const auto n = static_cast<std::int64_t>(count);
+    std::int64_t variance18 = n * (n - 1) * (2 * n + 5);
+    for (auto run = sorted.begin(); run != sorted.end();) {
+        const auto end = std::upper_bound(run, sorted.end(), *run);
+        const std::int64_t t = end - run;
+        variance18 -= t * (t - 1) * (2 * t + 5);
+        run = end;
+    }
+    const double variance = static_cast<double>(variance18) / 18;
+    mk.s = Value(static_cast<double>(s));
+    mk.variance = Value(variance);
+    mk.senSlope = Value(Median(slopes));
+    if (variance18 == 0) {
+        mk.z = mk.p = Absent(AllTied);
+        return mk;
+    }
+    const double continuity = s > 0 ? 1 : s < 0 ? -1 : 0;
+    const double z = (static_cast<double>(s) - continuity) / std::sqrt(variance);
+    mk.z = Value(z);
+    mk.p = Value(2 * cdf(complement(Normal(), std::fabs(z))));
+    return mk;
+}
+
+void SetAll(TrendStatistics& statistics, const std::string& reason) {
+    const Figure absent = Absent(reason);
+    LinearFitStatistics& l = statistics.linear;
+    l.a = l.b = l.aStandardError = l.bStandardError = l.bLower = l.bUpper = l.t = l.p = l.rSquared =
+        absent;
+    LogLinearFitStatistics& g = statistics.logLinear;
+    g.alpha = g.beta = g.betaStandardError = g.apc = g.apcLower = g.apcUpper = g.t = g.p = absent;
+    MannKendallStatistics& m = statistics.mannKendall;
+    m.s = m.variance = m.z = m.p = m.senSlope = absent;
+}
+
+std::string WithSeparator(std::string text, std::string_view separator) {
+    const std::size_t point = text.find('.');
+    if (point != std::string::npos) {
+        text.replace(point, 1, separator);
+    }
+    return text;
+}
+
+std::string DropTrailingZeros(std::string text) {
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        return text;
+    }
+    const std::size_t exponent = text.find('e');
+    const std::size_t end = exponent == std::string::npos ? text.size() : exponent;
+    std::size_t last = end;
+    while (last > point + 1 && text[last - 1] == '0') {
+        --last;
+    }
+    if (last == point + 1) {
+        --last;
+    }
+    return text.substr(0, last) + text.substr(end);
+}
+
+// At least `digits` significant digits in fixed notation, whole numbers never cut, and no sign
+// on a value that rounds to zero.
+std::string FixedSignificant(double value, int digits) {
+    char buffer[400];
+    auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                    std::chars_format::scientific, digits - 1);
+    const char* e = std::find(buffer, scientific.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific.ptr, exponent);
+    const int decimals = std::max(0, digits - 1 - exponent);
+    const auto fixed =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, fixed.ptr);
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+std::string PText(double p, std::string_view separator) {
+    if (p < 0.001) {
+        return "p < " + WithSeparator("0.001", separator);
+    }
+    // Enough digits that the text lies on the same side of 0.05 as p.
+    std::string text;
+    for (int digits = 2; digits <= 6; ++digits) {
+        text = FixedSignificant(p, digits);
+        double shown = 0;
+        std::from_chars(text.data(), text.data() + text.size(), shown);
+        if ((shown < 0.05) == (p < 0.05)) {
+            break;
+        }
+    }
+    return "p = " + WithSeparator(DropTrailingZeros(text), separator);
+}
+
+} // namespace
+
+TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
+    TrendStatistics statistics;
+    statistics.count =
+        static_cast<int>(std::min<std::size_t>(values.size(), std::numeric_limits<int>::max()));
+    if (values.size() < 2) {
+        SetAll(statistics, TooFewValues);
+        return statistics;
+    }
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
+        SetAll(statistics, NotFiniteValues);
+        return statistics;
+    }
+    statistics.linear = ComputeLinear(values);
+    statistics.logLinear = ComputeLogLinear(values);
+    statistics.mannKendall = ComputeMannKendall(values);
+    return statistics;
+}
+
+std::string StatisticsSentence(const TrendStatistics& statistics,
+                               std::string_view decimalSeparator) {
+    const LinearFitStatistics& linear = statistics.linear;
+    if (!linear.p.value) {
+        return "Значимость изменения оценить нельзя: " + linear.p.reason;
+    }
+    const double p = *linear.p.value;
+    if (p >= 0.05) {
+        return "Изменение статистически не значимо (" + PText(p, decimalSeparator) + ")";
+    }
+    const auto number = [&](const Figure& figure) {
+        return WithSeparator(FixedSignificant(*figure.value, 2), decimalSeparator);
+    };
+    const bool rising = *linear.b.value > 0;
+    return std::string(rising ? "Рост статистически значим" : "Снижение статистически значимо") +
+           ": b = " + number(linear.b) + " (95% ДИ " + number(linear.bLower) + "…" +
+           number(linear.bUpper) + "), " + PText(p, decimalSeparator);
+}
+
+std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
+                       int significantDigits) {
+    if (!figure.value || !std::isfinite(*figure.value)) {
+        return "— (" + (figure.reason.empty() ? OutOfRange : figure.reason) + ")";
+    }
+    const double value = *figure.value;
+    const int digits = std::clamp(significantDigits, 1, 17);
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude < 1e-4 || magnitude >= 1e15)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::scientific, digits - 1);
+        std::string text = DropTrailingZeros(std::string(buffer, end.ptr));
+        // 3.2e-12 as the program writes exponents: 3.2E-12.
+        const std::size_t e = text.find('e');
+        std::string exponent = text.substr(e + 1);
+        if (exponent.front() == '+') {
+            exponent.erase(0, 1);
+        }
+        const bool negative = exponent.front() == '-';
+        exponent.erase(0, exponent.find_first_not_of("-0"));
+        return WithSeparator(text.substr(0, e), decimalSeparator) + "E" + (negative ? "-" : "") +
+               exponent;
+    }
+    return WithSeparator(DropTrailingZeros(FixedSignificant(value, digits)), decimalSeparator);
+}
+
+} // namespace trevian

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace trevian {
+
+// A figure that cannot exist for the series (no degrees of freedom, no error, no variation)
+// carries the reason instead of a value; a value is always finite.
+struct Figure {
+    std::optional<double> value;
+    std::string reason;
+};
+
+// y = a + b·x by least squares, x = 1..n; the interval is the 95 % one and t, p test b = 0 with
+// Student's t on n − 2 degrees of freedom.
+struct LinearFitStatistics {
+    Figure a, b;
+    Figure aStandardError, bStandardError;
+    Figure bLower, bUpper;
+    Figure t, p;
+    Figure rSquared;
+};
+
+// ln y = α + β·x by least squares; the annual percent change is 100·(e^β − 1), its interval
+// is the 95 % interval of β carried through the same formula, and t, p test β = 0.
+struct LogLinearFitStatistics {
+    Figure alpha, beta;
+    Figure betaStandardError;
+    Figure apc, apcLower, apcUpper;
+    Figure t, p;
+};
+
+// S with its variance corrected for ties, Z with the continuity correction, the two-sided p of
+// the normal approximation, and Sen's slope (the median of the slopes between all pairs).
+struct MannKendallStatistics {
+    Figure s, variance, z, p, senSlope;
+};
+
+struct TrendStatistics {
+    int count = 0;
+    LinearFitStatistics linear;
+    LogLinearFitStatistics logLinear;
+    MannKendallStatistics mannKendall;
+};
+
+// The test of a trend is computed for at most this many values: its pairs grow as the square.
+inline constexpr int MannKendallMaxCount = 2000;
+
+// In double precision from the stored values, year i at x = i. Never throws on data: too few
+// values, non-finite values and figures that cannot exist are reasons.
+TrendStatistics ComputeTrendStatistics(std::span<const float> values);
+
+// One sentence on the slope of the least-squares line at the 5 % level, for example
+// "Рост статистически значим: b = 1,6 (95% ДИ 0,9…2,3), p = 0,012". Estimates and interval ends
+// have two significant digits (whole numbers are never cut), p two significant digits (more when
+// two would round it onto 0,05) and "p < 0,001" below that.
+std::string StatisticsSentence(const TrendStatistics& statistics,
+                               std::string_view decimalSeparator);
+
+// A value with the given significant digits, trailing zeros dropped, in exponent form below 1e-4
+// and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.
+std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
+                       int significantDigits = 4);
+
+} // namespace trevian

@@ -1,0 +1,670 @@
+#include "TrendStatistics.h"
+
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace trevian {
+namespace {
+
+const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
+const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
+const std::string AllTied = "все значения одинаковы";
+const std::string NotPositive = "есть нулевые или отрицательные значения";
+const std::string NotFinite = "есть нечисловые или бесконечные значения";
+const std::string TooFew = "нужно не меньше двух значений";
+
+using LinearReference = std::array<double, 9>;
+using LogLinearReference = std::array<double, 8>;
+using MannKendallReference = std::array<double, 5>;
+
+struct ReferenceCase {
+    const char* name;
+    std::vector<float> values;
+    LinearReference linear;
+    std::optional<LogLinearReference> logLinear;
+    MannKendallReference mannKendall;
+};
+
+std::vector<const Figure*> LinearFigures(const LinearFitStatistics& l) {
+    return {&l.a, &l.b, &l.aStandardError, &l.bStandardError, &l.bLower, &l.bUpper,
+            &l.t, &l.p, &l.rSquared};
+}
+std::vector<const Figure*> LogLinearFigures(const LogLinearFitStatistics& g) {
+    return {&g.alpha, &g.beta, &g.betaStandardError, &g.apc, &g.apcLower, &g.apcUpper, &g.t, &g.p};
+}
+std::vector<const Figure*> MannKendallFigures(const MannKendallStatistics& m) {
+    return {&m.s, &m.variance, &m.z, &m.p, &m.senSlope};
+}
+std::vector<const Figure*> AllFigures(const TrendStatistics& s) {
+    std::vector<const Figure*> all = LinearFigures(s.linear);
+    for (const Figure* f : LogLinearFigures(s.logLinear)) {
+        all.push_back(f);
+    }
+    for (const Figure* f : MannKendallFigures(s.mannKendall)) {
+        all.push_back(f);
+    }
+    return all;
+}
+
+// Figures in the order of the reference arrays, each within 1e-9 of R's relative to its size.
+void ExpectAgreement(const std::vector<const Figure*>& figures, std::span<const double> expected,
+                     const char* part) {
+    ASSERT_EQ(figures.size(), expected.size());
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        SCOPED_TRACE(std::string(part) + " figure " + std::to_string(k));
+        ASSERT_TRUE(figures[k]->value) << figures[k]->reason;
+        EXPECT_LE(std::fabs(*figures[k]->value - expected[k]), 1e-9 * std::fabs(expected[k]))
+            << *figures[k]->value << " against " << expected[k];
+    }
+}
+
+// The expected figures are R 4.2's, from the stored single values:
+//
+// f32 <- function(v) readBin(writeBin(v, raw(), size = 4), "double", size = 4, n = length(v))
+// figures <- function(v) {
+//   y <- f32(v); n <- length(y); x <- seq_len(n)
+//   fit <- lm(I(y - y[1]) ~ x); cf <- summary(fit)$coefficients; ci <- confint(fit)
+//   linear <- c(cf[1, 1] + y[1], cf[2, 1], cf[1, 2], cf[2, 2], ci[2, ], cf[2, 3], cf[2, 4],
+//               summary(fit)$r.squared)
+//   log <- NULL
+//   if (all(y > 0)) {
+//     lf <- lm(log1p((y - y[1]) / y[1]) ~ x); lc <- summary(lf)$coefficients; li <- confint(lf)
+//     log <- c(lc[1, 1] + log(y[1]), lc[2, 1], lc[2, 2], 100 * expm1(c(lc[2, 1], li[2, ])),
+//              lc[2, 3], lc[2, 4])
+//   }
+//   S <- sum(sapply(1:(n - 1), function(i) sum(sign(y[(i + 1):n] - y[i]))))
+//   t <- rle(sort(y))$lengths
+//   V <- (n * (n - 1) * (2 * n + 5) - sum(t * (t - 1) * (2 * t + 5))) / 18
+//   Z <- (S - sign(S)) / sqrt(V); p <- 2 * pnorm(-abs(Z))
+//   k <- suppressWarnings(cor.test(x, y, method = "kendall", exact = FALSE, continuity = TRUE))
+//   stopifnot(isTRUE(all.equal(unname(k$statistic), Z)), isTRUE(all.equal(k$p.value, p)))
+//   ij <- combn(n, 2)
+//   sen <- median((y[ij[2, ]] - y[ij[1, ]]) / (ij[2, ] - ij[1, ]))
+//   list(linear = linear, log = log, mk = c(S, V, Z, p, sen))
+// }
+//
+// printed with sprintf("%.17g"). The fits are of the values less the first one (an exact
+// subtraction of singles) so that R's QR loses no digits to a large common part; a is shifted
+// back, and the log-linear fit takes the logarithms as log1p of the relative differences for the
+// same reason. cor.test gives neither S, its variance nor Sen's slope, so S, Var(S) with the tie
+// correction, Z with the continuity correction and p come from the textbook formulas, and the
+// stopifnot checks Z and p against cor.test (which, with no ties in x = 1..n, has the same
+// variance).
+const ReferenceCase ReferenceCases[] = {
+    {"four",
+     {10, 12, 13, 15},
+     {8.5, 1.5999999999999996, 0.38729833462074137, 0.14142135623730936, 0.9915130155406694,
+      2.2084869844593298, 11.313708498984768, 0.0077221232863323398, 0.98461538461538467},
+     LogLinearReference{2.191013317336941, 0.12964380319980295, 0.01323397905754393,
+                        13.842280853501732, 7.5410648329040431, 20.512707681151877,
+                        9.7962829347157303, 0.010260137466968008},
+     {6, 8.6666666666666661, 1.6984155512168937, 0.089429359028993544, 1.5833333333333335}},
+    {"five",
+     {100, 90, 85, 70, 60},
+     {111, -10.000000000000002, 2.70801280154532, 0.81649658092772615, -12.598456527250224,
+      -7.40154347274978, -12.24744871391589, 0.0011722164447168866, 0.98039215686274506},
+     LogLinearReference{4.7599838861598931, -0.12729656758128871, 0.013918043844926637,
+                        -11.952748573042381, -15.76755402059497, -7.9651743018676608,
+                        -9.1461536548967306, 0.002762956700152999},
+     {-10, 16.666666666666668, -2.2045407685048604, 0.027486336111510339, -10}},
+    {"twelve",
+     {45.3f, 47.1f, 44.8f, 50.2f, 52.7f, 51.9f, 55.4f, 58.1f, 57.3f, 60.8f, 59.6f, 63.2f},
+     {43.034848242095023, 1.6664335744364283, 0.93451394832591794, 0.12697544181326717,
+      1.3835146592841652, 1.9493524895886913, 13.124062028365465, 1.2532692022468597e-07,
+      0.94512760699466536},
+     LogLinearReference{3.7772150738620947, 0.031253231528533994, 0.0025695655285017894,
+                        3.1746741612750902, 2.5856509563806904, 3.767079401889589,
+                        12.162846668773806, 2.5733340664188041e-07},
+     {56, 212.66666666666666, 3.7714901472805789, 0.00016227556647604316, 1.646667226155599}},
+    {"ties",
+     {31, 28, 28, 30, 25, 25, 25, 22, 24, 20, 19, 19, 21, 17, 18},
+     {31.038095238095238, -0.94642857142857151, 0.81056332740088466, 0.089150080129086276,
+      -1.1390256102605958, -0.75383153259654712, -10.616126985619925, 8.9525771025251674e-08,
+      0.89658092741386353},
+     LogLinearReference{3.4635390680247267, -0.040625424033330415, 0.0037703773179594154,
+                        -3.9811273784157901, -4.760063300736272, -3.1958207969778289,
+                        -10.774896146287423, 7.5184291895755146e-08},
+     {-86, 402.66666666666669, -4.2359037754299838, 2.2763425030412587e-05, -1}},
+    {"flat",
+     {5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
+     {5.139285547392709, 0.0023809841700962492, 0.24221146976763716, 0.047965018334238996,
+      -0.11498518763233886, 0.11974715597253136, 0.049640013759707564, 0.96202047584148753,
+      0.00041051989854496205},
+     LogLinearReference{1.6352917601929635, 0.00051869561194659865, 0.0093352440041120314,
+                        0.05188301577772967, -2.2076490914522271, 2.3636225328528337,
+                        0.055563155255301436, 0.95749383320495296},
+     {0, 65.333333333333329, 0, 1, -0.0095237663813999719}},
+    {"three",
+     {7.5f, 8.25f, 8.0f},
+     {7.416666666666667, 0.25, 0.62360956446232396, 0.28867513459481298, -3.4179653624044799,
+      3.9179653624044799, 0.86602540378443837, 0.54562894834299014, 0.42857142857142838},
+     LogLinearReference{2.003647399718659, 0.032269260568785589, 0.036396691690600079,
+                        3.2795558988644511, -34.96174532646949, 64.006041063211725,
+                        0.88659872834320119, 0.53822049271746297},
+     {1, 3.6666666666666665, 0, 1, 0.25}},
+    {"seventhDigit",
+     {1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
+     {1234.5658656529017, 0.001102992466517857, 0.00086734108705366927, 0.00019394336303305676,
+      0.00060444518036286191, 0.0016015397526728521, 5.6871885135345259, 0.0023428032818853411,
+      0.8661100887638018},
+     LogLinearReference{7.1184746614805432, 8.9342199806171065e-07, 1.5709375781676079e-07,
+                        8.9342239716326283e-05, 4.8959975758001738e-05, 0.00012972451998191525,
+                        5.6871896788147804, 0.0023428011584571912},
+     {17, 44.333333333333336, 2.4030056367444423, 0.016260936780450295, 0.001007080078125}},
+    {"nearTenTo30",
+     {1.000001e30f, 1.000003e30f, 1.000002e30f, 1.000006e30f, 1.000005e30f, 1.000008e30f},
+     {9.9999966748129311e+29, 1.2866424794469985e+24, 1.1415371424872312e+24,
+      2.9311967863100129e+23, 4.7281178247480462e+23, 2.1004731764191924e+24, 4.3894783368219716,
+      0.01178740776514621, 0.82808653487504669},
+     LogLinearReference{69.077552457310858, 1.2866368189802486e-06, 2.9311829597870504e-07,
+                        0.00012866376466977555, 4.7281007264090212e-05, 0.00021004658830696163,
+                        4.3894797309879365, 0.011787394952164989},
+     {11, 28.333333333333332, 1.8786728732554487, 0.060289173990602123, 1.4053762653020065e+24}},
+    {"zeroAndNegative",
+     {0, 3, -1, 4, 2, 5},
+     {-0.53333333333333433, 0.77142857142857157, 1.8861230918103731, 0.48431170038442373,
+      -0.57323627849378189, 2.116093421350925, 1.5928348846749893, 0.1864161597238452,
+      0.38811002661934341},
+     std::nullopt,
+     {7, 28.333333333333332, 1.1272037239532693, 0.25965635637045009, 0.5}},
+    {"thirty",
+     {2.480f, 2.465f, 2.332f, 2.253f, 2.134f, 2.124f, 2.165f, 2.046f, 2.034f, 1.911f,
+      1.865f, 1.792f, 1.590f, 1.739f, 1.660f, 1.610f, 1.387f, 1.336f, 1.360f, 1.350f,
+      1.369f, 1.300f, 1.306f, 1.174f, 1.213f, 1.183f, 1.064f, 1.220f, 1.094f, 1.113f},
+     {2.4231264363760237, -0.049515684003692051, 0.036754502368414189, 0.0020703339688360523,
+      -0.053756570891357117, -0.045274797116026985, -23.916761618672524, 3.5492305805208731e-20,
+      0.95333422669701806},
+     LogLinearReference{0.93382719129313996, -0.029966173018125899, 0.0010197616645272996,
+                        -2.9521638652789131, -3.1546742516860635, -2.7492300154130374,
+                        -29.38546727192027, 1.378542757063533e-22},
+     {-395, 3141.6666666666665, -7.0293662153796213, 2.0747377562878171e-12,
+      -0.050750017166137695}},
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrendStatisticsReferenceTest : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(TrendStatisticsReferenceTest, EveryFigureAgreesWithR) {
+    const ReferenceCase& c = GetParam();
+    const TrendStatistics s = ComputeTrendStatistics(c.values);
+    EXPECT_EQ(s.count, static_cast<int>(c.values.size()));
+    ExpectAgreement(LinearFigures(s.linear), c.linear, "linear");
+    if (c.logLinear) {
+        ExpectAgreement(LogLinearFigures(s.logLinear), *c.logLinear, "log-linear");
+    } else {
+        for (const Figure* f : LogLinearFigures(s.logLinear)) {
+            EXPECT_FALSE(f->value);
+            EXPECT_EQ(f->reason, NotPositive);
+        }
+    }
+    ExpectAgreement(MannKendallFigures(s.mannKendall), c.mannKendall, "Mann-Kendall");
+}
+
+INSTANTIATE_TEST_SUITE_P(R, TrendStatisticsReferenceTest, ::testing::ValuesIn(ReferenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What a figure must be in an edge case: a value (exact) or the reason it is absent.
+struct Expected {
+    std::optional<double> value;
+    std::string reason;
+};
+Expected Is(double value) {
+    return {value, {}};
+}
+Expected No(const std::string& reason) {
+    return {std::nullopt, reason};
+}
+
+void ExpectFigures(const std::vector<const Figure*>& figures, const std::vector<Expected>& expected,
+                   const char* part) {
+    ASSERT_EQ(figures.size(), expected.size());
+    for (std::size_t k = 0; k < figures.size(); ++k) {
+        SCOPED_TRACE(std::string(part) + " figure " + std::to_string(k));
+        if (expected[k].value) {
+            ASSERT_TRUE(figures[k]->value) << figures[k]->reason;
+            EXPECT_EQ(*figures[k]->value, *expected[k].value);
+        } else {
+            EXPECT_FALSE(figures[k]->value) << *figures[k]->value;
+            EXPECT_EQ(figures[k]->reason, expected[k].reason);
+        }
+    }
+}
+
+TEST(TrendStatisticsEdgeTest, TwoYearsLeaveNoDegreesOfFreedom) {
+    const TrendStatistics s = ComputeTrendStatistics(std::vector<float>{10, 12});
+    const Expected none = No(NoDegreesOfFreedom);
+    ExpectFigures(LinearFigures(s.linear), {Is(8), Is(2), none, none, none, none, none, none, none},
+                  "linear");
+    const LogLinearFitStatistics& g = s.logLinear;
+    ASSERT_TRUE(g.beta.value && g.apc.value && g.alpha.value);
+    EXPECT_DOUBLE_EQ(*g.beta.value, std::log(1.2));
+    EXPECT_DOUBLE_EQ(*g.apc.value, 20);
+    EXPECT_DOUBLE_EQ(*g.alpha.value, 2 * std::log(10.0) - std::log(12.0));
+    for (const Figure* f : {&g.betaStandardError, &g.apcLower, &g.apcUpper, &g.t, &g.p}) {
+        EXPECT_FALSE(f->value);
+        EXPECT_EQ(f->reason, NoDegreesOfFreedom);
+    }
+    // One rising pair: S = 1, Var(S) = 2·1·9/18, and the continuity correction leaves Z = 0.
+    ExpectFigures(MannKendallFigures(s.mannKendall), {Is(1), Is(1), Is(0), Is(1), Is(2)},
+                  "Mann-Kendall");
+}
+
+TEST(TrendStatisticsEdgeTest, ValuesExactlyOnALineHaveNoError) {
+    const TrendStatistics s = ComputeTrendStatistics(std::vector<float>{100, 80, 60, 40, 20});
+    const Expected none = No(OnALine);
+    ExpectFigures(LinearFigures(s.linear),
+                  {Is(120), Is(-20), Is(0), Is(0), none, none, none, none, Is(1)}, "linear");
+    // The logarithms of a straight fall are not on a line: that fit has its error.
+    EXPECT_TRUE(s.logLinear.p.value);
+    // Every pair falls, as in the five-year case of the reference table.
+    const MannKendallStatistics& mk = s.mannKendall;
+    ASSERT_TRUE(mk.s.value && mk.variance.value && mk.z.value && mk.p.value && mk.senSlope.value);
+    EXPECT_EQ(*mk.s.value, -10);
+    EXPECT_EQ(*mk.variance.value, 300.0 / 18);
+    EXPECT_NEAR(*mk.z.value, -2.2045407685048604, 1e-14);
+    EXPECT_NEAR(*mk.p.value, 0.027486336111510339, 1e-15);
+    EXPECT_EQ(*mk.senSlope.value, -20);
+}
+
+TEST(TrendStatisticsEdgeTest, TiedValuesHaveNoVariation) {
+    for (const std::size_t count : {3u, 7u, 30u}) {
+        SCOPED_TRACE(count);
+        const TrendStatistics s = ComputeTrendStatistics(std::vector<float>(count, 12.3f));
+        const Expected none = No(AllTied);
+        ExpectFigures(LinearFigures(s.linear),
+                      {Is(12.3f), Is(0), Is(0), Is(0), none, none, none, none, none}, "linear");
+        ExpectFigures(
+            LogLinearFigures(s.logLinear),
+            {Is(std::log(static_cast<double>(12.3f))), Is(0), Is(0), Is(0), none, none, none, none},
+            "log-linear");
+        ExpectFigures(MannKendallFigures(s.mannKendall), {Is(0), Is(0), none, none, Is(0)},
+                      "Mann-Kendall");
+    }
+}
+
+TEST(TrendStatisticsEdgeTest, SeriesWithoutFiguresGiveTheirReason) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<float> values;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{}, TooFew},           {{5}, TooFew}, {{1, nan, 3}, NotFinite}, {{1, 2, inf}, NotFinite},
+        {{-inf, 2}, NotFinite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.size());
+        const TrendStatistics s = ComputeTrendStatistics(c.values);
+        for (const Figure* f : AllFigures(s)) {
+            EXPECT_FALSE(f->value);
+            EXPECT_EQ(f->reason, c.reason);
+        }
+    }
+}
+
+TEST(TrendStatisticsEdgeTest, NonPositiveValuesHaveNoLogLinearFit) {
+    for (const std::vector<float>& values :
+         {std::vector<float>{3, 2, 0}, std::vector<float>{-1, 2, 3, 4},
+          std::vector<float>{-0.0f, 1}}) {
+        const TrendStatistics s = ComputeTrendStatistics(values);
+        for (const Figure* f : LogLinearFigures(s.logLinear)) {
+            EXPECT_FALSE(f->value);
+            EXPECT_EQ(f->reason, NotPositive);
+        }
+        EXPECT_TRUE(s.linear.b.value);
+        EXPECT_TRUE(s.mannKendall.s.value);
+    }
+}
+
+TEST(TrendStatisticsEdgeTest, TheTestOfATrendIsBoundedInLength) {
+    std::vector<float> values(MannKendallMaxCount + 1);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>(i % 17);
+    }
+    const TrendStatistics s = ComputeTrendStatistics(values);
+    EXPECT_TRUE(s.linear.p.value);
+    for (const Figure* f : MannKendallFigures(s.mannKendall)) {
+        EXPECT_FALSE(f->value);
+        EXPECT_FALSE(f->reason.empty());
+    }
+    values.pop_back();
+    EXPECT_TRUE(ComputeTrendStatistics(values).mannKendall.senSlope.value);
+}
+
+// A 256-bit MPFR number: the independent reference of the property test below.
+class Big {
+public:
+    Big(double value = 0) {
+        mpfr_init2(v_, 256);
+        mpfr_set_d(v_, value, MPFR_RNDN);
+    }
+    Big(const Big& other) {
+        mpfr_init2(v_, 256);
+        mpfr_set(v_, other.v_, MPFR_RNDN);
+    }
+    Big& operator=(const Big& other) {
+        mpfr_set(v_, other.v_, MPFR_RNDN);
+        return *this;
+    }
+    ~Big() { mpfr_clear(v_); }
+
+    friend Big Apply(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t), const Big& a,
+                     const Big& b) {
+        Big r;
+        f(r.v_, a.v_, b.v_, MPFR_RNDN);
+        return r;
+    }
+    friend Big operator+(const Big& a, const Big& b) { return Apply(mpfr_add, a, b); }
+    friend Big operator-(const Big& a, const Big& b) { return Apply(mpfr_sub, a, b); }
+    friend Big operator*(const Big& a, const Big& b) { return Apply(mpfr_mul, a, b); }
+    friend Big operator/(const Big& a, const Big& b) { return Apply(mpfr_div, a, b); }
+    friend Big Sqrt(const Big& a) {
+        Big r;
+        mpfr_sqrt(r.v_, a.v_, MPFR_RNDN);
+        return r;
+    }
+    friend Big Log(const Big& a) {
+        Big r;
+        mpfr_log(r.v_, a.v_, MPFR_RNDN);
+        return r;
+    }
+    friend Big Abs(const Big& a) {
+        Big r;
+        mpfr_abs(r.v_, a.v_, MPFR_RNDN);
+        return r;
+    }
+    double ToDouble() const { return mpfr_get_d(v_, MPFR_RNDN); }
+
+private:
+    mpfr_t v_;
+};
+
+// The textbook least-squares figures from plain sums in 256 bits, and the scales by which the
+// rounding of double sums can move them: sum |x - mean x| |z - mean z| for the slope, and the
+// root of sum (|z - mean z| + |b| |x - mean x|)^2 for the residual error.
+struct BigFit {
+    double a, b, bStandardError, t, rSquared;
+    double slopeScale, residualScale;
+};
+
+BigFit FitInBig(const std::vector<Big>& z) {
+    const std::size_t count = z.size();
+    const Big n(static_cast<double>(count));
+    Big sum;
+    for (const Big& v : z) {
+        sum = sum + v;
+    }
+    const Big meanZ = sum / n;
+    const Big meanX = (n + Big(1)) / Big(2);
+    Big sxx, sxy, spread;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Big dx = Big(static_cast<double>(i + 1)) - meanX;
+        const Big dz = z[i] - meanZ;
+        sxx = sxx + dx * dx;
+        sxy = sxy + dx * dz;
+        spread = spread + Abs(dx * dz);
+    }
+    const Big b = sxy / sxx;
+    Big rss, residualSpread;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Big dx = Big(static_cast<double>(i + 1)) - meanX;
+        const Big r = z[i] - meanZ - b * dx;
+        const Big size = Abs(z[i] - meanZ) + Abs(b * dx);
+        rss = rss + r * r;
+        residualSpread = residualSpread + size * size;
+    }
+    const Big se = Sqrt(rss / (n - Big(2)) / sxx);
+    const Big explained = b * b * sxx;
+    return {(meanZ - b * meanX).ToDouble(),
+            b.ToDouble(),
+            se.ToDouble(),
+            (b / se).ToDouble(),
+            (explained / (explained + rss)).ToDouble(),
+            (spread / sxx).ToDouble(),
+            Sqrt(residualSpread).ToDouble() / Sqrt(rss).ToDouble()};
+}
+
+// Random series a + b·i + noise at scales from 1e-30 to 1e30, with a common part up to a
+// million times the noise and slopes from none to steep.
+std::vector<float> RandomSeries(std::mt19937& random) {
+    std::uniform_int_distribution<int> length(3, 30);
+    std::uniform_int_distribution<int> decade(-30, 30);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    const double scale = std::pow(10.0, decade(random));
+    const double common = std::uniform_int_distribution<int>(0, 2)(random) * 1e3 *
+                          std::pow(10.0, std::uniform_int_distribution<int>(0, 3)(random));
+    const double slope =
+        unit(random) * std::pow(10.0, std::uniform_int_distribution<int>(-3, 1)(random));
+    std::vector<float> values(static_cast<std::size_t>(length(random)));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>(
+            scale * (common + slope * static_cast<double>(i + 1) + unit(random)));
+    }
+    return values;
+}
+
+void ExpectFit(const Figure& a, const Figure& b, const Figure& se, const Figure& t,
+               const BigFit& reference) {
+    const double eps = 1e-13;
+    ASSERT_TRUE(a.value && b.value && se.value && t.value);
+    const double bTolerance = eps * reference.slopeScale;
+    EXPECT_LE(std::fabs(*b.value - reference.b), bTolerance) << reference.b;
+    EXPECT_LE(std::fabs(*a.value - reference.a), eps * std::fabs(reference.a) + 16 * bTolerance)
+        << reference.a;
+    const double seRelative = eps * reference.residualScale;
+    EXPECT_LE(std::fabs(*se.value - reference.bStandardError),
+              seRelative * reference.bStandardError)
+        << reference.bStandardError;
+    EXPECT_LE(std::fabs(*t.value - reference.t),
+              std::fabs(reference.t) * seRelative + bTolerance / reference.bStandardError)
+        << reference.t;
+}
+
+TEST(TrendStatisticsPropertyTest, RandomSeriesAgreeWith256BitSumsAndKeepTheirBounds) {
+    std::mt19937 random(715517);
+    for (int k = 0; k < 3000; ++k) {
+        const std::vector<float> values = RandomSeries(random);
+        SCOPED_TRACE(k);
+        const TrendStatistics s = ComputeTrendStatistics(values);
+        for (const Figure* f : AllFigures(s)) {
+            if (f->value) {
+                ASSERT_TRUE(std::isfinite(*f->value));
+            } else {
+                ASSERT_FALSE(f->reason.empty());
+            }
+        }
+        const LinearFitStatistics& l = s.linear;
+        if (!l.p.value) {
+            // Only a series exactly on a line or all tied goes without a test here.
+            ASSERT_TRUE(l.t.reason == OnALine || l.t.reason == AllTied) << l.t.reason;
+            continue;
+        }
+        EXPECT_LE(*l.bLower.value, *l.b.value);
+        EXPECT_LE(*l.b.value, *l.bUpper.value);
+        for (const Figure* p : {&l.p, &s.logLinear.p, &s.mannKendall.p}) {
+            if (p->value) {
+                EXPECT_GE(*p->value, 0);
+                EXPECT_LE(*p->value, 1);
+            }
+        }
+        EXPECT_GE(*l.rSquared.value, 0);
+        EXPECT_LE(*l.rSquared.value, 1);
+
+        std::vector<Big> y;
+        for (const float v : values) {
+            y.emplace_back(v);
+        }
+        const BigFit linear = FitInBig(y);
+        ExpectFit(l.a, l.b, l.bStandardError, l.t, linear);
+        EXPECT_NEAR(*l.rSquared.value, linear.rSquared, 1e-13 * linear.residualScale);
+
+        const LogLinearFitStatistics& g = s.logLinear;
+        if (std::all_of(values.begin(), values.end(), [](float v) { return v > 0; })) {
+            std::vector<Big> z;
+            for (const Big& v : y) {
+                z.push_back(Log(v));
+            }
+            const BigFit log = FitInBig(z);
+            ExpectFit(g.alpha, g.beta, g.betaStandardError, g.t, log);
+            EXPECT_LE(*g.apcLower.value, *g.apc.value);
+            EXPECT_LE(*g.apc.value, *g.apcUpper.value);
+        } else {
+            EXPECT_EQ(g.apc.reason, NotPositive);
+        }
+
+        // S and Sen's slope by their definitions, in exact pairs.
+        std::vector<double> slopes;
+        double sSum = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            for (std::size_t j = i + 1; j < values.size(); ++j) {
+                sSum += values[j] > values[i] ? 1 : values[j] < values[i] ? -1 : 0;
+                slopes.push_back(
+                    ((Big(values[j]) - Big(values[i])) / Big(double(j - i))).ToDouble());
+            }
+        }
+        std::sort(slopes.begin(), slopes.end());
+        const std::size_t half = slopes.size() / 2;
+        const double median =
+            slopes.size() % 2 ? slopes[half] : (slopes[half - 1] + slopes[half]) / 2;
+        EXPECT_EQ(*s.mannKendall.s.value, sSum);
+        EXPECT_NEAR(*s.mannKendall.senSlope.value, median, 4e-16 * std::fabs(median));
+    }
+}
+
+TEST(TrendStatisticsPropertyTest, SeriesExactlyOnALineFitPerfectly) {
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> length(3, 30);
+    std::uniform_int_distribution<int> step(-64, 64);
+    for (int k = 0; k < 2000; ++k) {
+        // Steps of a sixteenth from a start of an eighth keep every value exact in single.
+        const double start = step(random) / 8.0 * 1000;
+        const double slope = step(random) / 16.0;
+        std::vector<float> values(static_cast<std::size_t>(length(random)));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            values[i] = static_cast<float>(start + slope * static_cast<double>(i + 1));
+        }
+        SCOPED_TRACE(k);
+        const TrendStatistics s = ComputeTrendStatistics(values);
+        ASSERT_TRUE(s.linear.b.value);
+        EXPECT_EQ(*s.linear.b.value, slope);
+        EXPECT_EQ(s.linear.t.reason, slope == 0 ? AllTied : OnALine);
+        if (slope != 0) {
+            ASSERT_TRUE(s.linear.rSquared.value);
+            EXPECT_EQ(*s.linear.rSquared.value, 1);
+        }
+    }
+}
+
+struct SentenceCase {
+    std::vector<float> values;
+    const char* comma;
+    const char* point;
+};
+
+TEST(TrendStatisticsTextTest, TheSentenceQuotesTheSlopeWithTheSeparator) {
+    const SentenceCase cases[] = {
+        {{10, 12, 13, 15},
+         "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077",
+         "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"},
+        {{100, 90, 85, 70, 60},
+         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7,4), p = 0,0012",
+         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012"},
+        {{5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
+         "Изменение статистически не значимо (p = 0,96)",
+         "Изменение статистически не значимо (p = 0.96)"},
+        {ReferenceCases[9].values,
+         "Снижение статистически значимо: b = -0,050 (95% ДИ -0,054…-0,045), p < 0,001",
+         "Снижение статистически значимо: b = -0.050 (95% ДИ -0.054…-0.045), p < 0.001"},
+        {{1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
+         "Рост статистически значим: b = 0,0011 (95% ДИ 0,00060…0,0016), p = 0,0023",
+         "Рост статистически значим: b = 0.0011 (95% ДИ 0.00060…0.0016), p = 0.0023"},
+        {{12.3f, 12.5f},
+         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
+         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
+        {{100, 80, 60, 40, 20},
+         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
+         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет"},
+    };
+    for (const SentenceCase& c : cases) {
+        const TrendStatistics s = ComputeTrendStatistics(c.values);
+        EXPECT_EQ(StatisticsSentence(s, ","), c.comma);
+        EXPECT_EQ(StatisticsSentence(s, "."), c.point);
+    }
+}
+
+TEST(TrendStatisticsTextTest, PIsShownOnTheRightSideOfTheLevel) {
+    struct Case {
+        double p;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {0.04996, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04996"},
+        {0.0495, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,0495"},
+        {0.049, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,049"},
+        {0.05, "Изменение статистически не значимо (p = 0,05)"},
+        {0.0503, "Изменение статистически не значимо (p = 0,05)"},
+        {1, "Изменение статистически не значимо (p = 1)"},
+        {0.001, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,001"},
+        {0.000999, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
+        {0, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p);
+        TrendStatistics s;
+        s.linear.b = {1, {}};
+        s.linear.bLower = {0.5, {}};
+        s.linear.bUpper = {1.5, {}};
+        s.linear.p = {c.p, {}};
+        EXPECT_EQ(StatisticsSentence(s, ","), c.sentence);
+    }
+}
+
+TEST(TrendStatisticsTextTest, FigureTextShowsAValueOrTheReason) {
+    struct Case {
+        Figure figure;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{std::nullopt, NotPositive}, 4, "— (есть нулевые или отрицательные значения)"},
+        {{1.5833333333333335, {}}, 4, "1,583"},
+        {{0.5, {}}, 4, "0,5"},
+        {{-20, {}}, 4, "-20"},
+        {{1234567.8, {}}, 4, "1234568"},
+        {{9.99996, {}}, 4, "10"},
+        {{0, {}}, 4, "0"},
+        {{-0.0, {}}, 4, "0"},
+        {{-1e-9 * 0, {}}, 4, "0"},
+        {{-0.00012346, {}}, 4, "-0,0001235"},
+        {{3.5492305805208731e-20, {}}, 4, "3,549E-20"},
+        {{2e-5, {}}, 4, "2E-5"},
+        {{1.2866424794469985e+24, {}}, 3, "1,29E24"},
+        {{0.0077221232863323398, {}}, 2, "0,0077"},
+        {{std::numeric_limits<double>::infinity(), {}},
+         4,
+         "— (выходит за пределы чисел двойной точности)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FigureText(c.figure, ",", c.digits), c.text);
+    }
+    EXPECT_EQ(FigureText({0.25, {}}, "."), "0.25");
+    EXPECT_EQ(FigureText({0.25, {}}, "٫"), "0٫25");
+}
+
+} // namespace
+} // namespace trevian
