@@ -156,7 +156,7 @@ int RunBatch(const BatchOptions& options) {
         seriesShape.format = options.format;
         seriesShape.csvSeparator = options.decimalComma ? ';' : ',';
         const std::string suffix = UnitSuffix(options.ratePer);
-        seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix);
+        seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix, options.statistics);
         TableShape yearShape = seriesShape;
         yearShape.columns = YearColumns(read.layout.keyNames, suffix);
         const RowEncoder seriesEncoder(seriesShape);
@@ -192,7 +192,9 @@ int RunBatch(const BatchOptions& options) {
                     AnalyseSeries(series, settings, outcome);
                     const std::vector<std::string_view> key =
                         SplitKey(series.key, read.layout.kind);
-                    AppendSeriesRow(seriesEncoder, output.series, key, outcome);
+                    AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
+                                    options.statistics ? StatisticsOf(outcome) : std::nullopt,
+                                    settings.separator);
                     if (wantYears) {
                         AppendYearRows(yearEncoder, output.years, key, outcome);
                     }

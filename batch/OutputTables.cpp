@@ -11,6 +11,7 @@
 #include "JsonLinesWriter.h"
 #include "NumberText.h"
 #include "XlsxWriter.h"
+#include "TrendStatistics.h"
 
 namespace trevian::batch {
 
@@ -77,7 +78,7 @@ std::string OptionalYear(const std::optional<std::int32_t>& year) {
 } // namespace
 
 std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
-                                  const std::string& unitSuffix) {
+                                  const std::string& unitSuffix, bool statistics) {
     std::vector<Column> columns;
     for (const std::string& name : keyNames) {
         columns.push_back({name, ColumnKind::Text});
@@ -91,6 +92,18 @@ std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
     columns.push_back({"direction", ColumnKind::Text});
     columns.push_back({"intensity", ColumnKind::Text});
     columns.push_back({"error", ColumnKind::Text});
+    if (!statistics) {
+        return columns;
+    }
+    // The statistics of the trend, in the order of StatisticsTexts.
+    for (const char* name : {"b_se", "b_ci_lower", "b_ci_upper"}) {
+        columns.push_back({name + unitSuffix, ColumnKind::Figure});
+    }
+    for (const char* name : {"b_t", "b_p", "r_squared", "apc", "apc_ci_lower", "apc_ci_upper",
+                             "apc_p", "mk_s", "mk_var_s", "mk_z", "mk_p"}) {
+        columns.push_back({name, ColumnKind::Figure});
+    }
+    columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
     return columns;
 }
 
@@ -146,8 +159,20 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     }
 }
 
+std::optional<TrendStatistics> StatisticsOf(const SeriesOutcome& outcome) {
+    const RunRecord& record = outcome.record;
+    if (!record.firstYear || !record.lastYear || record.values.empty() ||
+        std::int64_t{*record.lastYear} - *record.firstYear + 1 !=
+            static_cast<std::int64_t>(record.values.size())) {
+        return std::nullopt;
+    }
+    return ComputeTrendStatistics(record.values);
+}
+
 void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
-                     std::span<const std::string_view> key, const SeriesOutcome& outcome) {
+                     std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                     bool statisticsColumns, const std::optional<TrendStatistics>& statistics,
+                     const std::string& separator) {
     const RunRecord& record = outcome.record;
     const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
     const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
@@ -164,6 +189,23 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     cells.push_back(LineAt(conclusions, 0));
     cells.push_back(LineAt(conclusions, 1));
     cells.push_back(outcome.error);
+    std::vector<std::string> texts;
+    if (statistics) {
+        const LinearFitStatistics& linear = statistics->linear;
+        const LogLinearFitStatistics& logLinear = statistics->logLinear;
+        const MannKendallStatistics& mannKendall = statistics->mannKendall;
+        // Fifteen significant digits, as the window shows its figures.
+        for (const Figure* figure :
+             {&linear.bStandardError, &linear.bLower, &linear.bUpper, &linear.t, &linear.p,
+              &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
+              &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
+              &mannKendall.senSlope}) {
+            texts.push_back(FigureText(*figure, separator, 15));
+        }
+    } else if (statisticsColumns) {
+        texts.resize(15);
+    }
+    cells.insert(cells.end(), texts.begin(), texts.end());
     encoder.Append(out, cells);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SeriesRun.h"
+#include "TrendStatistics.h"
 
 namespace trevian::exchange {
 class AtomicFile;
@@ -42,7 +43,7 @@ struct TableShape {
 
 // The per-series table: the key columns, the years, the figures and the error.
 std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
-                                  const std::string& unitSuffix);
+                                  const std::string& unitSuffix, bool statistics);
 // The per-year table.
 std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
                                 const std::string& unitSuffix);
@@ -59,9 +60,16 @@ private:
     TableShape shape_;
 };
 
-// The series' row of the per-series table.
+// The statistics of the series' stored values, once the run has read all of them; none when it
+// stopped before. Never throws on data: an absent figure carries its reason.
+std::optional<TrendStatistics> StatisticsOf(const SeriesOutcome& outcome);
+
+// The series' row of the per-series table; the statistics columns, when the table has them, are
+// empty without statistics.
 void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
-                     std::span<const std::string_view> key, const SeriesOutcome& outcome);
+                     std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                     bool statisticsColumns, const std::optional<TrendStatistics>& statistics,
+                     const std::string& separator);
 // One row per year the run showed.
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
                     std::span<const std::string_view> key, const SeriesOutcome& outcome);

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     app.add_option("-j,--jobs", jobs, "Потоков расчёта; по умолчанию — все ядра")
         ->check(quietly(CLI::Range(1u, 1024u)))
         ->type_name("N");
+    bool noStatistics = false;
+    app.add_flag("--no-statistics", noStatistics,
+                 "Без столбцов статистики тенденции (ошибка и интервал b, p, R², APC, "
+                 "Манн — Кендалл, наклон Сена)");
     app.add_flag("-q,--quiet", quiet, "Без строки хода работы");
 
     try {
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
         options.ratePer = ratePer;
     }
     options.jobs = jobs;
+    options.statistics = !noStatistics;
     options.progress = !quiet && ::isatty(STDERR_FILENO) != 0;
     try {
         return trevian::batch::RunBatch(options);
