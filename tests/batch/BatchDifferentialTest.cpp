@@ -15,6 +15,7 @@
 #include "NumberText.h"
 #include "ScriptedSurroundings.h"
 #include "SeriesRun.h"
+#include "TrendStatistics.h"
 
 // Thousands of random series through trevian-batch and, one by one, through the window's run
 // with scripted prompts typed as a user would type the cells; every figure and every error text
@@ -27,6 +28,8 @@ using testing::ReadCsv;
 using testing::ReadFile;
 using testing::ToCp1251;
 using testing::WriteFile;
+
+constexpr std::size_t StatisticsColumns = 15;
 
 enum class Encoding { Utf8, Utf8Bom, Cp1251 };
 enum class Shape { LongGrouped, LongShuffled, Wide, Rate };
@@ -253,6 +256,22 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
                     column(ResultTarget::Conclusions, 0),
                     column(ResultTarget::Conclusions, 1),
                     error};
+    // The statistics of what the window stored, when it stored every year.
+    if (record.values.size() == typed.size()) {
+        const TrendStatistics statistics = ComputeTrendStatistics(record.values);
+        const LinearFitStatistics& linear = statistics.linear;
+        const LogLinearFitStatistics& logLinear = statistics.logLinear;
+        const MannKendallStatistics& mannKendall = statistics.mannKendall;
+        for (const Figure* figure :
+             {&linear.bStandardError, &linear.bLower, &linear.bUpper, &linear.t, &linear.p,
+              &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
+              &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
+              &mannKendall.senSlope}) {
+            expected.row.push_back(FigureText(*figure, separator, 15));
+        }
+    } else {
+        expected.row.resize(expected.row.size() + StatisticsColumns);
+    }
     const std::vector<std::string> shownYears = window.Column(ResultTarget::Years);
     for (std::size_t i = 0; i < shownYears.size(); ++i) {
         expected.years.push_back({shownYears[i], column(ResultTarget::Values, i),
@@ -275,6 +294,7 @@ Expected FailsBefore(const SeriesPlan& plan, std::string error, bool yearsKnown)
                     "",
                     "",
                     ErrorBoxText(error)};
+    expected.row.resize(expected.row.size() + StatisticsColumns);
     return expected;
 }
 
@@ -522,7 +542,7 @@ TEST_P(BatchDifferentialTest, EveryFigureIsTheWindowsAndJobsDoNotMatter) {
         std::vector<std::string> want = expected.key;
         want.insert(want.end(), expected.row.begin(), expected.row.end());
         ASSERT_EQ(rows[s + 1], want) << "series " << s;
-        failing += expected.row.back().empty() ? 0 : 1;
+        failing += expected.row[8].empty() ? 0 : 1;
         for (const std::vector<std::string>& year : expected.years) {
             std::vector<std::string> wantYear = expected.key;
             wantYear.insert(wantYear.end(), year.begin(), year.end());
@@ -530,7 +550,7 @@ TEST_P(BatchDifferentialTest, EveryFigureIsTheWindowsAndJobsDoNotMatter) {
             ASSERT_EQ(yearRows[yearRow], wantYear) << "series " << s;
             ++yearRow;
         }
-        ASSERT_EQ(rows[s + 1].size(), keyWidth + 9);
+        ASSERT_EQ(rows[s + 1].size(), keyWidth + 9 + StatisticsColumns);
     }
     EXPECT_EQ(yearRow, yearRows.size());
     // The mix holds good series and failing ones of every kind.
