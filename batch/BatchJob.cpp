@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mpfr.h>
 #include <vector>
 
 #include "ChunkParser.h"
@@ -209,7 +210,9 @@ int RunBatch(const BatchOptions& options) {
                 failed += output.failed;
                 done += block.end - block.begin;
                 progress.Running(done, total);
-            });
+            },
+            // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
+            [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); });
         seriesWriter.Commit();
         if (yearWriter) {
             yearWriter->Commit();

@@ -17,10 +17,12 @@ namespace trevian::batch {
 // not depend on the number of threads. At most 2 × jobs tasks are in flight, which bounds the
 // memory. A task whose work throws has its error rethrown when its turn to be consumed comes,
 // and nothing after it is consumed. With one job everything runs on the calling thread.
+// leaving, when given, runs on each worker thread as it ends.
 template <typename Task, typename Result>
 void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 const std::function<void(Task&, Result&)>& work,
-                const std::function<void(Task&, Result&)>& consume) {
+                const std::function<void(Task&, Result&)>& consume,
+                const std::function<void()>& leaving = {}) {
     if (jobs <= 1) {
         Task task;
         Result result;
@@ -59,6 +61,10 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 return stopping;
             });
             if (slot == nullptr) {
+                lock.unlock();
+                if (leaving) {
+                    leaving();
+                }
                 return;
             }
             slot->taken = true;
