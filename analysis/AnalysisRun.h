@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RunContext.h"
+#include "TrendStatistics.h"
 
 namespace trevian {
 
@@ -43,6 +44,8 @@ struct RunRecord {
     std::vector<float> values;
     // The trend value of each year, once the trend was computed.
     std::vector<float> trend;
+    // The statistics of the trend, from the stored values, once the trend was computed.
+    std::optional<TrendStatistics> statistics;
     // Everything appended, in order.
     std::vector<AppendedLine> lines;
     // The math error reports and the message of the error that ended the run, in order.

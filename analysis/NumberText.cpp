@@ -1,13 +1,13 @@
 #include "NumberText.h"
 
+#include "DecimalDigits.h"
+#include "DecimalParse.h"
 #include "Exceptions.h"
 
-#include <cerrno>
-#include <cfenv>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
+#include <optional>
 #include <utility>
 
 namespace trevian {
@@ -83,13 +83,6 @@ int HexDigitValue(char c) {
     ThrowConvertError(text, "' is not a valid floating point value");
 }
 
-// The C library's decimal point follows setlocale(), which the windows set from the user's
-// environment; the canonical texts handed to strtold are always in the C locale.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 } // namespace
 
 std::string DecimalSeparatorFrom(std::string_view candidate) {
@@ -114,22 +107,11 @@ std::string FormatReal(double value, std::string_view separator) {
         break;
     }
 
-    // libstdc++ converts exactly and rounds ties to even, which is the first rounding: 18
-    // significant digits of the exact binary value, laid out as "d.ddddddddddddddddde±x".
-    char buffer[40];
-    const auto converted = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                         std::chars_format::scientific, 17);
+    // The first rounding: 18 significant digits of the exact binary value, ties to even.
+    const EighteenDigits rounded = RoundToEighteenDigits(std::fabs(value));
     char digits[18];
-    digits[0] = buffer[0];
-    for (int i = 1; i < 18; ++i) {
-        digits[i] = buffer[i + 1];
-    }
-    const char* exponentText = buffer + 20;
-    if (*exponentText == '+') {
-        ++exponentText;
-    }
-    int exponent = 0; // of the form d1.d2d3... x 10^exponent
-    std::from_chars(exponentText, converted.ptr, exponent);
+    WriteEighteenDigits(rounded.significand, digits);
+    int exponent = rounded.exponent; // of the form d1.d2d3... x 10^exponent
 
     // The second rounding, half up at the fifteenth digit, sees only the 18 digits kept above, so
     // 0.207865640521049499511... is shown as ...05 rather than ...049.
@@ -152,36 +134,53 @@ std::string FormatReal(double value, std::string_view separator) {
         --length;
     }
 
-    std::string text;
-    text.reserve(32);
-    if (value < 0) {
-        text += '-';
-    }
-    // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15.
+    // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15. The
+    // text is measured first and filled in place: one allocation, none for a short text.
     const int point = exponent + 1;
-    if (point > 15 || point < -3) {
-        text += digits[0];
-        if (length > 1) {
-            text += separator;
-            text.append(digits + 1, digits + length);
-        }
-        text += 'E';
-        char exponentBuffer[8];
-        const auto written =
-            std::to_chars(exponentBuffer, exponentBuffer + sizeof exponentBuffer, exponent);
-        text.append(exponentBuffer, written.ptr);
+    const bool scientific = point > 15 || point < -3;
+    const auto count = static_cast<std::size_t>(length);
+    char exponentText[8];
+    std::size_t exponentLength = 0;
+    std::size_t size = value < 0 ? 1 : 0;
+    if (scientific) {
+        exponentLength = static_cast<std::size_t>(
+            std::to_chars(exponentText, exponentText + sizeof exponentText, exponent).ptr -
+            exponentText);
+        size += 1 + (length > 1 ? separator.size() + count - 1 : 0) + 1 + exponentLength;
     } else if (point <= 0) {
-        text += '0';
-        text += separator;
-        text.append(static_cast<std::size_t>(-point), '0');
-        text.append(digits, digits + length);
+        size += 1 + separator.size() + static_cast<std::size_t>(-point) + count;
     } else if (length <= point) {
-        text.append(digits, digits + length);
-        text.append(static_cast<std::size_t>(point - length), '0');
+        size += static_cast<std::size_t>(point);
     } else {
-        text.append(digits, digits + point);
-        text += separator;
-        text.append(digits + point, digits + length);
+        size += count + separator.size();
+    }
+    // Every position not written below is one of the zeros of the layout.
+    std::string text(size, '0');
+    char* out = text.data();
+    const auto put = [&out](const char* from, std::size_t n) { out = std::copy_n(from, n, out); };
+    if (value < 0) {
+        *out++ = '-';
+    }
+    if (scientific) {
+        *out++ = digits[0];
+        if (length > 1) {
+            put(separator.data(), separator.size());
+            put(digits + 1, count - 1);
+        }
+        *out++ = 'E';
+        put(exponentText, exponentLength);
+    } else if (point <= 0) {
+        ++out;
+        put(separator.data(), separator.size());
+        out += -point;
+        put(digits, count);
+    } else if (length <= point) {
+        put(digits, count);
+    } else {
+        const auto whole = static_cast<std::size_t>(point);
+        put(digits, whole);
+        put(separator.data(), separator.size());
+        put(digits + whole, count - whole);
     }
     return text;
 }
@@ -251,78 +250,11 @@ std::int32_t ParseInt(std::string_view text) {
 }
 
 Extended ParseReal(std::string_view text, std::string_view separator) {
-    std::size_t pos = 0;
-    const std::size_t size = text.size();
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-
-    // The number is rewritten as "[-]digits[.digits]e[-]exponent" for the C library.
-    std::string canonical;
-    canonical.reserve(size + 8);
-    if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-        if (text[pos] == '-') {
-            canonical += '-';
-        }
-        ++pos;
-    }
-    const std::size_t mantissaStart = pos;
-    canonical += '0';
-    for (; pos < size && IsDigit(text[pos]); ++pos) {
-        canonical += text[pos];
-    }
-    if (text.substr(pos, separator.size()) == separator) {
-        pos += separator.size();
-        canonical += '.';
-        for (; pos < size && IsDigit(text[pos]); ++pos) {
-            canonical += text[pos];
-        }
-    }
-    if (pos == mantissaStart) {
+    const std::optional<Extended> value = ParseDecimal(text, separator);
+    if (!value) {
         ThrowNotReal(text);
     }
-
-    if (pos < size && (text[pos] == 'E' || text[pos] == 'e')) {
-        ++pos;
-        bool negativeExponent = false;
-        if (pos < size && (text[pos] == '+' || text[pos] == '-')) {
-            negativeExponent = text[pos] == '-';
-            ++pos;
-        }
-        // Digits are taken only while the exponent is below 500, so it stays under 5000 and
-        // a longer exponent leaves a digit behind, which is refused below.
-        int exponent = 0;
-        for (; pos < size && IsDigit(text[pos]) && exponent < 500; ++pos) {
-            exponent = exponent * 10 + (text[pos] - '0');
-        }
-        canonical += 'e';
-        if (negativeExponent) {
-            canonical += '-';
-        }
-        canonical += std::to_string(exponent);
-    }
-
-    while (pos < size && text[pos] == ' ') {
-        ++pos;
-    }
-    if (pos != size) {
-        ThrowNotReal(text);
-    }
-
-    // glibc rounds correctly to nearest even, including into the subnormal range. The conversion
-    // must neither trap nor leave its inexact or underflow flags for the checked arithmetic.
-    std::fenv_t environment;
-    std::feholdexcept(&environment);
-    const int savedErrno = errno;
-    errno = 0;
-    const Extended value = strtold_l(canonical.c_str(), nullptr, CLocale());
-    const bool overflow = errno == ERANGE && std::isinf(value);
-    errno = savedErrno;
-    std::fesetenv(&environment);
-    if (overflow) {
-        ThrowNotReal(text);
-    }
-    return value;
+    return *value;
 }
 
 } // namespace trevian

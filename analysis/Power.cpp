@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include <mpfr.h>
+#include "MpfrLibrary.h"
 
 namespace trevian {
 
@@ -15,33 +15,40 @@ namespace {
 // that one rounding gives exactly the double nearest the true power.
 class DoubleRange {
 public:
-    DoubleRange() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
-        mpfr_set_emin(std::numeric_limits<double>::min_exponent -
-                      std::numeric_limits<double>::digits + 1);
-        mpfr_set_emax(std::numeric_limits<double>::max_exponent);
+    explicit DoubleRange(const MpfrLibrary& mpfr)
+        : mpfr_(mpfr), emin_(mpfr.getEmin()), emax_(mpfr.getEmax()) {
+        mpfr.setEmin(std::numeric_limits<double>::min_exponent -
+                     std::numeric_limits<double>::digits + 1);
+        mpfr.setEmax(std::numeric_limits<double>::max_exponent);
     }
     ~DoubleRange() {
-        mpfr_set_emin(emin_);
-        mpfr_set_emax(emax_);
+        mpfr_.setEmin(emin_);
+        mpfr_.setEmax(emax_);
     }
     DoubleRange(const DoubleRange&) = delete;
     DoubleRange& operator=(const DoubleRange&) = delete;
 
 private:
+    const MpfrLibrary& mpfr_;
     mpfr_exp_t emin_;
     mpfr_exp_t emax_;
 };
 
 class DoubleNumber {
 public:
-    DoubleNumber() { mpfr_init2(value_, std::numeric_limits<double>::digits); }
-    explicit DoubleNumber(double value) : DoubleNumber() { mpfr_set_d(value_, value, MPFR_RNDN); }
-    ~DoubleNumber() { mpfr_clear(value_); }
+    explicit DoubleNumber(const MpfrLibrary& mpfr) : mpfr_(mpfr) {
+        mpfr.init2(value_, std::numeric_limits<double>::digits);
+    }
+    DoubleNumber(const MpfrLibrary& mpfr, double value) : DoubleNumber(mpfr) {
+        mpfr.setDouble(value_, value, MPFR_RNDN);
+    }
+    ~DoubleNumber() { mpfr_.clear(value_); }
     DoubleNumber(const DoubleNumber&) = delete;
     DoubleNumber& operator=(const DoubleNumber&) = delete;
     mpfr_ptr get() { return value_; }
 
 private:
+    const MpfrLibrary& mpfr_;
     mpfr_t value_;
 };
 
@@ -57,14 +64,15 @@ double Power(double base, double exponent, const MathErrorSink& reportMathError)
         }
         return std::numeric_limits<double>::quiet_NaN();
     }
-    const DoubleRange range;
-    DoubleNumber x(base);
-    DoubleNumber y(exponent);
-    DoubleNumber result;
-    int ternary = mpfr_pow(result.get(), x.get(), y.get(), MPFR_RNDN);
-    ternary = mpfr_check_range(result.get(), ternary, MPFR_RNDN);
-    mpfr_subnormalize(result.get(), ternary, MPFR_RNDN);
-    return mpfr_get_d(result.get(), MPFR_RNDN);
+    const MpfrLibrary& mpfr = Mpfr();
+    const DoubleRange range(mpfr);
+    DoubleNumber x(mpfr, base);
+    DoubleNumber y(mpfr, exponent);
+    DoubleNumber result(mpfr);
+    int ternary = mpfr.pow(result.get(), x.get(), y.get(), MPFR_RNDN);
+    ternary = mpfr.checkRange(result.get(), ternary, MPFR_RNDN);
+    mpfr.subnormalize(result.get(), ternary, MPFR_RNDN);
+    return mpfr.getDouble(result.get(), MPFR_RNDN);
 }
 
 } // namespace trevian

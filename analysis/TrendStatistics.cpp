@@ -4,6 +4,7 @@
 #include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -30,9 +31,26 @@ using QuietPolicy = policies::policy<policies::domain_error<policies::ignore_err
                                      policies::pole_error<policies::ignore_error>,
                                      policies::overflow_error<policies::ignore_error>,
                                      policies::evaluation_error<policies::ignore_error>,
-                                     policies::rounding_error<policies::ignore_error>>;
+                                     policies::rounding_error<policies::ignore_error>,
+                                     // Double precision throughout is ample for these figures
+                                     // and several times faster than the extended default.
+                                     policies::promote_double<false>>;
 using StudentsT = boost::math::students_t_distribution<double, QuietPolicy>;
 using Normal = boost::math::normal_distribution<double, QuietPolicy>;
+
+// The critical value of the 95 % interval depends only on the degrees of freedom; the short
+// periods every run has are computed once, as constants, the rest when asked.
+double TwoSidedCritical95(const StudentsT& distribution, std::size_t count) {
+    constexpr std::size_t tabled = 64;
+    static const std::array<double, tabled> critical = [] {
+        std::array<double, tabled> values{};
+        for (std::size_t n = 3; n < tabled; ++n) {
+            values[n] = quantile(StudentsT(static_cast<double>(n) - 2), 0.975);
+        }
+        return values;
+    }();
+    return count >= 3 && count < tabled ? critical[count] : quantile(distribution, 0.975);
+}
 
 Figure Absent(const std::string& reason) {
     return {std::nullopt, reason};
@@ -130,7 +148,7 @@ SlopeTest TestSlope(const LeastSquares& fit, std::size_t count, const std::strin
         return test;
     }
     const StudentsT distribution(df);
-    const double margin = quantile(distribution, 0.975) * standardError;
+    const double margin = TwoSidedCritical95(distribution, count) * standardError;
     const double t = fit.slope / standardError;
     test.lower = Value(fit.slope - margin);
     test.upper = Value(fit.slope + margin);

@@ -6,7 +6,6 @@
 #include "Application.h"
 #include "Locale.h"
 #include "Unit1.h"
-#include "Unit2.h"
 
 void StartUp(trevian::TApplication& application) {
     application.Initialize();
@@ -14,5 +13,4 @@ void StartUp(trevian::TApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Trevian"));
     trevian::LoadQtTranslations();
     application.CreateForm(Form1);
-    application.CreateForm(Form2);
 }

@@ -1,7 +1,7 @@
 #include <exception>
 
 #include "Application.h"
-#include "ErrorBox.h"
+#include "Dispatch.h"
 #include "Startup.h"
 
 int main(int argc, char* argv[]) {
@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
         StartUp(application);
         application.Run();
     } catch (...) {
-        application.ShowException(trevian::ExceptionFrom(std::current_exception()));
+        trevian::ReportHandlerException(std::current_exception());
     }
     return 0;
 }

@@ -171,6 +171,7 @@ int RunBatch(const BatchOptions& options) {
         RunSettings settings;
         settings.separator = options.decimalComma ? "," : ".";
         settings.sourceName = source;
+        settings.statistics = options.statistics;
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
         std::size_t next = 0;
@@ -194,7 +195,6 @@ int RunBatch(const BatchOptions& options) {
                     const std::vector<std::string_view> key =
                         SplitKey(series.key, read.layout.kind);
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
-                                    options.statistics ? StatisticsOf(outcome) : std::nullopt,
                                     settings.separator);
                     if (wantYears) {
                         AppendYearRows(yearEncoder, output.years, key, outcome);

@@ -159,21 +159,11 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     }
 }
 
-std::optional<TrendStatistics> StatisticsOf(const SeriesOutcome& outcome) {
-    const RunRecord& record = outcome.record;
-    if (!record.firstYear || !record.lastYear || record.values.empty() ||
-        std::int64_t{*record.lastYear} - *record.firstYear + 1 !=
-            static_cast<std::int64_t>(record.values.size())) {
-        return std::nullopt;
-    }
-    return ComputeTrendStatistics(record.values);
-}
-
 void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
                      std::span<const std::string_view> key, const SeriesOutcome& outcome,
-                     bool statisticsColumns, const std::optional<TrendStatistics>& statistics,
-                     const std::string& separator) {
+                     bool statisticsColumns, const std::string& separator) {
     const RunRecord& record = outcome.record;
+    const std::optional<TrendStatistics>& statistics = record.statistics;
     const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
     const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
     const auto equation = Lines(record, ResultTarget::Equation);
@@ -190,7 +180,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     cells.push_back(LineAt(conclusions, 1));
     cells.push_back(outcome.error);
     std::vector<std::string> texts;
-    if (statistics) {
+    if (statisticsColumns && statistics) {
         const LinearFitStatistics& linear = statistics->linear;
         const LogLinearFitStatistics& logLinear = statistics->logLinear;
         const MannKendallStatistics& mannKendall = statistics->mannKendall;

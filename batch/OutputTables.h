@@ -60,16 +60,11 @@ private:
     TableShape shape_;
 };
 
-// The statistics of the series' stored values, once the run has read all of them; none when it
-// stopped before. Never throws on data: an absent figure carries its reason.
-std::optional<TrendStatistics> StatisticsOf(const SeriesOutcome& outcome);
-
 // The series' row of the per-series table; the statistics columns, when the table has them, are
-// empty without statistics.
+// empty when the run stopped before its trend.
 void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
                      std::span<const std::string_view> key, const SeriesOutcome& outcome,
-                     bool statisticsColumns, const std::optional<TrendStatistics>& statistics,
-                     const std::string& separator);
+                     bool statisticsColumns, const std::string& separator);
 // One row per year the run showed.
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
                     std::span<const std::string_view> key, const SeriesOutcome& outcome);

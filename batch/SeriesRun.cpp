@@ -152,6 +152,7 @@ void AnalyseSeries(const SeriesData& series, const RunSettings& settings, Series
     TypedEntries surroundings(series, entries, settings);
     RunContext context;
     context.decimalSeparator = settings.separator;
+    context.withStatistics = settings.statistics;
     // The reports are in the record already; the batch shows them in the error column.
     context.reportMathError = [](const std::string&) {};
     bool threw = true;

@@ -14,6 +14,8 @@ struct RunSettings {
     std::string separator = ".";
     // How messages name the input.
     std::string sourceName;
+    // The statistics of the trend in the record.
+    bool statistics = true;
 };
 
 // One series' run and what it showed.

@@ -53,7 +53,7 @@ BENCHMARK(BM_RenderChart)
     ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     // Fitted rather than fixed: past about one point per pixel column the ribbons are drawn
-    // from per-column extents, so the cost grows slower than the point count.
+    // from per-column extents, and the cost stops growing with the point count.
     ->Complexity();
 
 // On a shown chart, as in the window, where every Add asks for a repaint.

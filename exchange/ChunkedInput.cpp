@@ -19,9 +19,30 @@ std::string SourceName(const std::string& path) {
     return path == "-" ? std::string("стандартный ввод") : "файл «" + path + "»";
 }
 
+// The '\n' bytes, eight at a time: a byte of x ^ "\n\n..." is zero exactly where a '\n' is.
+std::uint64_t CountNewlines(std::string_view text) {
+    constexpr std::uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t x = word ^ kNewlines;
+        // The high bit of each byte ends up set exactly when the byte is not zero.
+        const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
+        // One bit a byte, summed by the multiplication into the top byte.
+        count += 8 - (((nonzero >> 7) * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < text.size(); ++i) {
+        count += text[i] == '\n';
+    }
+    return count;
+}
+
 std::uint64_t CountLines(std::string_view text) {
     if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
-        return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+        return CountNewlines(text);
     }
     std::uint64_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -124,7 +145,9 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
         }
         ownsFd_ = true;
     }
-    while (buffer_.size() < options_.blockBytes && Fill(kReadBytes)) {
+    // Enough for the dialect to be judged, whatever the block size.
+    const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
+    while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
     }
     if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
         throw EInputError("Не удалось прочитать " + SourceName(path_) +
@@ -134,16 +157,19 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
         buffer_.erase(0, bom);
         encoding_ = Encoding::Utf8;
     }
-    std::string_view head = std::string_view(buffer_).substr(0, kDialectSampleBytes);
-    if (head.size() < buffer_.size()) {
-        head = head.substr(0, LastRecordEnd(head, Dialect{}, false));
+    // DetectDialect drops the partial last line of a sample it is given in part.
+    std::string_view sample = buffer_;
+    if (sample.size() > kDialectSampleBytes) {
+        const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
+        sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
+                                                                      : lastBreak + 1);
     }
-    RequireText(head);
-    if (IsValidUtf8(head)) {
-        dialect_ = DetectDialect(head);
+    RequireText(sample);
+    if (IsValidUtf8(sample)) {
+        dialect_ = DetectDialect(sample);
     } else {
         std::string decoded;
-        AppendCp1251AsUtf8(head, decoded);
+        AppendCp1251AsUtf8(sample, decoded);
         dialect_ = DetectDialect(decoded);
     }
 }
@@ -202,8 +228,15 @@ bool ChunkedInput::Fill(std::size_t want) {
 
 void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
     RequireText(raw, chunk.firstLine);
-    if (encoding_ == Encoding::Unknown && HasHighBytes(raw)) {
-        encoding_ = IsValidUtf8(raw) ? Encoding::Utf8 : Encoding::Cp1251;
+    if (encoding_ == Encoding::Unknown) {
+        // UTF-8 when the first letters outside ASCII are UTF-8, even if bad bytes follow later
+        // in the block: those are then an error, not a reason to read it all as Windows-1251.
+        const std::size_t bad = FirstInvalidUtf8(raw);
+        if (HasHighBytes(raw.substr(0, bad))) {
+            encoding_ = Encoding::Utf8;
+        } else if (bad != std::string_view::npos) {
+            encoding_ = Encoding::Cp1251;
+        }
     }
     chunk.text.clear();
     if (encoding_ == Encoding::Cp1251) {
@@ -224,12 +257,19 @@ void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
 
 bool ChunkedInput::Next(Chunk& chunk) {
     for (;;) {
-        while (buffer_.size() < options_.blockBytes && Fill(kReadBytes)) {
+        while (buffer_.size() < options_.blockBytes &&
+               Fill(std::min(kReadBytes, options_.blockBytes - buffer_.size()))) {
         }
         if (buffer_.empty()) {
             return false;
         }
-        const std::size_t end = LastRecordEnd(buffer_, dialect_, eof_);
+        // The block ends at the last boundary within its size; a longer record takes more.
+        const std::string_view buffered = buffer_;
+        const std::string_view block = buffered.substr(0, options_.blockBytes);
+        std::size_t end = LastRecordEnd(block, dialect_, eof_ && block.size() == buffered.size());
+        if (end == 0 && block.size() < buffered.size()) {
+            end = LastRecordEnd(buffered, dialect_, eof_);
+        }
         if (end > 0) {
             chunk.firstLine = nextLine_;
             const std::string_view raw(buffer_.data(), end);
@@ -243,7 +283,9 @@ bool ChunkedInput::Next(Chunk& chunk) {
                                   ": запись длиннее допустимого, конец записи не найден",
                               nextLine_);
         }
-        Fill(kReadBytes);
+        // A record longer than the block: read on, a block at a time, until it ends or passes the
+        // bound.
+        Fill(std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10)));
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace trevian::exchange {
@@ -14,10 +15,17 @@ namespace {
 
 using Sample = std::vector<std::vector<std::string>>;
 
+struct Candidate {
+    std::vector<std::vector<std::string>> records;
+    // Quotes that do not pair up as RFC 4180 quotes are read as ordinary characters.
+    bool quoting = true;
+};
+
 // The records of the sample under one delimiter, blank lines left out, up to the first record
-// that does not read.
-Sample Records(std::string_view text, char delimiter, bool quoting, bool cut, bool& quotesFailed) {
-    Sample records;
+// that does not read; up to the end of a sample that is cut, whose last quoted field may run on.
+std::vector<std::vector<std::string>> Records(std::string_view text, char delimiter, bool quoting,
+                                              bool& failed) {
+    std::vector<std::vector<std::string>> records;
     Dialect dialect;
     dialect.delimiter = delimiter;
     dialect.quoting = quoting;
@@ -33,10 +41,20 @@ Sample Records(std::string_view text, char delimiter, bool quoting, bool cut, bo
             }
         }
     } catch (const EInputError&) {
-        // In a cut sample the failure may be a quoted field that runs on past the cut.
-        quotesFailed = !cut;
+        failed = true;
     }
     return records;
+}
+
+Candidate Read(std::string_view text, char delimiter, bool cut) {
+    Candidate candidate;
+    bool failed = false;
+    candidate.records = Records(text, delimiter, true, failed);
+    if (failed && !cut) {
+        candidate.quoting = false;
+        candidate.records = Records(text, delimiter, false, failed);
+    }
+    return candidate;
 }
 
 struct Shape {
@@ -64,18 +82,30 @@ Shape ShapeOf(const Sample& records) {
     return shape;
 }
 
-bool AllDigits(std::string_view text) {
-    text = TrimCell(text);
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "12,5" on every line: a column of numbers with a decimal comma rather than two columns of
-// integers, unless the first of them are years.
+// Every line reads as one number with a decimal comma ("12,5", "1 234,5", "14"): a column of
+// such numbers rather than two columns of integers, unless the first of them are years. A first
+// line that is not a number may be a header.
 bool LooksLikeCommaDecimals(const Sample& records) {
-    return !records.empty() && std::all_of(records.begin(), records.end(), [](const auto& r) {
-        return r.size() == 2 && AllDigits(r[0]) && AllDigits(r[1]) && !CanonicalYear(r[0]);
-    });
+    bool split = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto& record = records[i];
+        if (record.size() > 2 || (record.size() == 2 && CanonicalYear(record[0]))) {
+            return false;
+        }
+        std::string line = record[0];
+        if (record.size() == 2) {
+            line.append(",").append(record[1]);
+        }
+        if (!IsNumberCell(line, ',')) {
+            // A header line above the numbers.
+            if (i == 0) {
+                continue;
+            }
+            return false;
+        }
+        split = split || record.size() == 2;
+    }
+    return split;
 }
 
 } // namespace
@@ -115,57 +145,48 @@ bool FirstRowIsHeader(const Sample& records, char decimalMark) {
 
 Dialect DetectDialect(std::string_view utf8) {
     std::string_view text = utf8.substr(0, kDialectSampleBytes);
-    if (text.size() < utf8.size()) {
+    const bool cut = text.size() < utf8.size();
+    if (cut) {
         // The last line of a cut sample is partial; it would disagree with the others.
         const std::size_t lastBreak = text.find_last_of('\n');
         if (lastBreak != std::string_view::npos) {
             text = text.substr(0, lastBreak + 1);
         }
     }
-    const bool cut = text.size() < utf8.size();
+    const auto splitsAlike = [](const Candidate& c, char delimiter, double over) {
+        const Shape shape = ShapeOf(c.records);
+        return shape.fields >= 2 && shape.agreement > over &&
+               !(delimiter == ',' && LooksLikeCommaDecimals(c.records));
+    };
     Dialect dialect;
-    bool quotesFailed = false;
-    Sample records = Records(text, '\0', true, cut, quotesFailed);
     dialect.delimiter = '\0';
+    std::optional<Candidate> chosen;
     for (const char delimiter : {'\t', ';', ','}) {
-        bool failed = false;
-        Sample candidate = Records(text, delimiter, true, cut, failed);
-        const Shape shape = ShapeOf(candidate);
-        if (shape.fields < 2 || shape.agreement < 1.0) {
-            continue;
-        }
-        if (delimiter == ',' && LooksLikeCommaDecimals(candidate)) {
+        Candidate candidate = Read(text, delimiter, cut);
+        if (ShapeOf(candidate.records).agreement == 1.0 && splitsAlike(candidate, delimiter, 0)) {
+            dialect.delimiter = delimiter;
+            chosen = std::move(candidate);
             break;
         }
-        dialect.delimiter = delimiter;
-        records = std::move(candidate);
-        quotesFailed = failed;
-        break;
     }
-    if (dialect.delimiter == '\0') {
+    if (!chosen) {
         // Ragged records: the delimiter that splits most of them alike, if any splits most.
         double best = 0.5;
         for (const char delimiter : {'\t', ';', ','}) {
-            bool failed = false;
-            Sample candidate = Records(text, delimiter, true, cut, failed);
-            const Shape shape = ShapeOf(candidate);
-            if (shape.fields >= 2 && shape.agreement > best &&
-                !(delimiter == ',' && LooksLikeCommaDecimals(candidate))) {
-                best = shape.agreement;
+            Candidate candidate = Read(text, delimiter, cut);
+            if (splitsAlike(candidate, delimiter, best)) {
+                best = ShapeOf(candidate.records).agreement;
                 dialect.delimiter = delimiter;
-                records = std::move(candidate);
-                quotesFailed = failed;
+                chosen = std::move(candidate);
             }
         }
     }
-    // Quotes that do not pair up as RFC 4180 quotes are ordinary characters.
-    dialect.quoting = !quotesFailed;
-    if (quotesFailed) {
-        bool ignored = false;
-        records = Records(text, dialect.delimiter, false, cut, ignored);
+    if (!chosen) {
+        chosen = Read(text, '\0', cut);
     }
-    dialect.decimalMark = DecimalMarkOf(records);
-    dialect.header = FirstRowIsHeader(records, dialect.decimalMark);
+    dialect.quoting = chosen->quoting;
+    dialect.decimalMark = DecimalMarkOf(chosen->records);
+    dialect.header = FirstRowIsHeader(chosen->records, dialect.decimalMark);
     return dialect;
 }
 

@@ -98,18 +98,23 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
     const auto* p = begin;
     const auto* end = p + bytes.size();
     while (p < end) {
-        // Eight ASCII bytes at a time: the common case of numbers and separators.
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
         const unsigned char lead = *p;
         if (lead < 0x80) {
             ++p;
+            // Runs of ASCII (numbers and separators) eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, 8);
+                if ((word & 0x8080808080808080ULL) != 0) {
+                    break;
+                }
+                p += 8;
+            }
+            continue;
+        }
+        // Two-byte letters (Cyrillic) are the common case of a text outside ASCII.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
             continue;
         }
         int length;
@@ -142,13 +147,34 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
 }
 
 void RequireText(std::string_view bytes, std::uint64_t firstLine) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\v' && byte != '\f' &&
-            byte != '\r') {
-            throw EInputError("Данные не похожи на текст: в строке " +
-                              std::to_string(LineAt(bytes, i, firstLine)) +
-                              " есть управляющий символ с кодом " + std::to_string(byte));
+    static const auto forbidden = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (int byte = 0; byte < 0x20; ++byte) {
+            table[byte] = 1;
+        }
+        for (const char allowed : {'\t', '\n', '\v', '\f', '\r'}) {
+            table[static_cast<unsigned char>(allowed)] = 0;
+        }
+        return table;
+    }();
+    // Blocks without a branch a byte, then the byte itself only in a block that has one.
+    constexpr std::size_t kBlock = 64;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t start = 0; start < bytes.size(); start += kBlock) {
+        const std::size_t end = std::min(bytes.size(), start + kBlock);
+        std::uint8_t any = 0;
+        for (std::size_t i = start; i < end; ++i) {
+            any |= forbidden[data[i]];
+        }
+        if (any == 0) {
+            continue;
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            if (forbidden[data[i]]) {
+                throw EInputError("Данные не похожи на текст: в строке " +
+                                  std::to_string(LineAt(bytes, i, firstLine)) +
+                                  " есть управляющий символ с кодом " + std::to_string(data[i]));
+            }
         }
     }
 }

@@ -30,9 +30,7 @@ RecordReader::RecordReader(std::string_view text, const Dialect& dialect, std::u
     }
 }
 
-void RecordReader::Fail(const std::string& what, std::uint64_t line, std::size_t at) const {
-    const std::uint64_t column =
-        at != std::string::npos && at >= lineStart_ ? at - lineStart_ + 1 : 0;
+void RecordReader::Fail(const std::string& what, std::uint64_t line, std::uint64_t column) const {
     std::string message = "Строка " + std::to_string(line);
     if (column != 0) {
         message += ", позиция " + std::to_string(column);
@@ -59,13 +57,12 @@ void RecordReader::ReadQuoted(std::size_t fieldStart) {
             ++line_;
             lineStart_ = static_cast<std::size_t>(p - base) + 1;
         }
-        if (close - fieldStart > limits_.maxRecordBytes) {
-            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_,
-                 std::string::npos);
+        if (close - recordStart_ > limits_.maxRecordBytes) {
+            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_);
         }
         if (!found) {
             pos_ = size;
-            Fail("кавычка не закрыта", fieldLine, fieldStart);
+            Fail("кавычка не закрыта", fieldLine, column);
         }
         if (close + 1 < size && base[close + 1] == '"') {
             if (!escaped) {
@@ -87,7 +84,7 @@ void RecordReader::ReadQuoted(std::size_t fieldStart) {
         }
         pos_ = close + 1;
         if (pos_ < size && !stops_[static_cast<unsigned char>(base[pos_])]) {
-            Fail("после закрывающей кавычки должен идти разделитель", line_, pos_);
+            Fail("после закрывающей кавычки должен идти разделитель", line_, pos_ - lineStart_ + 1);
         }
         return;
     }
@@ -102,7 +99,7 @@ bool RecordReader::Next() {
     scratch_.clear();
     unescaped_.clear();
     recordLine_ = line_;
-    const std::size_t recordStart = pos_;
+    recordStart_ = pos_;
     const char* const base = text_.data();
     const char delimiter = dialect_.delimiter;
     for (;;) {
@@ -118,13 +115,11 @@ bool RecordReader::Next() {
                                static_cast<std::uint32_t>(fieldStart - lineStart_ + 1)});
             pos_ = p;
         }
-        if (pos_ - recordStart > limits_.maxRecordBytes) {
-            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_,
-                 std::string::npos);
+        if (pos_ - recordStart_ > limits_.maxRecordBytes) {
+            Fail("запись длиннее " + SizeText(limits_.maxRecordBytes), recordLine_);
         }
         if (fields_.size() > limits_.maxFields) {
-            Fail("в записи больше " + std::to_string(limits_.maxFields) + " полей", recordLine_,
-                 std::string::npos);
+            Fail("в записи больше " + std::to_string(limits_.maxFields) + " полей", recordLine_);
         }
         if (pos_ >= size) {
             break;

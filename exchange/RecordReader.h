@@ -45,13 +45,16 @@ public:
 
 private:
     void ReadQuoted(std::size_t fieldStart);
-    [[noreturn]] void Fail(const std::string& what, std::uint64_t line, std::size_t at) const;
+    // column 0: the message names the line alone.
+    [[noreturn]] void Fail(const std::string& what, std::uint64_t line,
+                           std::uint64_t column = 0) const;
 
     std::string_view text_;
     Dialect dialect_;
     ReaderLimits limits_;
     bool stops_[256] = {};
     std::size_t pos_ = 0;
+    std::size_t recordStart_ = 0;
     std::size_t lineStart_ = 0;
     std::uint64_t line_;
     std::uint64_t recordLine_ = 0;

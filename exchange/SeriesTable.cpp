@@ -52,7 +52,8 @@ std::optional<SeriesTable> YearsAboveValues(const Rows& rows, char decimalMark) 
         !IsNumberCell(CellAt(rows[1], 0), decimalMark)) {
         start = 1;
     }
-    if (rows[0].size() < start + 2) {
+    // Years down the first column read as a column of years instead.
+    if (rows[0].size() < start + 2 || CanonicalYear(CellAt(rows[1], start))) {
         return std::nullopt;
     }
     std::vector<std::int32_t> years;
@@ -90,8 +91,10 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
             row.pop_back();
         }
         if (!row.empty()) {
-            rows[kept] = std::move(row);
-            lines[kept] = lines[i];
+            if (kept != i) {
+                rows[kept] = std::move(row);
+                lines[kept] = lines[i];
+            }
             ++kept;
         }
     }
@@ -100,6 +103,18 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     if (rows.empty()) {
         throw EInputError("В данных нет ни одного значения");
     }
+    // Title lines above the table (a report's name, a second header line) hold no numbers.
+    const auto hasNumber = [&](const std::vector<std::string>& row) {
+        return std::any_of(row.begin(), row.end(), [&](const std::string& cell) {
+            return IsNumberCell(cell, decimalMark);
+        });
+    };
+    std::size_t titles = 0;
+    while (titles + 1 < rows.size() && !hasNumber(rows[titles])) {
+        ++titles;
+    }
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles));
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(titles));
 
     SeriesTable table;
     if (rows.size() == 1) {
@@ -115,6 +130,9 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     const auto isYear = [](const std::string& cell) { return CanonicalYear(cell).has_value(); };
     const auto isNumber = [&](const std::string& cell) { return IsNumberCell(cell, decimalMark); };
 
+    if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
+        return *wide;
+    }
     std::optional<std::size_t> yearColumn;
     if (width >= 2) {
         for (std::size_t column = 0; column + 1 < width; ++column) {
@@ -122,11 +140,6 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
                 yearColumn = column;
                 break;
             }
-        }
-    }
-    if (!yearColumn) {
-        if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
-            return *wide;
         }
     }
     std::size_t valueColumn = yearColumn ? *yearColumn + 1 : 0;

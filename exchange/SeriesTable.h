@@ -39,7 +39,8 @@ inline constexpr std::size_t kMaxSeriesCells = 1'000'000;
 // The series in pasted or opened text (UTF-8 expected; other text is decoded as ToUtf8 does).
 // Layouts: one column of values; a column of years with the values in the first numeric column
 // beside it, which also gives the first year; a single row of values; a row of years above a row
-// of values. The dialect is detected and a header row skipped. Years that do not follow one
+// of values. The dialect is detected and a header row skipped, and so are title lines without a
+// number above the table. Years that do not follow one
 // another are refused, naming the first gap. Throws EInputError.
 SeriesTable SeriesFromText(std::string_view text);
 

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(outcome.failed || outcome.record.lines.size() > 0);
         const std::vector<std::string_view> key = {series.key};
         std::string row;
-        AppendSeriesRow(encoder, row, key, outcome, true, StatisticsOf(outcome), separator);
+        AppendSeriesRow(encoder, row, key, outcome, true, separator);
         Check(!row.empty() && row.back() == '\n');
         out += row;
     }

@@ -1,10 +1,12 @@
+#include "DecimalDigits.h"
 #include "Exceptions.h"
-#include "FormatOracle.h"
+#include "FormatReference.h"
 #include "FuzzSupport.h"
 #include "NumberText.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,10 @@
 
 using namespace trevian;
 using namespace trevian::fuzz;
+using trevian::reference::DecodeDouble;
+using trevian::reference::DecodeExtended;
+using trevian::reference::DecodeFloat;
+using trevian::reference::FormatText;
 
 namespace {
 
@@ -33,7 +39,7 @@ std::string ExpectedDoubleText(std::uint64_t bits, std::string_view separator) {
         }
         return bits >> 63 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeDouble(bits), separator);
+    return FormatText(DecodeDouble(bits), separator).text;
 }
 
 std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
@@ -43,7 +49,7 @@ std::string ExpectedFloatText(std::uint32_t bits, std::string_view separator) {
         }
         return bits >> 31 ? "-INF" : "INF";
     }
-    return ExpectedText(DecodeFloat(bits), separator);
+    return FormatText(DecodeFloat(bits), separator).text;
 }
 
 // Reading a shown text back gives a value that shows the same way: the text has at most 15
@@ -59,7 +65,7 @@ void CheckReadBack(double value, const std::string& text, std::string_view separ
         return;
     }
     Require(readBack.has_value(), "ParseReal refused a shown text", text, Hex(value));
-    const std::string again = ExpectedText(DecodeExtended(*readBack), separator);
+    const std::string again = FormatText(DecodeExtended(*readBack), separator).text;
     Require(again == text, "a shown text does not read back to itself", text,
             "of " + Hex(value) + ", read back shows \"" + again + "\"");
 }
@@ -70,6 +76,29 @@ void CheckFormat(double value, const std::string& expected, std::string_view inp
     Require(text == expected, "FormatReal gave the wrong text", input,
             Hex(value) + ": expected \"" + Escaped(expected) + "\", got \"" + Escaped(text) + "\"");
     CheckReadBack(value, text, separator);
+}
+
+// The fast 18-digit rounding against the oracle's wherever it answers; it must answer for every
+// float and every double below 10^45.
+void CheckFastDigits(double value, std::string_view input) {
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(magnitude) || magnitude == 0) {
+        return;
+    }
+    const std::optional<EighteenDigits> fast = FastEighteenDigits(magnitude);
+    const bool single = static_cast<double>(static_cast<float>(magnitude)) == magnitude;
+    Require(fast.has_value() || !(single || magnitude < 1E45), "FastEighteenDigits declined", input,
+            Hex(value));
+    if (!fast) {
+        return;
+    }
+    const reference::EighteenDigitRounding expected =
+        reference::RoundToEighteenDigits(DecodeDouble(std::bit_cast<std::uint64_t>(magnitude)));
+    Require(fast->significand == expected.significand && fast->exponent + 1 == expected.point,
+            "FastEighteenDigits gave the wrong digits", input,
+            Hex(value) + ": expected " + std::to_string(expected.significand) + " point " +
+                std::to_string(expected.point) + ", got " + std::to_string(fast->significand) +
+                " exponent " + std::to_string(fast->exponent));
 }
 
 // The oracle is checked against the worked examples of shown values before any input runs.
@@ -116,7 +145,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 // After the separator byte, the first eight bytes (zero-padded) are a double and the first four
-// of them a float; both are formatted.
+// of them a float; both are formatted. The double with its exponent field moved below that of
+// 10^45 goes to the fast 18-digit rounding as well.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const FuzzInput input = TakeInput(data, size);
     unsigned char bytes[8] = {};
@@ -135,5 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Widened exactly, as a stored single is shown.
     const double widened = std::bit_cast<float>(floatBits);
     CheckFormat(widened, ExpectedFloatText(floatBits, input.separator), raw, input.separator);
+
+    CheckFastDigits(std::bit_cast<double>(doubleBits), raw);
+    CheckFastDigits(widened, raw);
+    constexpr std::uint64_t exponentField = 0x7FFULL << 52;
+    const std::uint64_t field = ((doubleBits & exponentField) >> 52) % (1023 + 149);
+    CheckFastDigits(std::bit_cast<double>((doubleBits & ~exponentField) | field << 52), raw);
     return 0;
 }

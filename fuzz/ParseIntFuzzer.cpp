@@ -1,3 +1,4 @@
+#include "ErrorMessages.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "IntegerOracle.h"
@@ -13,12 +14,6 @@ using namespace trevian;
 using namespace trevian::fuzz;
 
 namespace {
-
-std::string Refusal(std::string_view text) {
-    std::string message = "'";
-    message.append(text).append("' is not a valid integer value");
-    return message;
-}
 
 // The oracle is checked against the worked examples of integer entries before any input runs: an
 // oracle that drifted from the rules would otherwise only ever be compared with the parser.
@@ -79,8 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(!value.has_value(), "ParseInt accepted an invalid integer", text,
                 value ? "got " + std::to_string(*value) : std::string());
-        Require(*refusal == Refusal(text), "ParseInt refused with the wrong message", text,
-                "got \"" + Escaped(*refusal) + "\"");
+        Require(*refusal == messages::NotAnInteger(text), "ParseInt refused with the wrong message",
+                text, "got \"" + Escaped(*refusal) + "\"");
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+#include "DecimalParse.h"
+#include "ErrorMessages.h"
 #include "Exceptions.h"
 #include "FuzzSupport.h"
 #include "NumberText.h"
@@ -7,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,12 +18,6 @@ using namespace trevian;
 using namespace trevian::fuzz;
 
 namespace {
-
-std::string Refusal(std::string_view text) {
-    std::string message = "'";
-    message.append(text).append("' is not a valid floating point value");
-    return message;
-}
 
 std::string Hex(long double value) {
     char buffer[48];
@@ -31,6 +28,36 @@ std::string Hex(long double value) {
 std::optional<long double> ExpectedReal(std::string_view text, std::string_view separator) {
     const std::optional<DecimalNumber> number = ReadRealEntry(text, separator);
     return number ? RoundToExtended(*number) : std::nullopt;
+}
+
+// Nine input bytes as a decimal of up to 19 digits and an exponent in the fast path's range: its
+// answer, where it gives one, is the oracle's, and the text of the decimal reads the same way.
+void CheckFastConversion(std::string_view bytes, std::string_view input) {
+    if (bytes.size() < 9) {
+        return;
+    }
+    std::uint64_t significand = 0;
+    std::memcpy(&significand, bytes.data(), sizeof significand);
+    significand %= 10000000000000000000ULL;
+    const int exponent = static_cast<unsigned char>(bytes[8]) % 83 - 27;
+    const bool negative = (bytes[8] & 0x80) != 0;
+    DecimalNumber number;
+    number.negative = negative;
+    number.digits = std::to_string(significand);
+    number.exponent = exponent;
+    const std::optional<long double> expected = RoundToExtended(number);
+    const std::string text = (negative ? "-" : "") + number.digits + "E" + std::to_string(exponent);
+
+    const std::optional<long double> fast = FastDecimalToExtended(negative, significand, exponent);
+    Require(fast.has_value() || exponent > 0, "FastDecimalToExtended declined", input, text);
+    Require(!fast || (expected && *fast == *expected),
+            "FastDecimalToExtended is not correctly rounded", input,
+            text + ": expected " + (expected ? Hex(*expected) : "overflow") + ", got " +
+                (fast ? Hex(*fast) : ""));
+    const auto [value, refusal] =
+        Attempt([](std::string_view t) { return ParseReal(t, "."); }, text);
+    Require(value.has_value() && expected && *value == *expected,
+            "ParseReal misread a decimal of the fast range", input, text);
 }
 
 // The oracle is checked against the worked examples of real entries before any input runs.
@@ -88,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto [value, refusal] =
         Attempt([&](std::string_view t) { return ParseReal(t, input.separator); }, text);
 
+    CheckFastConversion(text, std::string_view(reinterpret_cast<const char*>(data), size));
+
     const std::string context = "separator \"" + Escaped(input.separator) + "\"";
     if (expected) {
         Require(value.has_value(), "ParseReal refused a valid real", text,
@@ -98,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         Require(!value.has_value(), "ParseReal accepted an invalid real", text,
                 context + (value ? ", got " + Hex(*value) : std::string()));
-        Require(*refusal == Refusal(text), "ParseReal refused with the wrong message", text,
-                context + ", got \"" + Escaped(*refusal) + "\"");
+        Require(*refusal == messages::NotAReal(text), "ParseReal refused with the wrong message",
+                text, context + ", got \"" + Escaped(*refusal) + "\"");
     }
     return 0;
 }

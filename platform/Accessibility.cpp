@@ -1,6 +1,5 @@
 #include "Accessibility.h"
 
-#include "Chart.h"
 #include "HeaderControl.h"
 
 #include <QAccessible>
@@ -13,20 +12,6 @@
 namespace trevian {
 
 namespace {
-
-// The chart paints everything itself, so a screen reader learns what it shows only from here.
-// The description is built when it is asked for, never while points are being added.
-class ChartAccessible : public QAccessibleWidget {
-public:
-    explicit ChartAccessible(TChart* chart) : QAccessibleWidget(chart, QAccessible::Chart) {}
-
-    QString text(QAccessible::Text kind) const override {
-        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
-            return static_cast<const TChart*>(widget())->Description();
-        }
-        return QAccessibleWidget::text(kind);
-    }
-};
 
 // One section of the header strip: a column header named by its text, at its place on the strip.
 class HeaderSectionAccessible : public QAccessibleInterface {
@@ -138,9 +123,6 @@ private:
 };
 
 QAccessibleInterface* CreateAccessible(const QString& className, QObject* object) {
-    if (className == QLatin1String(TChart::staticMetaObject.className())) {
-        return new ChartAccessible(static_cast<TChart*>(object));
-    }
     if (className == QLatin1String(THeaderControl::staticMetaObject.className())) {
         return new HeaderAccessible(static_cast<THeaderControl*>(object));
     }

@@ -1,6 +1,5 @@
 #include "Application.h"
 
-#include "Dispatch.h"
 #include "ErrorBox.h"
 #include "FormLayout.h"
 #include "HintTracker.h"
@@ -131,17 +130,10 @@ void TApplication::ShowException(const Exception& error) {
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
-    if (!error) {
-        return;
-    }
     try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
-        return;
-    } catch (...) {
-    }
-    try {
-        ShowException(ExceptionFrom(error));
+        if (const std::optional<Exception> shown = ExceptionToShow(error)) {
+            ShowException(*shown);
+        }
     } catch (...) {
         // Nothing is left to show it with; the event loop goes on.
     }
@@ -156,10 +148,9 @@ void TApplication::SetHint(const QString& hint) {
         return;
     }
     hint_ = hint;
-    // A copy, so that a handler may replace OnHint while it runs.
-    if (auto handler = OnHint) {
-        Dispatch(handler);
-    }
+    // A copy: a follower may set another hint while the signal is still being delivered.
+    const QString current = hint_;
+    emit hintChanged(current);
 }
 
 HintTracker* TApplication::Hints() const {

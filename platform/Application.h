@@ -2,12 +2,12 @@
 
 #include "Exceptions.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -26,13 +26,15 @@ QString TitleFromExecutable(const QString& path);
 
 // The program's one application object: it owns the windows, runs the event loop until the main
 // window closes, shows errors in the error box and follows the hint under the mouse.
-class TApplication {
+class TApplication : public QObject {
+    Q_OBJECT
+
 public:
     // Creates the QApplication.
     TApplication(int& argc, char** argv);
     // Uses a QApplication that already exists (the tests' one).
     explicit TApplication(QApplication& application);
-    ~TApplication();
+    ~TApplication() override;
 
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -63,13 +65,16 @@ public:
     void HandleException(std::exception_ptr error) noexcept;
 
     // The hint of the widget under the mouse, brought up to date whenever the event loop runs out
-    // of work. OnHint is called once per change.
+    // of work; hintChanged announces each change to every window that follows it.
     QString Hint() const;
     void SetHint(const QString& hint);
-    std::function<void()> OnHint;
 
     // The hint tracker (after Initialize), so that tests can say which widget is under the mouse.
     HintTracker* Hints() const;
+
+signals:
+    // Connect through Bind, so that an exception in a follower reaches the error box.
+    void hintChanged(const QString& hint);
 
 private:
     void AddForm(QWidget* form);

@@ -4,6 +4,8 @@
 #include "ErrorBox.h"
 #include "Exceptions.h"
 
+#include <optional>
+
 #include <QtGlobal>
 
 namespace trevian {
@@ -13,15 +15,12 @@ void ReportHandlerException(std::exception_ptr error) noexcept {
         Application->HandleException(error);
         return;
     }
-    if (!error) {
-        return;
-    }
     // Without an application object there is no error box; the message is not lost, at least.
     try {
-        std::rethrow_exception(error);
-    } catch (const EAbort&) {
+        if (const std::optional<Exception> shown = ExceptionToShow(error)) {
+            qCritical("%s", shown->Message().c_str());
+        }
     } catch (...) {
-        qCritical("%s", ExceptionFrom(error).Message().c_str());
     }
 }
 

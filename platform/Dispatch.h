@@ -12,7 +12,9 @@
 
 namespace trevian {
 
-// Hands an exception that left a handler to the application object (Application->HandleException).
+// Hands an exception that left a handler, or start-up, to the application object
+// (Application->HandleException): the one place where a failure is shown or, for the silent abort,
+// dropped.
 void ReportHandlerException(std::exception_ptr error) noexcept;
 
 // Runs one event handler so that no exception leaves it into Qt's frames: a silent abort is

@@ -15,11 +15,14 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-Exception ExceptionFrom(std::exception_ptr error) {
+std::optional<Exception> ExceptionToShow(std::exception_ptr error) {
+    if (!error) {
+        return std::nullopt;
+    }
     try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return std::nullopt;
     } catch (const Exception& known) {
         return known;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace trevian {
 
@@ -12,9 +13,9 @@ namespace trevian {
 // (compared by code unit, so "," "-" " " and "." itself get none and Cyrillic letters get one).
 QString ErrorBoxText(const QString& message);
 
-// The exception an error box shows for any failure: ours as it is, anything else with an empty
-// message.
-Exception ExceptionFrom(std::exception_ptr error);
+// The exception an error box shows for a failure: ours as it is, anything else with an empty
+// message; nothing for no failure or for the silent abort.
+std::optional<Exception> ExceptionToShow(std::exception_ptr error);
 
 // An application-modal box with the error icon and a single OK button; returns when it is closed.
 void ShowErrorBox(const QString& title, const QString& text);

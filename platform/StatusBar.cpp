@@ -10,22 +10,22 @@ TStatusBar::TStatusBar(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
 }
 
-QString TStatusBar::SimpleText() const {
+QString TStatusBar::simpleText() const {
     return simpleText_;
 }
 
-void TStatusBar::SetSimpleText(const QString& text) {
+void TStatusBar::setSimpleText(const QString& text) {
     simpleText_ = text;
     if (simplePanel_) {
         update();
     }
 }
 
-bool TStatusBar::SimplePanel() const {
+bool TStatusBar::simplePanel() const {
     return simplePanel_;
 }
 
-void TStatusBar::SetSimplePanel(bool on) {
+void TStatusBar::setSimplePanel(bool on) {
     simplePanel_ = on;
     update();
 }

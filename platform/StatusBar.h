@@ -9,17 +9,17 @@ namespace trevian {
 // simple mode (off unless switched on) does the bar draw it.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
-    Q_PROPERTY(QString simpleText READ SimpleText WRITE SetSimpleText)
-    Q_PROPERTY(bool simplePanel READ SimplePanel WRITE SetSimplePanel)
+    Q_PROPERTY(QString simpleText READ simpleText WRITE setSimpleText)
+    Q_PROPERTY(bool simplePanel READ simplePanel WRITE setSimplePanel)
 
 public:
     explicit TStatusBar(QWidget* parent = nullptr);
 
-    QString SimpleText() const;
-    void SetSimpleText(const QString& text);
+    QString simpleText() const;
+    void setSimpleText(const QString& text);
 
-    bool SimplePanel() const;
-    void SetSimplePanel(bool on);
+    bool simplePanel() const;
+    void setSimplePanel(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -79,13 +79,10 @@ TForm1::TForm1(QWidget* parent)
          &TForm1::HeaderControl1SectionTrack);
     Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
     Bind(ui->Label1, &trevian::TLabel::mouseMoved, this, &TForm1::Label1MouseMove);
-
-    trevian::Application->OnHint = [this] { DisplayAppHint(); };
+    Bind(trevian::Application, &trevian::TApplication::hintChanged, this, &TForm1::DisplayAppHint);
 }
 
-TForm1::~TForm1() {
-    trevian::Application->OnHint = nullptr;
-}
+TForm1::~TForm1() = default;
 
 std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const {
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
@@ -99,9 +96,13 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    // A window of its own, not a child: it stays apart from the main window on the desktop.
+    if (help_ == nullptr) {
+        help_ = std::make_unique<TForm2>();
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
@@ -131,7 +132,7 @@ void TForm1::FormMouseMove() {
 }
 
 void TForm1::DisplayAppHint() {
-    ui->StatusBar1->SetSimpleText(trevian::Application->Hint());
+    ui->StatusBar1->setSimpleText(trevian::Application->Hint());
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 
 class FormSurroundings;
 class RunHistory;
+class TForm2;
 class QEvent;
 class QMouseEvent;
 
@@ -39,6 +40,8 @@ public:
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
+    // The help window, made on the first "Справка" and kept until this window goes; null before.
+    TForm2* HelpWindow() const { return help_.get(); }
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<FormSurroundings> surroundings_;
     trevian::RunContext runContext_;
     RunHistory* history_;
+    std::unique_ptr<TForm2> help_;
 };
 
 extern TForm1* Form1;

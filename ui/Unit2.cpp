@@ -4,8 +4,6 @@
 #include "FormLayout.h"
 #include "SiteAddress.h"
 
-TForm2* Form2 = nullptr;
-
 namespace {
 constexpr QPoint DesignedPosition{230, 120};
 }

@@ -8,7 +8,7 @@ namespace Ui {
 class TForm2;
 }
 
-// The help window: a fixed text the user may edit, kept until the program ends.
+// The help window: a fixed text the user may edit, kept while the main window lives.
 class TForm2 : public QWidget {
     Q_OBJECT
 
@@ -19,5 +19,3 @@ public:
 private:
     std::unique_ptr<Ui::TForm2> ui;
 };
-
-extern TForm2* Form2;

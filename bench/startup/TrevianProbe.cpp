@@ -1,12 +1,12 @@
-// The program's own start-up, ending at the main window's first paint.
+// The program's own start-up, able to end when its main window is mapped or first painted: the
+// same code as trevian's main, for counting instructions with callgrind.
 #include "Application.h"
-#include "FirstPaintProbe.h"
+#include "ExitAtMap.h"
 #include "Startup.h"
-#include "Unit1.h"
 
 int main(int argc, char* argv[]) {
     trevian::TApplication application(argc, argv);
     StartUp(application);
-    new FirstPaintProbe(Form1);
+    ExitAtFirstExposeIfAsked(argc, argv);
     return application.Run();
 }

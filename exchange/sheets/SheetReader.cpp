@@ -3,13 +3,10 @@
 #include "Cell.h"
 #include "ExchangeErrors.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include <zip.h>
 
 #include <charconv>
 #include <optional>
@@ -25,51 +22,67 @@ constexpr std::uint32_t kMaxColumns = 16384;
     throw EInputError("Файл книги повреждён: " + why);
 }
 
-// The parts of one archive, read within one budget of unpacked bytes.
+// The parts of one archive in memory, read within one budget of unpacked bytes.
 class Archive {
 public:
-    explicit Archive(std::string_view bytes)
-        : data_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-          buffer_(&data_), zip_(&buffer_) {
-        if (!zip_.open(QuaZip::mdUnzip)) {
+    explicit Archive(std::string_view bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+        if (source) {
+            zip_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (!zip_) {
+                zip_source_free(source);
+            }
+        }
+        zip_error_fini(&error);
+        if (!zip_) {
             Damaged("архив не читается");
         }
     }
+    ~Archive() { zip_discard(zip_); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
 
-    bool Has(const QString& name) { return zip_.setCurrentFile(name, QuaZip::csSensitive); }
+    bool Has(const char* name) { return zip_name_locate(zip_, name, 0) >= 0; }
 
-    std::optional<QByteArray> Read(const QString& name) {
-        if (!Has(name)) {
+    std::optional<QByteArray> Read(const char* name) {
+        const zip_int64_t index = zip_name_locate(zip_, name, 0);
+        if (index < 0) {
             return std::nullopt;
         }
-        QuaZipFileInfo64 info;
-        if (!zip_.getCurrentFileInfo(&info)) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
             Damaged("не читается оглавление архива");
         }
-        if (info.uncompressedSize > kMaxUnpackedBytes - used_) {
+        if ((stat.valid & ZIP_STAT_SIZE) && stat.size > kMaxUnpackedBytes - used_) {
             TooLarge();
         }
-        QuaZipFile file(&zip_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            Damaged("не открывается часть " + name.toStdString());
+        zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        if (!file) {
+            Damaged(std::string("не открывается часть ") + name);
         }
         // The declared size may lie: the reading stops at the budget, whatever the entry says.
         QByteArray content;
         char chunk[1 << 16];
         for (;;) {
-            const qint64 n = file.read(chunk, sizeof chunk);
+            const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
             if (n < 0) {
-                Damaged("не распаковывается часть " + name.toStdString());
+                zip_fclose(file);
+                Damaged(std::string("не распаковывается часть ") + name);
             }
             if (n == 0) {
                 break;
             }
             used_ += static_cast<std::uint64_t>(n);
             if (used_ > kMaxUnpackedBytes) {
+                zip_fclose(file);
                 TooLarge();
             }
             content.append(chunk, static_cast<qsizetype>(n));
         }
+        zip_fclose(file);
         return content;
     }
 
@@ -80,9 +93,7 @@ private:
                           " МиБ: для ряда по годам это слишком много");
     }
 
-    QByteArray data_;
-    QBuffer buffer_;
-    QuaZip zip_;
+    zip_t* zip_ = nullptr;
     std::uint64_t used_ = 0;
 };
 
@@ -117,6 +128,16 @@ private:
     CellGrid grid_;
     std::size_t count_ = 0;
 };
+
+// An attribute by its local name, whatever its prefix: ODS prefixes all of them ("table:").
+QStringView Attribute(const QXmlStreamReader& xml, QLatin1StringView name) {
+    for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+        if (attribute.name() == name) {
+            return attribute.value();
+        }
+    }
+    return {};
+}
 
 std::string ToStd(QStringView text) {
     return text.toString().toStdString();
@@ -165,7 +186,7 @@ bool ParseReference(QStringView reference, std::uint32_t& column, std::uint64_t&
 
 std::vector<std::string> SharedStrings(Archive& archive) {
     std::vector<std::string> strings;
-    const std::optional<QByteArray> part = archive.Read(QStringLiteral("xl/sharedStrings.xml"));
+    const std::optional<QByteArray> part = archive.Read("xl/sharedStrings.xml");
     if (!part) {
         return strings;
     }
@@ -204,9 +225,8 @@ std::vector<std::string> SharedStrings(Archive& archive) {
 // The part of the workbook's first sheet, found through the workbook and its relationships.
 QString FirstSheetPart(Archive& archive) {
     const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
-    const std::optional<QByteArray> workbook = archive.Read(QStringLiteral("xl/workbook.xml"));
-    const std::optional<QByteArray> rels =
-        archive.Read(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const std::optional<QByteArray> workbook = archive.Read("xl/workbook.xml");
+    const std::optional<QByteArray> rels = archive.Read("xl/_rels/workbook.xml.rels");
     if (!workbook || !rels) {
         return fallback;
     }
@@ -243,7 +263,7 @@ QString FirstSheetPart(Archive& archive) {
 CellGrid ReadXlsx(Archive& archive) {
     const std::vector<std::string> strings = SharedStrings(archive);
     const QString partName = FirstSheetPart(archive);
-    const std::optional<QByteArray> part = archive.Read(partName);
+    const std::optional<QByteArray> part = archive.Read(partName.toUtf8().constData());
     if (!part) {
         Damaged("в книге нет листа");
     }
@@ -258,8 +278,7 @@ CellGrid ReadXlsx(Archive& archive) {
         }
         if (xml.name() == u"row") {
             bool ok = false;
-            const std::uint64_t number =
-                xml.attributes().value(QLatin1String("r")).toULongLong(&ok);
+            const std::uint64_t number = Attribute(xml, QLatin1StringView("r")).toULongLong(&ok);
             row = ok && number > row ? number : row + 1;
             nextColumn = 0;
             continue;
@@ -270,7 +289,7 @@ CellGrid ReadXlsx(Archive& archive) {
         // The reference gives the column; the row is the enclosing row's.
         std::uint32_t column = nextColumn;
         std::uint64_t referencedRow = 0;
-        const QStringView reference = xml.attributes().value(QLatin1String("r"));
+        const QStringView reference = Attribute(xml, QLatin1StringView("r"));
         if (!reference.isEmpty() && !ParseReference(reference, column, referencedRow)) {
             Damaged("неверная ссылка на ячейку");
         }
@@ -278,7 +297,7 @@ CellGrid ReadXlsx(Archive& archive) {
         if (nextColumn > kMaxColumns) {
             Damaged("в строке больше 16384 ячеек");
         }
-        const QString type = xml.attributes().value(QLatin1String("t")).toString();
+        const QString type = Attribute(xml, QLatin1StringView("t")).toString();
         QString value;
         bool hasValue = false;
         // The cell's value: <v>, or <is> with its <t> runs for an inline string.
@@ -332,7 +351,7 @@ QString OdsCellText(QXmlStreamReader& xml) {
                 }
             } else if (xml.name() == u"s") {
                 bool ok = false;
-                const int count = xml.attributes().value(QLatin1String("c")).toInt(&ok);
+                const int count = Attribute(xml, QLatin1StringView("c")).toInt(&ok);
                 text += QString(ok ? std::clamp(count, 1, 1000) : 1, u' ');
             } else if (xml.name() == u"tab") {
                 text += u'\t';
@@ -353,12 +372,12 @@ QString OdsCellText(QXmlStreamReader& xml) {
 
 std::uint64_t Repeat(const QXmlStreamReader& xml, const char* attribute) {
     bool ok = false;
-    const qulonglong count = xml.attributes().value(QLatin1String(attribute)).toULongLong(&ok);
+    const qulonglong count = Attribute(xml, QLatin1StringView(attribute)).toULongLong(&ok);
     return ok && count > 0 ? count : 1;
 }
 
 CellGrid ReadOds(Archive& archive) {
-    const std::optional<QByteArray> part = archive.Read(QStringLiteral("content.xml"));
+    const std::optional<QByteArray> part = archive.Read("content.xml");
     if (!part) {
         Damaged("в книге нет содержимого");
     }
@@ -401,17 +420,17 @@ CellGrid ReadOds(Archive& archive) {
                 continue;
             }
             const std::uint64_t repeat = Repeat(xml, "number-columns-repeated");
-            const QString type = xml.attributes().value(QLatin1String("value-type")).toString();
+            const QString type = Attribute(xml, QLatin1StringView("value-type")).toString();
             QString value;
             if (type == u"float" || type == u"percentage" || type == u"currency") {
                 value = QString::fromStdString(
-                    NumberCellText(xml.attributes().value(QLatin1String("value"))));
+                    NumberCellText(Attribute(xml, QLatin1StringView("value"))));
             } else if (type == u"date") {
-                value = xml.attributes().value(QLatin1String("date-value")).toString();
+                value = Attribute(xml, QLatin1StringView("date-value")).toString();
             } else if (type == u"time") {
-                value = xml.attributes().value(QLatin1String("time-value")).toString();
+                value = Attribute(xml, QLatin1StringView("time-value")).toString();
             } else if (type == u"boolean") {
-                value = xml.attributes().value(QLatin1String("boolean-value")).toString();
+                value = Attribute(xml, QLatin1StringView("boolean-value")).toString();
             }
             const QString text = OdsCellText(xml);
             if (value.isEmpty()) {
@@ -456,16 +475,16 @@ CellGrid ReadFirstSheet(std::string_view bytes) {
         throw EInputError("Файл не похож на книгу XLSX или ODS");
     }
     Archive archive(bytes);
-    if (const std::optional<QByteArray> mimetype = archive.Read(QStringLiteral("mimetype"))) {
+    if (const std::optional<QByteArray> mimetype = archive.Read("mimetype")) {
         if (mimetype->startsWith("application/vnd.oasis.opendocument.spreadsheet")) {
             return ReadOds(archive);
         }
         throw EInputError("Файл не похож на книгу XLSX или ODS: это другой документ");
     }
-    if (archive.Has(QStringLiteral("xl/workbook.xml"))) {
+    if (archive.Has("xl/workbook.xml")) {
         return ReadXlsx(archive);
     }
-    if (archive.Has(QStringLiteral("content.xml"))) {
+    if (archive.Has("content.xml")) {
         return ReadOds(archive);
     }
     throw EInputError("Файл не похож на книгу XLSX или ODS: в архиве нет листа");

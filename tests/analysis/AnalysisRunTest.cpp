@@ -9,6 +9,7 @@
 
 #include "Exceptions.h"
 #include "NumberText.h"
+#include "RunFailures.h"
 #include "ScriptedSurroundings.h"
 
 namespace trevian {
@@ -127,41 +128,32 @@ TEST_F(AnalysisRunTest, CancellingEveryPromptAnalysesTheDefaults) {
               (Lines{"Заболеваемость имеет тенденцию к повышению", "тенденция стабильная"}));
 }
 
+Answers AnswersOf(const testing::RunFailure& failure) {
+    return Answers(failure.answers.begin(), failure.answers.end());
+}
+
+// The run asks for nothing after the entry it refuses: one answer more would be left unused, one
+// prompt more would find no answer.
 TEST_F(AnalysisRunTest, EntryErrorsLeaveTheRunBeforeAnyOutput) {
-    struct Case {
-        Answers answers;
-        std::string message;
-        std::size_t promptsShown;
-    };
-    const std::vector<Case> cases = {
-        {{"abc"}, "'abc' is not a valid integer value", 1},
-        {{"1999", "2002 "}, "'2002 ' is not a valid integer value", 2},
-        {{""}, "'' is not a valid integer value", 1},
-        {{"1999", "2002", "10", "x1", "13", "15"}, "'x1' is not a valid floating point value", 4},
-        {{"1999", "2002", "1E39", "12", "13", "15"}, "Floating point overflow", 3},
-        {{"2002", "1999"}, "Invalid floating point operation", 2},
-        {{"2000", "2000", "5"}, "Invalid floating point operation", 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(RunToError(c.answers), c.message);
-        EXPECT_EQ(surroundings->prompts.size(), c.promptsShown);
+    for (const testing::RunFailure& failure :
+         testing::RunFailures(testing::FailureStage::BeforeOutput)) {
+        SCOPED_TRACE(failure.name);
+        Answers answers = AnswersOf(failure);
+        answers.push_back("13");
+        EXPECT_EQ(RunToError(answers), failure.message);
+        EXPECT_EQ(surroundings->prompts.size(), failure.answers.size());
+        EXPECT_EQ(surroundings->UnusedAnswers(), 1u);
         EXPECT_TRUE(surroundings->NothingAppended());
     }
 }
 
 TEST_F(AnalysisRunTest, ZeroTrendAtTheFirstYearKeepsTheRowsAndCoefficients) {
-    struct Case {
-        Answers answers;
-        std::string message;
-    };
-    const std::vector<Case> cases = {
-        {{"2001", "2003", "0", "1", "2"}, "Floating point division by zero"},
-        {{"2001", "2003", "0", "0", "0"}, "Invalid floating point operation"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        EXPECT_EQ(RunToError(c.answers), c.message);
+    const std::vector<testing::RunFailure> failures =
+        testing::RunFailures(testing::FailureStage::AfterCoefficients);
+    ASSERT_EQ(failures.size(), 2u);
+    for (const testing::RunFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        EXPECT_EQ(RunToError(AnswersOf(failure)), failure.message);
         EXPECT_EQ(surroundings->Column(ResultTarget::Years), (Lines{"2001", "2002", "2003"}));
         EXPECT_EQ(surroundings->Column(ResultTarget::Deviation).size(), 3u);
         EXPECT_EQ(surroundings->points[0].size(), 3u);
@@ -205,6 +197,9 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     }
     EXPECT_EQ(recorded, appended);
     EXPECT_TRUE(record.errors.empty());
+    ASSERT_TRUE(record.statistics.has_value());
+    EXPECT_EQ(record.statistics->count, 4);
+    EXPECT_NEAR(*record.statistics->linear.b.value, 1.6, 1e-12);
 
     RunToError({"2001", "2003", "1", "0", "-1"});
     EXPECT_EQ(record.values, (std::vector<float>{1, 0, -1}));
@@ -216,6 +211,7 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.lastYear, 2002);
     EXPECT_EQ(record.values, (std::vector<float>{10}));
     EXPECT_TRUE(record.trend.empty());
+    EXPECT_FALSE(record.statistics.has_value());
     EXPECT_TRUE(record.lines.empty());
     EXPECT_EQ(record.errors,
               (std::vector<std::string>{"'x1' is not a valid floating point value"}));
@@ -225,15 +221,38 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.errors, (std::vector<std::string>{"'abc' is not a valid integer value"}));
 }
 
+TEST_F(AnalysisRunTest, WithoutStatisticsTheRunShowsTheSameAndLeavesThemOut) {
+    const Answers answers{"1999", "2002", "10", "12", "13", "15"};
+    Run(answers);
+    const RunRecord withStatistics = record;
+    ASSERT_TRUE(withStatistics.statistics.has_value());
+
+    RunContext quiet = context;
+    quiet.withStatistics = false;
+    ScriptedSurroundings bare(answers);
+    RunRecord without;
+    RunAnalysis(bare, quiet, without);
+    EXPECT_FALSE(without.statistics.has_value());
+    EXPECT_EQ(without.lines, withStatistics.lines);
+    EXPECT_EQ(without.values, withStatistics.values);
+    EXPECT_EQ(without.trend, withStatistics.trend);
+    EXPECT_EQ(bare.log, surroundings->log);
+}
+
 TEST_F(AnalysisRunTest, PeriodsLongerThanThirtyYearsAreRefusedBeforeTheValues) {
-    const std::vector<std::pair<std::string, std::string>> periods = {
-        {"1999", "2029"}, {"1900", "2100"}, {"-2147483648", "2147483647"}, {"0", "2147483647"}};
-    for (const auto& [first, last] : periods) {
-        SCOPED_TRACE(first + ".." + last);
-        EXPECT_EQ(RunToError({first, last}), "Период анализа не может превышать 30 лет");
+    int periods = 0;
+    for (const testing::RunFailure& failure : testing::RunFailures()) {
+        if (failure.message != "Период анализа не может превышать 30 лет") {
+            continue;
+        }
+        SCOPED_TRACE(failure.name);
+        ++periods;
+        ASSERT_EQ(failure.answers.size(), 2u);
+        EXPECT_EQ(RunToError(AnswersOf(failure)), failure.message);
         EXPECT_EQ(surroundings->prompts.size(), 2u);
         EXPECT_TRUE(surroundings->NothingAppended());
     }
+    EXPECT_GE(periods, 4);
 }
 
 TEST_F(AnalysisRunTest, ExtremeReversedPeriodIsAnInvalidOperation) {

@@ -256,12 +256,11 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
                     column(ResultTarget::Conclusions, 0),
                     column(ResultTarget::Conclusions, 1),
                     error};
-    // The statistics of what the window stored, when it stored every year.
-    if (record.values.size() == typed.size()) {
-        const TrendStatistics statistics = ComputeTrendStatistics(record.values);
-        const LinearFitStatistics& linear = statistics.linear;
-        const LogLinearFitStatistics& logLinear = statistics.logLinear;
-        const MannKendallStatistics& mannKendall = statistics.mannKendall;
+    // The statistics the window's run kept, once it computed the trend.
+    if (record.statistics) {
+        const LinearFitStatistics& linear = record.statistics->linear;
+        const LogLinearFitStatistics& logLinear = record.statistics->logLinear;
+        const MannKendallStatistics& mannKendall = record.statistics->mannKendall;
         for (const Figure* figure :
              {&linear.bStandardError, &linear.bLower, &linear.bUpper, &linear.t, &linear.p,
               &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,16 +75,19 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTest,
                                            FullStopCase{"x/", "x/."}, FullStopCase{"7", "7."},
                                            FullStopCase{"темп роста", "темп роста."}));
 
-TEST(ExceptionFrom, KeepsOurMessageAndEmptiesAnyOther) {
-    EXPECT_EQ(
-        ExceptionFrom(std::make_exception_ptr(EConvertError("'x' is not a valid integer value")))
-            .Message(),
-        "'x' is not a valid integer value");
-    EXPECT_EQ(ExceptionFrom(std::make_exception_ptr(EOverflow())).Message(),
-              "Floating point overflow");
-    EXPECT_EQ(ExceptionFrom(std::make_exception_ptr(std::runtime_error("boom"))).Message(), "");
-    EXPECT_EQ(ExceptionFrom(std::make_exception_ptr(42)).Message(), "");
-    EXPECT_EQ(ExceptionFrom(nullptr).Message(), "");
+TEST(ExceptionToShow, KeepsOurMessageEmptiesAnyOtherAndDropsTheAbort) {
+    const auto shown = [](std::exception_ptr error) {
+        const std::optional<Exception> exception = ExceptionToShow(error);
+        EXPECT_TRUE(exception.has_value());
+        return exception ? exception->Message() : std::string("(nothing)");
+    };
+    EXPECT_EQ(shown(std::make_exception_ptr(EConvertError("'x' is not a valid integer value"))),
+              "'x' is not a valid integer value");
+    EXPECT_EQ(shown(std::make_exception_ptr(EOverflow())), "Floating point overflow");
+    EXPECT_EQ(shown(std::make_exception_ptr(std::runtime_error("boom"))), "");
+    EXPECT_EQ(shown(std::make_exception_ptr(42)), "");
+    EXPECT_FALSE(ExceptionToShow(nullptr).has_value());
+    EXPECT_FALSE(ExceptionToShow(std::make_exception_ptr(EAbort())).has_value());
 }
 
 void ExpectSingleOkApplicationModal(QWidget& dialog) {

@@ -67,6 +67,21 @@ TEST_P(DispatchFailureTest, DispatchCalledDirectlyDoesTheSame) {
     EXPECT_TRUE(after);
 }
 
+// What escapes start-up reaches the same handler from the program's last catch.
+TEST_P(DispatchFailureTest, AFailureCaughtOutsideAnyHandlerIsTreatedTheSameWay) {
+    ModalDriver driver;
+    if (GetParam().box) {
+        driver.ExpectMessageBox(kTestTitle, *GetParam().box, QMessageBox::Critical).Accept();
+    }
+    driver.Run([&] {
+        try {
+            GetParam().fail();
+        } catch (...) {
+            ReportHandlerException(std::current_exception());
+        }
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Exceptions, DispatchFailureTest,
     ::testing::Values(FailureCase{"ConvertError",

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Dispatch.h"
 #include "HintTracker.h"
 #include "QtPrinters.h"
 #include "ToolTips.h"
@@ -66,7 +67,7 @@ TEST(HintOf, StopsAtTheWindowBoundary) {
 
 class HintTracking : public ::testing::Test {
 protected:
-    // The application object of the test, so that OnHint and Hint are the test's own.
+    // The application object of the test, so that its hint and its signal are the test's own.
     TApplication application{*static_cast<QApplication*>(QCoreApplication::instance())};
     HintedWindow w;
     QWidget* underMouse = nullptr;
@@ -75,7 +76,8 @@ protected:
     void SetUp() override {
         application.Initialize();
         application.Hints()->SetWidgetSource([this] { return underMouse; });
-        application.OnHint = [this] { seen.push_back(application.Hint()); };
+        Bind(&application, &TApplication::hintChanged, &w.window,
+             [this](const QString& hint) { seen.push_back(hint); });
     }
 
     void Point(QWidget* widget) {
@@ -106,16 +108,49 @@ TEST_F(HintTracking, IsUpdatedWhenTheEventLoopRunsOutOfWork) {
     EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("панель")});
 }
 
-TEST_F(HintTracking, AHandlerMayReplaceItselfWhileItRuns) {
+TEST_F(HintTracking, AFollowerMayReplaceItselfWhileItRuns) {
+    QObject follower;
+    std::vector<QString> heard;
     int replaced = 0;
-    application.OnHint = [&] {
-        seen.push_back(application.Hint());
-        application.OnHint = [&] { ++replaced; };
-    };
+    QMetaObject::Connection first;
+    first = Bind(&application, &TApplication::hintChanged, &follower, [&] {
+        heard.push_back(application.Hint());
+        QObject::disconnect(first);
+        Bind(&application, &TApplication::hintChanged, &follower, [&] { ++replaced; });
+    });
     Point(w.button);
     Point(w.bare);
-    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("Нажмите для начала анализа")});
+    EXPECT_EQ(heard, std::vector<QString>{QStringLiteral("Нажмите для начала анализа")});
     EXPECT_EQ(replaced, 1);
+}
+
+// Every window follows the hint on its own: a second one takes nothing from the first, and one
+// that goes away leaves the others following.
+TEST_F(HintTracking, EveryFollowerHearsEachChangeAndOneGoingLeavesTheRest) {
+    auto second = std::make_unique<QObject>();
+    std::vector<QString> heardBySecond;
+    Bind(&application, &TApplication::hintChanged, second.get(),
+         [&](const QString& hint) { heardBySecond.push_back(hint); });
+    Point(w.button);
+    Point(w.inner);
+    second.reset();
+    Point(w.bare);
+    EXPECT_EQ(heardBySecond, (std::vector<QString>{QStringLiteral("Нажмите для начала анализа"),
+                                                   QStringLiteral("панель")}));
+    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("Нажмите для начала анализа"),
+                                          QStringLiteral("панель"), QString()}));
+}
+
+// A follower's exception goes to the error box's handler, and the others still hear the change.
+TEST_F(HintTracking, AFollowerThatThrowsDoesNotStopTheOthers) {
+    QObject thrower;
+    Bind(&application, &TApplication::hintChanged, &thrower, [] { throw EAbort(); });
+    std::vector<QString> after;
+    Bind(&application, &TApplication::hintChanged, &thrower,
+         [&](const QString& hint) { after.push_back(hint); });
+    Point(w.button);
+    EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("Нажмите для начала анализа")});
+    EXPECT_EQ(after, std::vector<QString>{QStringLiteral("Нажмите для начала анализа")});
 }
 
 // The default source is the real mouse: on the offscreen platform QCursor::setPos moves the

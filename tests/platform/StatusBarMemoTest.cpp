@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 #include "StatusBar.h"
 #include "WidgetImage.h"
+#include "ui_StatusBarForm.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,9 +22,9 @@ namespace {
 
 TEST(TStatusBar, StartsWithoutPanelsOutOfSimpleModeWithASizeGrip) {
     TStatusBar bar;
-    EXPECT_FALSE(bar.SimplePanel());
+    EXPECT_FALSE(bar.simplePanel());
     EXPECT_TRUE(bar.isSizeGripEnabled());
-    EXPECT_TRUE(bar.SimpleText().isEmpty());
+    EXPECT_TRUE(bar.simpleText().isEmpty());
     EXPECT_TRUE(bar.currentMessage().isEmpty());
     EXPECT_TRUE(bar.findChildren<QLabel*>().isEmpty());
     EXPECT_TRUE(bar.toolTip().isEmpty());
@@ -35,15 +36,15 @@ TEST(TStatusBar, StoresTheSimpleTextButDrawsItOnlyInSimpleMode) {
     TStatusBar empty;
     empty.resize(770, 19);
 
-    bar.SetSimpleText(QStringLiteral("Нажмите для начала анализа"));
-    EXPECT_EQ(bar.SimpleText(), QStringLiteral("Нажмите для начала анализа"));
+    bar.setSimpleText(QStringLiteral("Нажмите для начала анализа"));
+    EXPECT_EQ(bar.simpleText(), QStringLiteral("Нажмите для начала анализа"));
     EXPECT_TRUE(bar.currentMessage().isEmpty());
     EXPECT_EQ(testing::RenderWidget(bar), testing::RenderWidget(empty));
 
     // The same comparison tells when the text is drawn.
-    bar.SetSimplePanel(true);
+    bar.setSimplePanel(true);
     EXPECT_NE(testing::RenderWidget(bar), testing::RenderWidget(empty));
-    bar.SetSimplePanel(false);
+    bar.setSimplePanel(false);
     EXPECT_EQ(testing::RenderWidget(bar), testing::RenderWidget(empty));
 }
 
@@ -51,8 +52,17 @@ TEST(TStatusBar, TakesItsSettingsAsPropertiesForTheFormFile) {
     TStatusBar bar;
     EXPECT_TRUE(bar.setProperty("simpleText", QStringLiteral("подсказка")));
     EXPECT_TRUE(bar.setProperty("simplePanel", true));
-    EXPECT_EQ(bar.SimpleText(), QStringLiteral("подсказка"));
-    EXPECT_TRUE(bar.SimplePanel());
+    EXPECT_EQ(bar.simpleText(), QStringLiteral("подсказка"));
+    EXPECT_TRUE(bar.simplePanel());
+}
+
+// uic turns the properties of a form file into calls of the setters by Qt's names.
+TEST(TStatusBar, AFormThatSetsItsPropertiesCompilesAndAppliesThem) {
+    QWidget form;
+    Ui::StatusBarForm ui;
+    ui.setupUi(&form);
+    EXPECT_EQ(ui.StatusBar1->simpleText(), QStringLiteral("подсказка"));
+    EXPECT_TRUE(ui.StatusBar1->simplePanel());
 }
 
 struct AppendCase {

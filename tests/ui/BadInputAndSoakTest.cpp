@@ -60,8 +60,9 @@ TEST_F(WindowScenarioTest, SoakOfAThousandRuns) {
               static_cast<double>(points - 1));
 
     // Still answering: the help window opens and one more run works.
-    Find<QPushButton>("Button2")->click();
-    EXPECT_TRUE(Form2->isVisible());
+    TForm2* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
     RunThroughWindow(driver, scenarios[0], outcomes[0]);
     EXPECT_EQ(Lines(7).mid(Lines(7).size() - 2), outcomes[0].lines[6]);
 }

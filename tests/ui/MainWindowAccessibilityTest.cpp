@@ -166,7 +166,9 @@ TEST_F(MainWindowTest, ColumnTextsAreReadableThroughTheTextInterface) {
 }
 
 TEST_F(MainWindowTest, HelpTextBoxIsNamedAndReadable) {
-    TMemo* help = Form2->findChild<TMemo*>("Memo1");
+    TForm2* window = OpenHelp();
+    ASSERT_NE(window, nullptr);
+    TMemo* help = window->findChild<TMemo*>("Memo1");
     ASSERT_NE(help, nullptr);
     QAccessibleInterface* iface = Accessible(help);
     ASSERT_NE(iface, nullptr);

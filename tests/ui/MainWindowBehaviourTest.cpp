@@ -111,21 +111,21 @@ TEST_F(MainWindowBehaviourTest, HintUnderTheMouseIsStoredInTheStatusBarButNotSho
     hints->SetWidgetSource([&under] { return under; });
 
     LetTheLoopIdle();
-    EXPECT_EQ(status->SimpleText(), "Нажмите для начала анализа");
+    EXPECT_EQ(status->simpleText(), "Нажмите для начала анализа");
     EXPECT_TRUE(status->currentMessage().isEmpty());
-    EXPECT_FALSE(status->SimplePanel());
+    EXPECT_FALSE(status->simplePanel());
 
     under = Memo(7);
     LetTheLoopIdle();
-    EXPECT_EQ(status->SimpleText(), "");
+    EXPECT_EQ(status->simpleText(), "");
 
     under = Memo(2);
     LetTheLoopIdle();
-    EXPECT_EQ(status->SimpleText(), "Здесь информация о реальной заболеваемости");
+    EXPECT_EQ(status->simpleText(), "Здесь информация о реальной заболеваемости");
 
     under = nullptr;
     LetTheLoopIdle();
-    EXPECT_EQ(status->SimpleText(), "");
+    EXPECT_EQ(status->simpleText(), "");
     hints->SetWidgetSource(nullptr);
 }
 
@@ -175,11 +175,24 @@ TEST_F(MainWindowBehaviourTest, ClickingTheLinkHandsItsCurrentCaptionToTheDeskto
     EXPECT_EQ(catcher.opened[1], QUrl::fromUserInput("https://other.example/путь"));
 }
 
-TEST_F(MainWindowBehaviourTest, HelpWindowIsShownOnceAndKeepsItsText) {
-    QPushButton* help = Find<QPushButton>("Button2");
-    TMemo* text = Form2->findChild<TMemo*>("Memo1");
+TEST_F(MainWindowBehaviourTest, HelpWindowIsMadeOnTheFirstClickShownOnceAndKeepsItsText) {
+    QPushButton* help = HelpButton();
+    const auto helpWindows = [] {
+        int count = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            count += qobject_cast<TForm2*>(window) != nullptr;
+        }
+        return count;
+    };
+    // Nothing of it exists before it is asked for.
+    EXPECT_EQ(Form1->HelpWindow(), nullptr);
+    EXPECT_EQ(helpWindows(), 0);
+
+    help->click();
+    TForm2* helpWindow = Form1->HelpWindow();
+    ASSERT_NE(helpWindow, nullptr);
+    TMemo* text = helpWindow->findChild<TMemo*>("Memo1");
     ASSERT_NE(text, nullptr);
-    EXPECT_FALSE(Form2->isVisible());
     EXPECT_EQ(text->Lines(),
               (QStringList{"Программа вычисляет анализ многолетней динамики.",
                            "Хотя её возможно использовать и для годовой динамики заболеваемости.",
@@ -190,30 +203,26 @@ TEST_F(MainWindowBehaviourTest, HelpWindowIsShownOnceAndKeepsItsText) {
                            "степень выражености тенденции.",
                            "Техническая поддержка и вопрсы по адрессу:    http://example.org"}));
 
+    EXPECT_TRUE(helpWindow->isVisible());
+    EXPECT_FALSE(helpWindow->isModal());
+    EXPECT_FALSE(helpWindow->isAncestorOf(Form1) || Form1->isAncestorOf(helpWindow));
     help->click();
-    EXPECT_TRUE(Form2->isVisible());
-    EXPECT_FALSE(Form2->isModal());
-    help->click();
-    const auto helpWindows = [] {
-        int count = 0;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            count += qobject_cast<TForm2*>(window) != nullptr && window->isVisible();
-        }
-        return count;
-    };
+    EXPECT_EQ(Form1->HelpWindow(), helpWindow);
     EXPECT_EQ(helpWindows(), 1);
+    EXPECT_TRUE(helpWindow->isVisible());
 
     QTest::keyClicks(text, "note 1 ");
     const QString typed = text->toPlainText();
-    Form2->close();
-    EXPECT_FALSE(Form2->isVisible());
+    helpWindow->close();
+    EXPECT_FALSE(helpWindow->isVisible());
     EXPECT_TRUE(Form1->isVisible());
     help->click();
-    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(Form1->HelpWindow(), helpWindow);
+    EXPECT_TRUE(helpWindow->isVisible());
     EXPECT_EQ(text->toPlainText(), typed);
     EXPECT_TRUE(typed.contains("note 1 "));
-    EXPECT_EQ(Form2->windowTitle(), "Справка");
-    EXPECT_EQ(Form2->size(), QSize(410, 138));
+    EXPECT_EQ(helpWindow->windowTitle(), "Справка");
+    EXPECT_EQ(helpWindow->size(), QSize(410, 138));
     EXPECT_EQ(text->geometry(), QRect(8, 8, 393, 121));
 }
 

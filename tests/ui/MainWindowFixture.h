@@ -26,22 +26,19 @@
 
 namespace trevian::testing {
 
-// A fresh main window and help window for each test, shown, with the run-time's math error
-// report going to its own box as in the program.
+// A fresh main window for each test, shown, with the run-time's math error report going to its
+// own box as in the program. The help window comes with the first click on "Справка".
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Form1 = new TForm1();
-        Form2 = new TForm2();
         Form1->show();
         QCoreApplication::processEvents();
     }
 
     void TearDown() override {
-        delete Form2;
         delete Form1;
         Form1 = nullptr;
-        Form2 = nullptr;
     }
 
     template <class Control> Control* Find(const char* name) const {
@@ -61,6 +58,14 @@ protected:
     }
     TChart* Chart() const { return Find<TChart>("Chart1"); }
     QPushButton* StartButton() const { return Find<QPushButton>("Button1"); }
+    QPushButton* HelpButton() const { return Find<QPushButton>("Button2"); }
+
+    // The help window as a click on "Справка" opens it.
+    TForm2* OpenHelp() const {
+        HelpButton()->click();
+        EXPECT_NE(Form1->HelpWindow(), nullptr);
+        return Form1->HelpWindow();
+    }
 
     static QString AppTitle() { return Application->Title(); }
     static QString ExecutableName() {

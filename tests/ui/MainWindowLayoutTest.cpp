@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, InitialTextsHeaderSectionsAndEmptyChart) {
     EXPECT_TRUE(Chart()->backWallTransparent());
 
     const TStatusBar* status = Find<TStatusBar>("StatusBar1");
-    EXPECT_FALSE(status->SimplePanel());
+    EXPECT_FALSE(status->simplePanel());
     EXPECT_TRUE(status->isSizeGripEnabled());
 }
 

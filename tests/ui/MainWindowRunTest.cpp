@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "RunFailures.h"
 #include "RunHistory.h"
 
 namespace trevian::testing {
@@ -97,32 +98,22 @@ TEST_F(MainWindowTest, EntryErrorsShowTheErrorBoxAndKeepTheContent) {
     ClickStart(driver);
     const auto before = AllLines();
 
-    struct Case {
-        QStringList answers;
-        QString text;
-    };
-    const std::vector<Case> cases = {
-        {{"abc"}, "'abc' is not a valid integer value."},
-        {{""}, "'' is not a valid integer value."},
-        {{"1999", "2002", "10", "x"}, "'x' is not a valid floating point value."},
-        {{"1999", "2002", "1E39"}, "Floating point overflow."},
-        {{"2002", "1999"}, "Invalid floating point operation."},
-        {{"2000", "2000", "7"}, "Invalid floating point operation."},
-        {{"1999", "2029"}, "Период анализа не может превышать 30 лет."},
-        {{"-2147483648", "2147483647"}, "Период анализа не может превышать 30 лет."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
+    for (const RunFailure& failure : RunFailures(FailureStage::BeforeOutput)) {
+        SCOPED_TRACE(failure.name);
         const QStringList defaults = {"1999", "2002"};
-        for (int i = 0; i < c.answers.size(); ++i) {
+        QStringList answers;
+        for (const std::string& answer : failure.answers) {
+            answers << QString::fromStdString(answer);
+        }
+        for (int i = 0; i < answers.size(); ++i) {
             const QString prompt = i == 0 ? "Введите с какого года производить анализ"
                                    : i == 1 ? "Введите по какой года производить анализ"
                                             : "Введите заболеваемость за очередной год";
             const QString defaultText =
-                i < 2 ? defaults[i] : QString::number(c.answers[0].toInt() + i - 2);
-            ExpectAnswer(driver, prompt, defaultText, c.answers[i]);
+                i < 2 ? defaults[i] : QString::number(answers[0].toInt() + i - 2);
+            ExpectAnswer(driver, prompt, defaultText, answers[i]);
         }
-        ExpectErrorBox(driver, c.text);
+        ExpectErrorBox(driver, QString::fromStdString(failure.message) + ".");
         ClickStart(driver);
         EXPECT_EQ(AllLines(), before);
         EXPECT_EQ(Chart()->Series(0)->Count(), 4);
@@ -135,17 +126,21 @@ TEST_F(MainWindowTest, EntryErrorsShowTheErrorBoxAndKeepTheContent) {
 }
 
 TEST_F(MainWindowTest, ZeroTrendAtTheFirstYearKeepsRowsAndCoefficients) {
-    struct Case {
-        QStringList values;
-        QString text;
-    };
-    for (const Case& c : {Case{{"0", "1", "2"}, "Floating point division by zero."},
-                          Case{{"0", "0", "0"}, "Invalid floating point operation."}}) {
-        SCOPED_TRACE(c.text.toStdString());
+    const std::vector<RunFailure> failures = RunFailures(FailureStage::AfterCoefficients);
+    ASSERT_EQ(failures.size(), 2u);
+    for (const RunFailure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        ASSERT_EQ(failure.answers.size(), 5u);
+        ASSERT_EQ(failure.answers[0], "2001");
+        ASSERT_EQ(failure.answers[1], "2003");
         const auto before = AllLines();
         ModalDriver driver;
-        ExpectRun(driver, "2001", "2003", c.values);
-        ExpectErrorBox(driver, c.text);
+        QStringList values;
+        for (std::size_t i = 2; i < failure.answers.size(); ++i) {
+            values << QString::fromStdString(failure.answers[i]);
+        }
+        ExpectRun(driver, "2001", "2003", values);
+        ExpectErrorBox(driver, QString::fromStdString(failure.message) + ".");
         ClickStart(driver);
         const QStringList years = {"2001", "2002", "2003"};
         EXPECT_EQ(Lines(1), before[0] + years);

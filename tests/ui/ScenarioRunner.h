@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "RunFailures.h"
 #include "ScriptedSurroundings.h"
 
 namespace trevian::testing {
@@ -85,53 +86,25 @@ protected:
     }
 };
 
-inline std::string Repeat(char digit, std::size_t count) {
-    return std::string(count, digit);
-}
-
 // Good runs and every kind of failing entry.
 inline std::vector<Scenario> MixedScenarios() {
     std::vector<std::string> thirtyYears = {"1991", "2020"};
     for (int i = 0; i < 30; ++i) {
         thirtyYears.push_back(std::to_string(200 - 3 * i) + ".25");
     }
-    const std::string invalid = "Invalid floating point operation";
-    const std::string overflow = "Floating point overflow";
-    const std::string tooLong = "Период анализа не может превышать 30 лет";
-    const auto notInteger = [](const std::string& text) {
-        return "'" + text + "' is not a valid integer value";
-    };
-    const auto notReal = [](const std::string& text) {
-        return "'" + text + "' is not a valid floating point value";
-    };
-    return {
+    std::vector<Scenario> scenarios = {
         {"four years", {"1999", "2002", "10", "12", "13", "15"}, {}},
         {"five years", {"1999", "2003", "100", "90", "85", "70", "60"}, {}},
         {"thirty years", thirtyYears, {}},
         {"two years", {"2001", "2002", "12.3", "12.5"}, {}},
         {"hexadecimal and spaced years", {" $7CF", "0x7D2", "1", "2", "3", " 4"}, {}},
-        {"not an integer", {"abc"}, notInteger("abc")},
-        {"empty year", {""}, notInteger("")},
-        {"year with a trailing space", {"1999", "2002 "}, notInteger("2002 ")},
-        {"year out of range", {"2147483648"}, notInteger("2147483648")},
-        {"255 digits as a year", {Repeat('1', 255)}, notInteger(Repeat('1', 255))},
-        {"not a number", {"1999", "2002", "10", "12,5"}, notReal("12,5")},
-        {"empty value", {"1999", "2002", "10", ""}, notReal("")},
-        {"value beyond single precision", {"1999", "2002", "1E39"}, overflow},
-        {"255 digits as a value", {"2001", "2002", Repeat('9', 255)}, overflow},
-        {"last year before the first", {"2002", "1999"}, invalid},
-        {"one year", {"2000", "2000", "5"}, invalid},
-        {"zero trend at the first year",
-         {"2001", "2003", "0", "1", "2"},
-         "Floating point division by zero"},
-        {"all zero", {"2001", "2003", "0", "0", "0"}, invalid},
-        {"trend changes sign", {"2001", "2003", "1", "0", "-1"}, invalid},
-        {"thirty-one years", {"1990", "2020"}, tooLong},
-        {"the whole 32-bit range", {"-2147483648", "2147483647"}, tooLong},
-        {"reversed 32-bit extremes", {"2147483647", "-2147483648"}, invalid},
         {"the lowest years", {"-2147483648", "-2147483647", "7", "8"}, {}},
         {"the highest years", {"2147483646", "2147483647", "8", "7"}, {}},
     };
+    for (const RunFailure& failure : RunFailures()) {
+        scenarios.push_back({failure.name, failure.answers, failure.message});
+    }
+    return scenarios;
 }
 
 } // namespace trevian::testing

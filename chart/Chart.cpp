@@ -1,6 +1,6 @@
 #include "Chart.h"
 
-#include "Accessibility.h"
+#include "ChartAccessible.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
 
@@ -39,6 +39,7 @@ void TLineSeries::Add(double value, const QString& label, QColor colour) {
     values_.push_back(value);
     labels_.push_back(label);
     colours_.push_back(colour);
+    ribbon_.Added(values_, colours_);
     // A value that is not finite keeps its place on the x axis but takes no part in the range.
     if (std::isfinite(value)) {
         minimum_ = hasFinite_ ? std::min(minimum_, value) : value;
@@ -61,7 +62,7 @@ std::optional<std::pair<double, double>> TLineSeries::ValueRange() const {
 }
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
-    InstallAccessibleInterfaces();
+    InstallChartAccessible();
 }
 
 TChart::~TChart() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChartRibbon.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -28,6 +30,7 @@ public:
     int Count() const { return static_cast<int>(values_.size()); }
     double XValue(int index) const { return index; }
     double YValue(int index) const { return values_.at(static_cast<std::size_t>(index)); }
+    const std::vector<double>& Values() const { return values_; }
     const QString& Label(int index) const { return labels_.at(static_cast<std::size_t>(index)); }
     QColor PointColour(int index) const { return colours_.at(static_cast<std::size_t>(index)); }
     const QString& Title() const { return title_; }
@@ -38,6 +41,7 @@ public:
     bool HasLabels() const { return longestLabel_ >= 0; }
     // The index of the label with the most characters, -1 without labels.
     int LongestLabel() const { return longestLabel_; }
+    const RibbonIndex& Ribbon() const { return ribbon_; }
 
 private:
     TChart& owner_;
@@ -51,6 +55,7 @@ private:
     double maximum_ = 0.0;
     bool hasFinite_ = false;
     int longestLabel_ = -1;
+    RibbonIndex ribbon_;
 };
 
 class TChart : public QWidget {

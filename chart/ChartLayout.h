@@ -46,7 +46,7 @@ struct ChartLayout {
     double SeriesBack(int index, int count) const;
 };
 
-// The widget font made bold, for the title.
+// The widget font two pixels larger, for the title: the same face, not bold.
 QFont ChartTitleFont(const QFont& font);
 
 ChartLayout ComputeChartLayout(const TChart& chart, const QRectF& bounds, const QFont& font);

@@ -24,12 +24,7 @@ constexpr double kFoldSpacing = 4.0;
 constexpr int kShadeFactor = 135;
 constexpr int kEdgeFactor = 170;
 
-// One stretch of finite values drawn in one colour, first to last point inclusive.
-struct Run {
-    int first;
-    int last;
-    QColor colour;
-};
+using Run = RibbonIndex::Run;
 
 class Ribbon {
 public:
@@ -111,26 +106,56 @@ private:
         double bottom;
     };
 
+    // The last point of the run from `first` on that falls in the same pixel column as `first`.
+    // The column is found from the inverse of the x mapping, then settled with the mapping
+    // itself, so each point lands exactly where its own x puts it.
+    int LastInColumn(int first, int last) const {
+        const double column = std::floor(layout_.XPixel(first));
+        const double span = layout_.xMaximum - layout_.xMinimum;
+        const double next =
+            layout_.xMinimum + (column + 1.0 - layout_.front.left()) / layout_.front.width() * span;
+        int end = static_cast<int>(std::clamp(std::ceil(next) - 1.0, static_cast<double>(first),
+                                              static_cast<double>(last)));
+        while (end > first && std::floor(layout_.XPixel(end)) != column) {
+            --end;
+        }
+        while (end < last && std::floor(layout_.XPixel(end + 1)) == column) {
+            ++end;
+        }
+        return end;
+    }
+
     // The extent of the line within each pixel column; a segment counts in the columns of both
     // its ends, so the columns of a continuous line always overlap their neighbours.
     std::vector<Column> Columns(const Run& run) const {
+        struct Span {
+            int first;
+            int last;
+            double x;
+        };
+        std::vector<Span> spans;
+        for (int i = run.first; i <= run.last;) {
+            const int end = LastInColumn(i, run.last);
+            spans.push_back({i, end, std::floor(layout_.XPixel(i)) + 0.5});
+            i = end + 1;
+        }
+        // The y mapping falls as the value rises, so the highest value gives the top pixel.
         std::vector<Column> columns;
-        double previousY = 0;
-        for (int i = run.first; i <= run.last; ++i) {
-            const QPointF point = Point(i);
-            const double x = std::floor(point.x()) + 0.5;
-            if (columns.empty() || x != columns.back().x) {
-                const double from = columns.empty() ? point.y() : previousY;
-                if (!columns.empty()) {
-                    columns.back().top = std::min(columns.back().top, point.y());
-                    columns.back().bottom = std::max(columns.back().bottom, point.y());
-                }
-                columns.push_back({x, std::min(from, point.y()), std::max(from, point.y())});
-            } else {
-                columns.back().top = std::min(columns.back().top, point.y());
-                columns.back().bottom = std::max(columns.back().bottom, point.y());
+        columns.reserve(spans.size());
+        for (std::size_t c = 0; c < spans.size(); ++c) {
+            auto [low, high] =
+                series_.Ribbon().Extent(series_.Values(), spans[c].first, spans[c].last);
+            const auto include = [&low, &high](double value) {
+                low = std::min(low, value);
+                high = std::max(high, value);
+            };
+            if (c > 0) {
+                include(series_.YValue(spans[c - 1].last));
             }
-            previousY = point.y();
+            if (c + 1 < spans.size()) {
+                include(series_.YValue(spans[c + 1].first));
+            }
+            columns.push_back({spans[c].x, layout_.YPixel(high), layout_.YPixel(low)});
         }
         columns.front().x = layout_.XPixel(run.first);
         columns.back().x = layout_.XPixel(run.last);
@@ -185,12 +210,23 @@ private:
 
 } // namespace
 
-void PaintRibbon(QPainter& painter, const TLineSeries& series, const ChartLayout& layout,
-                 double frontDepth, double backDepth) {
-    Ribbon ribbon(painter, series, layout, frontDepth, backDepth);
-    const int count = series.Count();
-    const auto finite = [&series](int i) { return std::isfinite(series.YValue(i)); };
-    int i = 0;
+void RibbonIndex::Added(const std::vector<double>& values, const std::vector<QColor>& colours) {
+    const int count = static_cast<int>(values.size());
+    const auto finite = [&values](int i) {
+        return std::isfinite(values[static_cast<std::size_t>(i)]);
+    };
+    const auto colour = [&colours](int i) { return colours[static_cast<std::size_t>(i)]; };
+
+    // The run that reached the last point is scanned again from its end; one of a single point
+    // took its colour from a point that had not come yet, so it is scanned again whole.
+    int i = scanFrom_;
+    int extendFrom = -1;
+    if (lastRunOpen_) {
+        const Run open = runs_.back();
+        runs_.pop_back();
+        i = open.first;
+        extendFrom = open.last > open.first ? open.last : -1;
+    }
     while (i < count) {
         if (!finite(i)) {
             ++i;
@@ -198,14 +234,78 @@ void PaintRibbon(QPainter& painter, const TLineSeries& series, const ChartLayout
         }
         // A segment takes the colour of the point it leads to, as the points' colours were set.
         const bool joined = i + 1 < count && finite(i + 1);
-        Run run{i, i, series.PointColour(joined ? i + 1 : i)};
-        while (run.last + 1 < count && finite(run.last + 1) &&
-               series.PointColour(run.last + 1) == run.colour) {
+        Run run{i, std::max(i, extendFrom), colour(joined ? i + 1 : i)};
+        extendFrom = -1;
+        while (run.last + 1 < count && finite(run.last + 1) && colour(run.last + 1) == run.colour) {
             ++run.last;
         }
-        ribbon.Paint(run);
+        runs_.push_back(run);
         // A change of colour starts the next stretch at the shared point, so the band stays whole.
-        i = run.last + 1 < count && finite(run.last + 1) ? run.last : run.last + 1;
+        if (run.last + 1 < count && finite(run.last + 1)) {
+            i = run.last;
+        } else {
+            i = run.last + 1;
+        }
+    }
+    lastRunOpen_ = !runs_.empty() && runs_.back().last == count - 1;
+    scanFrom_ = count;
+
+    // Each block that the new point completes, from the smallest up.
+    const int index = count - 1;
+    for (std::size_t level = 0;; ++level) {
+        const int size = 2 << level;
+        if ((index + 1) % size != 0) {
+            break;
+        }
+        if (blocks_.size() == level) {
+            blocks_.emplace_back();
+        }
+        const int start = index + 1 - size;
+        std::pair<double, double> extent;
+        if (level == 0) {
+            const double a = values[static_cast<std::size_t>(start)];
+            const double b = values[static_cast<std::size_t>(start + 1)];
+            extent = {std::min(a, b), std::max(a, b)};
+        } else {
+            const auto& halves = blocks_[level - 1];
+            const auto& left = halves[static_cast<std::size_t>(start / (size / 2))];
+            const auto& right = halves[static_cast<std::size_t>(start / (size / 2) + 1)];
+            extent = {std::min(left.first, right.first), std::max(left.second, right.second)};
+        }
+        blocks_[level].push_back(extent);
+    }
+}
+
+std::pair<double, double> RibbonIndex::Extent(const std::vector<double>& values, int first,
+                                              int last) const {
+    double low = values[static_cast<std::size_t>(first)];
+    double high = low;
+    int i = first + 1;
+    while (i <= last) {
+        // The largest aligned block that starts at i and ends within the range.
+        std::size_t level = 0;
+        while (level < blocks_.size() && i % (2 << level) == 0 && i + (2 << level) - 1 <= last) {
+            ++level;
+        }
+        if (level == 0) {
+            low = std::min(low, values[static_cast<std::size_t>(i)]);
+            high = std::max(high, values[static_cast<std::size_t>(i)]);
+            ++i;
+        } else {
+            const auto& block = blocks_[level - 1][static_cast<std::size_t>(i >> level)];
+            low = std::min(low, block.first);
+            high = std::max(high, block.second);
+            i += 1 << level;
+        }
+    }
+    return {low, high};
+}
+
+void PaintRibbon(QPainter& painter, const TLineSeries& series, const ChartLayout& layout,
+                 double frontDepth, double backDepth) {
+    Ribbon ribbon(painter, series, layout, frontDepth, backDepth);
+    for (const Run& run : series.Ribbon().Runs()) {
+        ribbon.Paint(run);
     }
 }
 

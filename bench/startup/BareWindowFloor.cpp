@@ -1,15 +1,16 @@
-// The yardstick: a bare Qt window of the main window's size, ending at its first paint.
+// The lowest floor: a window of the main window's size that draws nothing, so no text is shaped
+// and fontconfig never starts before the window is mapped.
 #include <QApplication>
 #include <QWidget>
 
-#include "FirstPaintProbe.h"
+#include "ExitAtMap.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    ExitAtFirstExposeIfAsked(argc, argv);
     QWidget window;
     window.resize(770, 527);
     window.setWindowTitle(QStringLiteral("Тревиан v 1.0"));
-    new FirstPaintProbe(&window);
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace trevian {
+
+// A positive number rounded to 18 significant decimal digits: significand × 10^(exponent − 17),
+// the significand in [10^17, 10^18). As a written number it reads d1.d2…d18 × 10^exponent.
+struct EighteenDigits {
+    std::uint64_t significand = 0;
+    int exponent = 0;
+
+    friend bool operator==(const EighteenDigits&, const EighteenDigits&) = default;
+};
+
+// The rounding to nearest, ties to even, of the exact binary value of a positive finite double:
+// the fast path where it is proven exact, the library's conversion elsewhere.
+EighteenDigits RoundToEighteenDigits(double magnitude);
+
+// The same rounding in exact integer arithmetic (128-bit products and multi-limb powers of five),
+// or nullopt for magnitudes of 10^45 and above, where it would need a long division. Every float
+// and every double below 10^45 is covered.
+std::optional<EighteenDigits> FastEighteenDigits(double magnitude);
+
+// The same rounding by the C++ library's exact conversion (std::to_chars), for every magnitude.
+EighteenDigits LibraryEighteenDigits(double magnitude);
+
+// The eighteen decimal digits of a significand in [10^17, 10^18), most significant first.
+void WriteEighteenDigits(std::uint64_t significand, char* digits);
+
+} // namespace trevian

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <mpfr.h>
+
+namespace trevian {
+
+// The few MPFR routines the power needs, reached on first use: only the growth step calls them,
+// so a program start does not pay the dynamic loader for MPFR and GMP.
+struct MpfrLibrary {
+    decltype(&::mpfr_init2) init2;
+    decltype(&::mpfr_clear) clear;
+    decltype(&::mpfr_set_d) setDouble;
+    decltype(&::mpfr_get_d) getDouble;
+    decltype(&::mpfr_pow) pow;
+    decltype(&::mpfr_check_range) checkRange;
+    decltype(&::mpfr_subnormalize) subnormalize;
+    decltype(&::mpfr_get_emin) getEmin;
+    decltype(&::mpfr_get_emax) getEmax;
+    decltype(&::mpfr_set_emin) setEmin;
+    decltype(&::mpfr_set_emax) setEmax;
+};
+
+// Loaded once for the whole process (safe from any thread); an Exception names what is missing.
+const MpfrLibrary& Mpfr();
+
+} // namespace trevian

@@ -1,0 +1,97 @@
+#include "NumberText.h"
+
+#include "NumberTextFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace trevian {
+namespace {
+
+TEST_F(NumberText, SeparatorMustBeExactlyOneCharacter) {
+    const struct {
+        std::string_view candidate;
+        const char* selected;
+    } cases[] = {
+        {",", ","},
+        {".", "."},
+        {"\xD9\xAB", "\xD9\xAB"},         // U+066B arabic decimal separator, two bytes
+        {"\xE2\x80\xA4", "\xE2\x80\xA4"}, // U+2024 one dot leader, three bytes
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"", "."},
+        {",,", "."},
+        {", ", "."},
+        {"ab", "."},
+        {"\xD9", "."},             // truncated sequence
+        {"\xAB", "."},             // continuation byte alone
+        {"\xC0\xAC", "."},         // overlong ','
+        {"\xED\xA0\x80", "."},     // surrogate
+        {"\xF4\x90\x80\x80", "."}, // beyond U+10FFFF
+        {"\xD9\xAB,", "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.candidate));
+        EXPECT_EQ(DecimalSeparatorFrom(c.candidate), c.selected);
+    }
+}
+
+TEST_F(NumberText, CommaSeparatorIsUsedForBothDirections) {
+    separator = ",";
+    EXPECT_EQ(FormatReal(12.3f, separator), "12,3000001907349");
+    EXPECT_EQ(FormatReal(1.5E-5, separator), "1,5E-5");
+    EXPECT_EQ(FormatReal(0.0001, separator), "0,0001");
+    EXPECT_EQ(FormatReal(1200.0, separator), "1200");
+    EXPECT_EQ(ParseReal("12,5", separator), 12.5L);
+    EXPECT_EQ(ParseReal(" -0,25E2 ", separator), -25.0L);
+    EXPECT_EQ(ParseReal(",", separator), 0.0L);
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12.5", separator); }),
+              "'12.5' is not a valid floating point value");
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12,5,", separator); }), NotAReal("12,5,"));
+}
+
+TEST_F(NumberText, MultiByteSeparatorIsUsedForBothDirections) {
+    separator = "\xD9\xAB";
+    EXPECT_EQ(FormatReal(12.5, separator), "12" + separator + "5");
+    EXPECT_EQ(FormatReal(-2.5E-7, separator), "-2" + separator + "5E-7");
+    EXPECT_EQ(ParseReal("12" + separator + "5", separator), 12.5L);
+    EXPECT_EQ(ParseReal(separator, separator), 0.0L);
+    // Only the complete sequence counts as the separator.
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12\xD9", separator); }), NotAReal("12\xD9"));
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12.5", separator); }), NotAReal("12.5"));
+}
+
+// The windows set the C library's locale from the user's environment; the conversions keep to
+// their own separator regardless.
+TEST_F(NumberText, ConversionsIgnoreTheCLibraryLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const char* candidates[] = {"ru_RU.UTF-8", "ru_RU.utf8",  "de_DE.UTF-8",
+                                "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8"};
+    bool found = false;
+    for (const char* name : candidates) {
+        if (std::setlocale(LC_ALL, name) != nullptr &&
+            std::strcmp(std::localeconv()->decimal_point, ",") == 0) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        std::setlocale(LC_ALL, previous.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    EXPECT_EQ(FormatReal(12.3f, separator), "12.3000001907349");
+    EXPECT_EQ(FormatReal(1.5E-5, separator), "1.5E-5");
+    EXPECT_EQ(ParseReal("12.5", separator), 12.5L);
+    EXPECT_EQ(ParseReal("1.18973149535723176502E4932", separator), 1.18973149535723176502E4932L);
+    EXPECT_EQ(ConvertErrorOf([&] { ParseReal("12,5", separator); }), NotAReal("12,5"));
+    separator = ",";
+    EXPECT_EQ(ParseReal("12,5", separator), 12.5L);
+    EXPECT_EQ(FormatReal(12.5, separator), "12,5");
+    std::setlocale(LC_ALL, previous.c_str());
+}
+
+} // namespace
+} // namespace trevian

@@ -1,0 +1,296 @@
+#include "ChunkedInput.h"
+#include "Dialect.h"
+#include "ExchangeErrors.h"
+#include "RecordReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace trevian::exchange;
+
+namespace {
+
+// A field as "text@line:column", so one string shows a whole record.
+using Records = std::vector<std::vector<std::string>>;
+
+Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t firstLine = 1,
+                ReaderLimits limits = {}) {
+    Records records;
+    RecordReader reader(text, dialect, firstLine, limits);
+    while (reader.Next()) {
+        auto& record = records.emplace_back();
+        for (const Field& field : reader.Fields()) {
+            record.push_back(std::string(field.text) + "@" + std::to_string(field.line) + ":" +
+                             std::to_string(field.column));
+        }
+    }
+    return records;
+}
+
+Dialect WithDelimiter(char delimiter, bool quoting = true) {
+    Dialect dialect;
+    dialect.delimiter = delimiter;
+    dialect.quoting = quoting;
+    return dialect;
+}
+
+struct ReaderCase {
+    const char* name;
+    std::string text;
+    Dialect dialect;
+    Records records;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RecordReaderTest : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(RecordReaderTest, SplitsRecordsAndPlacesFields) {
+    EXPECT_EQ(ReadAll(GetParam().text, GetParam().dialect), GetParam().records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RecordReaderTest,
+    testing::Values(
+        ReaderCase{
+            "Plain", "a,b\nc,d\n", WithDelimiter(','), {{"a@1:1", "b@1:3"}, {"c@2:1", "d@2:3"}}},
+        ReaderCase{"NoFinalBreak", "a;b\nc", WithDelimiter(';'), {{"a@1:1", "b@1:3"}, {"c@2:1"}}},
+        ReaderCase{"EmptyFieldsAndLines",
+                   "a,,\n\n,b",
+                   WithDelimiter(','),
+                   {{"a@1:1", "@1:3", "@1:4"}, {"@2:1"}, {"@3:1", "b@3:2"}}},
+        ReaderCase{"CrLfAndLoneCr",
+                   "a\tb\r\nc\rd",
+                   WithDelimiter('\t'),
+                   {{"a@1:1", "b@1:3"}, {"c@2:1"}, {"d@3:1"}}},
+        ReaderCase{"QuotedWithSeparatorAndDoubledQuotes",
+                   "\"a,b\",\"say \"\"hi\"\"\",\"\"\n",
+                   WithDelimiter(','),
+                   {{"a,b@1:1", "say \"hi\"@1:7", "@1:20"}}},
+        ReaderCase{"QuotedLineBreakMovesTheLines",
+                   "x,\"one\ntwo\",y\nz\n",
+                   WithDelimiter(','),
+                   {{"x@1:1", "one\ntwo@1:3", "y@2:6"}, {"z@3:1"}}},
+        ReaderCase{"QuoteInsideAFieldIsLiteral",
+                   "12\",a\"b\n",
+                   WithDelimiter(','),
+                   {{"12\"@1:1", "a\"b@1:5"}}},
+        ReaderCase{"QuotingOff", "\"a,b\"\n", WithDelimiter(',', false), {{"\"a@1:1", "b\"@1:4"}}},
+        ReaderCase{
+            "NoDelimiterOneFieldALine", "1,5;2\t3\n", WithDelimiter('\0'), {{"1,5;2\t3@1:1"}}},
+        ReaderCase{"ColumnsInBytes", "Год,Знач\n", WithDelimiter(','), {{"Год@1:1", "Знач@1:8"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordReader, NumbersLinesFromTheFirstLineGiven) {
+    EXPECT_EQ(ReadAll("a\nb\n", WithDelimiter(','), 41), (Records{{"a@41:1"}, {"b@42:1"}}));
+}
+
+TEST(RecordReader, EscapedFieldsStayValidAcrossTheRecord) {
+    // Many escaped fields in one record: the scratch buffer grows while the record is read.
+    std::string text;
+    Records expected(1);
+    for (int i = 0; i < 200; ++i) {
+        text += (i ? "," : "") + std::string("\"q\"\"") + std::to_string(i) + "\"";
+    }
+    RecordReader reader(text, WithDelimiter(','));
+    ASSERT_TRUE(reader.Next());
+    ASSERT_EQ(reader.Fields().size(), 200u);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(reader.Fields()[i].text, "q\"" + std::to_string(i));
+    }
+    EXPECT_FALSE(reader.Next());
+}
+
+TEST(RecordReader, RefusesMalformedAndAbsurdRecords) {
+    const ReaderLimits small{64, 4};
+    const struct {
+        std::string text;
+        std::string message;
+        std::uint64_t line;
+    } cases[] = {
+        {"a\nb,\"open\nstill", "Строка 2, позиция 3: кавычка не закрыта", 2},
+        {"a\n\"x\"y,z", "Строка 2, позиция 4: после закрывающей кавычки должен идти разделитель",
+         2},
+        {"ok\n" + std::string(65, 'x'), "Строка 2: запись длиннее 64 Б", 2},
+        {"ok\n\"" + std::string(70, 'x') + "\"", "Строка 2: запись длиннее 64 Б", 2},
+        {"ok\n1,2,3,4,5", "Строка 2: в записи больше 4 полей", 2},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadAll(c.text, WithDelimiter(','), 1, small);
+            ADD_FAILURE() << "accepted " << c.text;
+        } catch (const EInputError& error) {
+            EXPECT_EQ(error.Message(), c.message);
+            EXPECT_EQ(error.Line(), c.line);
+        }
+    }
+}
+
+struct DialectCase {
+    const char* name;
+    std::string text;
+    char delimiter;
+    char decimalMark;
+    bool header;
+    bool quoting = true;
+};
+
+void PrintTo(const DialectCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DetectDialectTest : public testing::TestWithParam<DialectCase> {};
+
+TEST_P(DetectDialectTest, Detects) {
+    const DialectCase& c = GetParam();
+    const Dialect dialect = DetectDialect(c.text);
+    EXPECT_EQ(dialect.delimiter, c.delimiter);
+    EXPECT_EQ(dialect.decimalMark, c.decimalMark);
+    EXPECT_EQ(dialect.header, c.header);
+    EXPECT_EQ(dialect.quoting, c.quoting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DetectDialectTest,
+    testing::Values(DialectCase{"LongLayout", "region,disease,year,value\nМосква,грипп,2000,12.5\n",
+                                ',', '.', true},
+                    DialectCase{"TabWithCommaDecimals", "2000\t12,5\n2001\t3\n", '\t', ',', false},
+                    DialectCase{"TabPreferredOverComma", "a,b\tc\n1,5\t2\n", '\t', ',', true},
+                    DialectCase{"Semicolon", "Год;Значение\n2000;1,5\n", ';', ',', true},
+                    DialectCase{"CommaWithQuotedCommaDecimals", "2000,\"1,5\"\n2001,\"2,5\"\n", ',',
+                                ',', false},
+                    DialectCase{"OneColumnCommaDecimals", "1,5\n2,5\n3\n", '\0', ',', false},
+                    DialectCase{"TwoIntegerColumnsWithYears", "2000,5\n2001,6\n", ',', '.', false},
+                    DialectCase{"UnpairedQuotesAreText", "\"a,b\n\"c,d\n", ',', '.', false, false},
+                    DialectCase{"RaggedRowsKeepTheDelimiter", "a;b\n1;2\n3;4\n5\n", ';', '.', true},
+                    DialectCase{"SingleValue", "42", '\0', '.', false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DetectDialect, QuotedFieldCutByTheSampleKeepsQuoting) {
+    // Fewer records than the sample counts, so the cut field is reached.
+    std::string text = "a,b\n";
+    while (text.size() < kDialectSampleBytes - 10) {
+        text += std::string(400, 'x') + ",2\n";
+    }
+    text += "3,\"long\n" + std::string(100, 'x') + "\"\n";
+    const Dialect dialect = DetectDialect(text);
+    EXPECT_EQ(dialect.delimiter, ',');
+    EXPECT_TRUE(dialect.quoting);
+}
+
+class ChunkedInputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        path_ = std::filesystem::path(testing::TempDir()) /
+                ("chunked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+
+    // The records of every chunk, each chunk read on its own from its first line.
+    Records ReadInChunks(std::size_t blockBytes, std::size_t* chunks = nullptr) {
+        ChunkOptions options;
+        options.blockBytes = blockBytes;
+        options.limits.maxRecordBytes = 256;
+        ChunkedInput input(path_.string(), options);
+        Records records;
+        Chunk chunk;
+        std::size_t count = 0;
+        while (input.Next(chunk)) {
+            ++count;
+            for (auto& record :
+                 ReadAll(chunk.text, input.GetDialect(), chunk.firstLine, options.limits)) {
+                records.push_back(std::move(record));
+            }
+        }
+        if (chunks) {
+            *chunks = count;
+        }
+        return records;
+    }
+
+    std::filesystem::path path_;
+};
+
+TEST_F(ChunkedInputTest, BlocksEndAtRecordBoundaries) {
+    std::string text = "region,disease,year,value\n";
+    for (int i = 0; i < 300; ++i) {
+        text += (i % 7 == 0 ? "\"Край,\n\"\"N\"\"\"" : "Край") + std::string(",грипп,") +
+                std::to_string(2000 + i % 30) + "," + std::to_string(i) + (i % 5 ? "\n" : "\r\n");
+    }
+    Write(text);
+    const Records whole = ReadAll(text, DetectDialect(text));
+    for (const std::size_t block : {1, 7, 64, 1000, 1 << 20}) {
+        std::size_t chunks = 0;
+        EXPECT_EQ(ReadInChunks(block, &chunks), whole) << "blocks of " << block;
+        if (block == 64) {
+            EXPECT_GT(chunks, 100u);
+        }
+    }
+}
+
+TEST_F(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
+    // The first blocks are ASCII; the encoding is decided where the first letter appears.
+    std::string cp1251 = "a;b\n";
+    for (int i = 0; i < 50; ++i) {
+        cp1251 += "1;2\n";
+    }
+    cp1251 += "\xC3\xEE\xE4;3\n";
+    Write(cp1251);
+    Records records = ReadInChunks(16);
+    ASSERT_EQ(records.size(), 52u);
+    EXPECT_EQ(records.back(), (std::vector<std::string>{"Год@52:1", "3@52:8"}));
+
+    Write("\xEF\xBB\xBFГод;Значение\n2000;1\n");
+    records = ReadInChunks(1 << 20);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][0], "Год@1:1");
+}
+
+TEST_F(ChunkedInputTest, RefusesWhatCannotBeRead) {
+    const struct {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        // Too long for the reader of the block, and too long to find the end of in the input.
+        {"a;b\n1;2\n" + std::string(300, 'x') + "\n", "Строка 3: запись длиннее 256 Б"},
+        {"a;b\n1;2\n" + std::string(3 << 20, 'x') + "\n",
+         "Строка 3: запись длиннее допустимого, конец записи не найден"},
+        {std::string("a;b\n1;\0\n", 8),
+         "Данные не похожи на текст: в строке 2 есть управляющий символ с кодом 0"},
+        {"a;b\n" + std::string(40, '1') + "\nГод;1\n" + std::string(40, '2') + "\n\xC3;2\n",
+         "Строка 5: текст не в UTF-8, хотя начало файла в UTF-8"},
+        {"\xFF\xFE"
+         "a\0",
+         ""},
+    };
+    for (const auto& c : cases) {
+        Write(c.bytes);
+        try {
+            ReadInChunks(32);
+            ADD_FAILURE() << "accepted " << c.message;
+        } catch (const EInputError& error) {
+            if (!c.message.empty()) {
+                EXPECT_EQ(error.Message(), c.message);
+            }
+        }
+    }
+    try {
+        ChunkedInput input("/nonexistent/file.csv");
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Message(),
+                  "Не удалось прочитать файл «/nonexistent/file.csv»: такого файла нет");
+    }
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "ExchangeErrors.h"
+#include "SeriesTable.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace trevian::exchange;
+
+namespace {
+
+SeriesCell N(std::string text) {
+    return {std::move(text), true};
+}
+SeriesCell T(std::string text) {
+    return {std::move(text), false};
+}
+
+struct PasteCase {
+    const char* name;
+    std::string text;
+    std::optional<std::int32_t> firstYear;
+    std::vector<SeriesCell> values;
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasteTest : public testing::TestWithParam<PasteCase> {};
+
+TEST_P(PasteTest, ReadsTheSeries) {
+    const PasteCase& c = GetParam();
+    const SeriesTable table = SeriesFromText(c.text);
+    EXPECT_EQ(table.firstYear, c.firstYear);
+    ASSERT_EQ(table.values.size(), c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
+        EXPECT_EQ(table.values[i].text, c.values[i].text) << "value " << i;
+        EXPECT_EQ(table.values[i].numeric, c.values[i].numeric) << "value " << i;
+    }
+}
+
+const std::string kNbsp = "\xC2\xA0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PasteTest,
+    testing::Values(
+        PasteCase{"OneColumn", "12.5\n13\n14.25\n", std::nullopt, {N("12.5"), N("13"), N("14.25")}},
+        PasteCase{"OneColumnDecimalComma",
+                  "12,5\n13,1\n14\n",
+                  std::nullopt,
+                  {N("12.5"), N("13.1"), N("14")}},
+        PasteCase{
+            "OneColumnDecimalCommaEveryLine", "12,5\n13,1\n", std::nullopt, {N("12.5"), N("13.1")}},
+        PasteCase{"OneColumnWithHeader",
+                  "Заболеваемость\n12,5\n13,1\n",
+                  std::nullopt,
+                  {N("12.5"), N("13.1")}},
+        PasteCase{"YearAndValueTab", "2000\t12,5\n2001\t13\n", 2000, {N("12.5"), N("13")}},
+        PasteCase{"YearAndValueSemicolon", "2000;12,5\n2001;13,1", 2000, {N("12.5"), N("13.1")}},
+        PasteCase{
+            "YearAndValueCommaDotDecimals", "2000,12.5\n2001,13\n", 2000, {N("12.5"), N("13")}},
+        PasteCase{"YearAndValueCommaQuotedCommaDecimals",
+                  "2000,\"12,5\"\n2001,\"13,1\"\n",
+                  2000,
+                  {N("12.5"), N("13.1")}},
+        PasteCase{
+            "HeaderSkipped", "Год\tЗаболеваемость\n2000\t5\n2001\t6\n", 2000, {N("5"), N("6")}},
+        PasteCase{"SingleRowTab", "12,5\t13\t14\n", std::nullopt, {N("12.5"), N("13"), N("14")}},
+        PasteCase{"SingleRowSemicolon", "1;2;3", std::nullopt, {N("1"), N("2"), N("3")}},
+        PasteCase{"SingleRowTrailingTab", "1\t2\t3\t\n", std::nullopt, {N("1"), N("2"), N("3")}},
+        PasteCase{"YearsAboveValues", "2000\t2001\t2002\n5\t6\t7", 2000, {N("5"), N("6"), N("7")}},
+        PasteCase{"YearsAboveValuesWithLabels",
+                  "Год;2000;2001\nЗаболеваемость;5,5;6",
+                  2000,
+                  {N("5.5"), N("6")}},
+        PasteCase{
+            "CrLfAndTrailingBlankLines", "2000\t5\r\n2001\t6\r\n\r\n\r\n", 2000, {N("5"), N("6")}},
+        PasteCase{"LoneCarriageReturns", "2000\t5\r2001\t6\r", 2000, {N("5"), N("6")}},
+        PasteCase{"SurroundingSpacesAndNbsp",
+                  " 2000 \t" + kNbsp + "5,5" + kNbsp + "\n2001\t 6 \n",
+                  2000,
+                  {N("5.5"), N("6")}},
+        PasteCase{"DigitGroupsWithSpace",
+                  "2000\t1 234,5\n2001\t12 345 678\n",
+                  2000,
+                  {N("1234.5"), N("12345678")}},
+        PasteCase{"DigitGroupsWithNbspOneColumn",
+                  "1" + kNbsp + "234,5\n1" + kNbsp + "300\n2" + kNbsp + "001,25\n",
+                  std::nullopt,
+                  {N("1234.5"), N("1300"), N("2001.25")}},
+        PasteCase{"NonNumericCellKept",
+                  "2000\t5\n2001\t н/д \n2002\t7",
+                  2000,
+                  {N("5"), T("н/д"), N("7")}},
+        PasteCase{"EmptyValueCellKept", "2000\t5\n2001\t\n2002\t7", 2000, {N("5"), T(""), N("7")}},
+        PasteCase{"LongLayoutYearAndValueColumns",
+                  "Москва;грипп;2000;5\nМосква;грипп;2001;6",
+                  2000,
+                  {N("5"), N("6")}},
+        PasteCase{"FirstNumericColumnBesideTheYears",
+                  "2000\tгрипп\t5\n2001\tгрипп\t6",
+                  2000,
+                  {N("5"), N("6")}},
+        PasteCase{"SignsAndExponent",
+                  "-1,5\n\xE2\x88\x92 2\n+3\n1,5e3\n",
+                  std::nullopt,
+                  {N("-1.5"), T("\xE2\x88\x92 2"), N("3"), N("1.5e3")}},
+        PasteCase{"UnpairedQuoteIsText", "2000;5\n2001;\"6\n", 2000, {N("5"), T("\"6")}},
+        PasteCase{"QuotedHeaderAndCells",
+                  "\"Год\",\"Значение\"\n\"2000\",\"1,5\"\n\"2001\",\"2\"",
+                  2000,
+                  {N("1.5"), N("2")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasteRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PasteRefusalTest, RefusesWithTheMessage) {
+    const RefusalCase& c = GetParam();
+    try {
+        SeriesFromText(c.text);
+        FAIL() << "accepted";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Message(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, PasteRefusalTest,
+    testing::Values(
+        RefusalCase{"GapInYears", "2000\t5\n2001\t6\n2003\t7\n",
+                    "Годы идут не подряд: после 2001 идёт 2003"},
+        RefusalCase{"YearsBackwards", "2003;5\n2002;6\n",
+                    "Годы идут не подряд: после 2003 идёт 2002"},
+        RefusalCase{"GapInYearRow", "2000\t2001\t2005\n1\t2\t3\n",
+                    "Годы идут не подряд: после 2001 идёт 2005"},
+        RefusalCase{"NotAYearInTheYearColumn", "2000\t5\n20x1\t6\n2002\t7\n",
+                    "Строка 2: «20x1» — не год"},
+        RefusalCase{"Empty", "", "В данных нет ни одного значения"},
+        RefusalCase{"OnlyBlankLines", "\n \n\t\n", "В данных нет ни одного значения"},
+        RefusalCase{"NulByte", std::string("12\n13\0\n", 6),
+                    "Данные не похожи на текст: в строке 2 есть управляющий символ с кодом 0"},
+        RefusalCase{"LineOverOneMebibyte", "1\n" + std::string((1 << 20) + 1, '7') + "\n",
+                    "Строка 2: запись длиннее 1 МиБ"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PasteBounds, RefusesTextOverFiftyMegabytes) {
+    const std::string text(kMaxSeriesInputBytes + 1, '1');
+    EXPECT_THROW(SeriesFromText(text), EInputError);
+    // At the bound the text is read (and is one long line, refused by the record bound instead).
+    try {
+        SeriesFromText(std::string(kMaxSeriesInputBytes, '1'));
+        FAIL() << "accepted";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Message(), "Строка 1: запись длиннее 1 МиБ");
+    }
+}
+
+TEST(PasteBounds, RefusesMoreThanAMillionCells) {
+    std::string text;
+    for (int i = 0; i < 100'001; ++i) {
+        text += "1;2;3;4;5;6;7;8;9;10\n";
+    }
+    try {
+        SeriesFromText(text);
+        FAIL() << "accepted";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Line(), 100'001u);
+    }
+}
+
+TEST(PasteEncoding, ReadsWindows1251AndDropsTheByteOrderMark) {
+    // "Год;Значение" in Windows-1251, then two years.
+    const std::string cp1251 =
+        "\xC3\xEE\xE4;\xC7\xED\xE0\xF7\xE5\xED\xE8\xE5\n2000;1,5\n2001;\xE0\n";
+    const SeriesTable table = SeriesFromText(cp1251);
+    EXPECT_EQ(table.firstYear, 2000);
+    ASSERT_EQ(table.values.size(), 2u);
+    EXPECT_EQ(table.values[0], N("1.5"));
+    EXPECT_EQ(table.values[1], T("а"));
+    EXPECT_EQ(SeriesFromText("\xEF\xBB\xBF"
+                             "2000;1\n2001;2\n")
+                  .firstYear,
+              2000);
+}
+
+} // namespace

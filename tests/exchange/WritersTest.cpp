@@ -1,0 +1,202 @@
+#include "CsvWriter.h"
+#include "ExchangeErrors.h"
+#include "JsonLinesWriter.h"
+#include "XlsxWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace trevian::exchange;
+namespace fs = std::filesystem;
+
+namespace {
+
+class WritersTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::path(testing::TempDir()) /
+                  ("writers-" + std::to_string(::getpid()) +
+                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // What Python's own reader makes of the file, as one line of JSON.
+    static std::string ReadBack(const std::string& arguments) {
+        const std::string command = "/usr/bin/python3 " READ_BACK_SCRIPT " " + arguments;
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) {
+            return "popen failed";
+        }
+        std::string output;
+        char buffer[4096];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            output.append(buffer, n);
+        }
+        const int status = ::pclose(pipe);
+        EXPECT_EQ(status, 0) << command;
+        while (!output.empty() && output.back() == '\n') {
+            output.pop_back();
+        }
+        return output;
+    }
+
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST_F(WritersTest, CsvQuotesWhatNeedsQuotingAndReadsBack) {
+    const fs::path path = folder_ / "out.csv";
+    CsvWriter writer(path, CsvOptions::ForSpreadsheets(','));
+    const std::vector<Cell> header{std::string_view("Регион"), std::string_view("Год"),
+                                   std::string_view("Значение")};
+    const std::vector<Cell> row1{std::string_view("Край; \"Южный\""), 2000.0, 12.5};
+    const std::vector<Cell> row2{std::string_view("две\nстроки"), 2001.0, 0.1 + 0.2};
+    const std::vector<Cell> row3{std::string_view(""), kNan, -1e-7};
+    writer.WriteRow(header);
+    writer.WriteRow(row1);
+    writer.WriteRow(row2);
+    writer.WriteRow(row3);
+    EXPECT_FALSE(fs::exists(path)) << "the target appears only when complete";
+    writer.Commit();
+    EXPECT_EQ(ReadBack("csv " + path.string() + " ';'"),
+              R"({"bom": true, "rows": [["Регион", "Год", "Значение"], ["Край; \"Южный\"", )"
+              R"("2000", "12,5"], ["две\nстроки", "2001", "0,30000000000000004"], ["", "", )"
+              R"("-1e-07"]]})");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(WritersTest, TsvWithoutByteOrderMark) {
+    const fs::path path = folder_ / "out.tsv";
+    CsvWriter writer(path, CsvOptions{'\t', '.', false});
+    const std::vector<Cell> row{std::string_view("a\tb"), std::string_view("c,d"), 1.5};
+    writer.WriteRow(row);
+    writer.Commit();
+    EXPECT_EQ(ReadBack("csv " + path.string() + " '\t'"),
+              R"({"bom": false, "rows": [["a\tb", "c,d", "1.5"]]})");
+}
+
+TEST_F(WritersTest, JsonLinesEscapesEveryString) {
+    const fs::path path = folder_ / "out.jsonl";
+    JsonLinesWriter writer(path);
+    const std::string controls("q\"b\\s/\n\r\t\b\f\x01\x1f", 13);
+    const std::vector<JsonMember> first{{"регион", std::string_view("Край")},
+                                        {"year", 2000.0},
+                                        {"value", 12.5},
+                                        {"controls", std::string_view(controls)}};
+    const std::vector<JsonMember> second{{"bad", std::string_view("a\xFF"
+                                                                  "b\xD0")},
+                                         {"nan", kNan},
+                                         {"inf", std::numeric_limits<double>::infinity()},
+                                         {"tiny", 5e-324}};
+    writer.WriteObject(first);
+    writer.WriteObject(second);
+    writer.Commit();
+    EXPECT_EQ(ReadBack("jsonl " + path.string()),
+              R"([{"controls": "q\"b\\s/\n\r\t\b\f\u0001\u001f", "value": 12.5, "year": 2000, )"
+              R"("регион": "Край"}, {"bad": "a�b�", "inf": null, "nan": null, "tiny": 5e-324}])");
+}
+
+TEST_F(WritersTest, XlsxKeepsNumbersBoldHeaderAndWidths) {
+    const fs::path path = folder_ / "out.xlsx";
+    XlsxWriter writer(path);
+    const std::vector<Cell> header{std::string_view("Регион"), std::string_view("Год"),
+                                   std::string_view("Значение")};
+    const std::string longName(30, 'x');
+    const std::vector<Cell> row1{std::string_view(longName), 2000.0, 12.5};
+    const std::vector<Cell> row2{std::string_view("Край"), 2001.0, kNan};
+    writer.WriteHeader(header);
+    writer.WriteRow(row1);
+    writer.WriteRow(row2);
+    EXPECT_FALSE(fs::exists(path));
+    writer.Commit();
+    EXPECT_EQ(ReadBack("xlsx " + path.string()),
+              R"({"bold": [true, true, true], "rows": [["Регион", "Год", "Значение"], )"
+              R"([")" +
+                  longName +
+                  R"(", 2000, 12.5], ["Край", 2001, null]], )"
+                  R"("widths": {"A": 35, "B": 7, "C": 11}})");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.xlsx"});
+}
+
+TEST_F(WritersTest, FailureLeavesNoFileBehind) {
+    // A missing folder.
+    try {
+        CsvWriter writer(folder_ / "missing" / "out.csv");
+        ADD_FAILURE() << "opened";
+    } catch (const EOutputError& error) {
+        EXPECT_EQ(error.Message(), "Не удалось записать файл «" +
+                                       (folder_ / "missing" / "out.csv").string() +
+                                       "»: нет такой папки");
+    }
+
+    // A disk that fills up half way: the file size limit stands in for it. The old target stays
+    // as it was and no temporary file is left.
+    const fs::path path = folder_ / "out.csv";
+    std::ofstream(path) << "old";
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100'000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        CsvWriter writer(path);
+        const std::string text(1000, 'x');
+        const std::vector<Cell> row{std::string_view(text)};
+        for (int i = 0; i < 10'000; ++i) {
+            writer.WriteRow(row);
+        }
+        writer.Commit();
+    } catch (const EOutputError& error) {
+        failed = true;
+        EXPECT_EQ(error.Message().rfind("Не удалось записать файл «" + path.string() + "»: ", 0),
+                  0u)
+            << error.Message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(failed);
+    std::ifstream in(path);
+    std::stringstream content;
+    content << in.rdbuf();
+    EXPECT_EQ(content.str(), "old");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
+
+    // A writer abandoned without Commit leaves nothing either.
+    {
+        JsonLinesWriter writer(folder_ / "abandoned.jsonl");
+        const std::vector<JsonMember> object{{"a", 1.0}};
+        writer.WriteObject(object);
+    }
+    {
+        XlsxWriter writer(folder_ / "abandoned.xlsx");
+        const std::vector<Cell> row{1.0};
+        writer.WriteRow(row);
+    }
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
+}
+
+} // namespace

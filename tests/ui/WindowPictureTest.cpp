@@ -1,0 +1,78 @@
+// The windows' offscreen pictures, compared pixel for pixel with pictures stored under
+// tests/ui/reference. A change meant to alter the look replaces the stored picture with the one
+// this test leaves beside its binary on a mismatch.
+#include "MainWindowFixture.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <cmath>
+
+#include "WidgetImage.h"
+
+namespace trevian::testing {
+namespace {
+
+void ExpectSameAsReference(QWidget& window, const QString& name) {
+    const QImage actual = RenderWidget(window).convertToFormat(QImage::Format_ARGB32);
+    const QString referencePath = QDir(TREVIAN_REFERENCE_DIR).filePath(name + ".png");
+    const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_ARGB32);
+    const QString actualPath =
+        QDir(QCoreApplication::applicationDirPath()).filePath(name + "-actual.png");
+    if (reference.size() != actual.size()) {
+        actual.save(actualPath);
+        FAIL() << referencePath.toStdString()
+               << " is missing or of another size; the picture is in " << actualPath.toStdString();
+    }
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) != reference.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    if (differing > 0) {
+        actual.save(actualPath);
+        ADD_FAILURE() << name.toStdString() << ": " << differing << " pixels differ within "
+                      << where.x() << "," << where.y() << " " << where.width() << "×"
+                      << where.height() << "; the picture is in " << actualPath.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, FreshWindowLooksAsStored) {
+    ExpectSameAsReference(*Form1, "main-window-fresh");
+}
+
+TEST_F(MainWindowTest, WindowAfterTheFourYearExampleLooksAsStored) {
+    ModalDriver driver;
+    ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(driver);
+    ExpectSameAsReference(*Form1, "main-window-four-years");
+}
+
+// More points than the plot has pixel columns, with a gap and a change of colour among them.
+TEST_F(MainWindowTest, WindowWithADenseChartLooksAsStored) {
+    TLineSeries& actual = *Chart()->Series(0);
+    TLineSeries& trend = *Chart()->Series(1);
+    for (int i = 0; i < 1500; ++i) {
+        const double value = 100 + 40 * std::sin(i * 0.05) + (i % 7) * 3;
+        actual.Add(i == 700 ? std::nan("") : value, QString::number(1991 + i % 30),
+                   i < 1000 ? QColor(Qt::red) : QColor(Qt::magenta));
+        trend.Add(100 + i * 0.01, QString::number(1991 + i % 30), Qt::darkGreen);
+    }
+    QCoreApplication::processEvents();
+    ExpectSameAsReference(*Form1, "main-window-dense");
+}
+
+TEST_F(MainWindowTest, HelpWindowLooksAsStored) {
+    TForm2* help = OpenHelp();
+    ASSERT_NE(help, nullptr);
+    QCoreApplication::processEvents();
+    ExpectSameAsReference(*help, "help-window");
+}
+
+} // namespace
+} // namespace trevian::testing
