@@ -33,8 +33,10 @@ struct BlockOutput {
     std::uint64_t failed = 0;
 };
 
-std::vector<std::string_view> SplitKey(std::string_view key, LayoutKind kind) {
-    std::vector<std::string_view> cells;
+// The key's cells, in storage of the thread's own reused from series to series.
+const std::vector<std::string_view>& SplitKey(std::string_view key, LayoutKind kind) {
+    thread_local std::vector<std::string_view> cells;
+    cells.clear();
     if (kind == LayoutKind::Wide) {
         cells.push_back(key);
         return cells;
@@ -74,6 +76,9 @@ struct ReadInput {
 
 void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     exchange::ChunkOptions chunkOptions;
+    // The checks and conversion of the text go to the threads that parse it; the reading thread
+    // only finds the record boundaries and counts lines.
+    chunkOptions.decodeLater = true;
     exchange::ChunkedInput input(options.input, chunkOptions);
     ParseSettings settings;
     settings.dialect = input.GetDialect();
@@ -84,6 +89,7 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     if (!input.Next(*first)) {
         throw Exception("нет ни одной строки");
     }
+    exchange::DecodeChunk(*first);
     const std::vector<std::string> header = HeaderCells(*first, settings.dialect, settings.limits);
     if (!settings.dialect.header && !NamesYearColumn(header)) {
         throw Exception("первая строка не похожа на заголовок: нужны названия столбцов, среди "
@@ -111,6 +117,7 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
             return input.Next(task.first);
         },
         [&](std::pair<exchange::Chunk, bool>& task, ParsedChunk& parsed) {
+            exchange::DecodeChunk(task.first);
             ParseChunk(task.first, settings, task.second, parsed);
         },
         [&](std::pair<exchange::Chunk, bool>&, ParsedChunk& parsed) {
@@ -121,9 +128,10 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
                              SourceName(options.input).c_str(), message.c_str());
             }
             read.skippedRows += parsed.skipped.size();
-            rows += parsed.rows;
+            rows += parsed.rowCount;
             progress.Reading(rows);
         });
+    read.store.FinishMerging();
     read.layout = std::move(settings.layout);
 }
 
@@ -188,11 +196,13 @@ int RunBatch(const BatchOptions& options) {
                 return true;
             },
             [&](Block& block, BlockOutput& output) {
+                thread_local std::vector<SeriesEntry> entries;
+                thread_local SeriesOutcome outcome;
                 for (std::size_t i = block.begin; i < block.end; ++i) {
-                    const SeriesData& series = read.store[i];
-                    SeriesOutcome outcome;
+                    const SeriesData series = read.store.View(i, entries);
+                    outcome.Clear();
                     AnalyseSeries(series, settings, outcome);
-                    const std::vector<std::string_view> key =
+                    const std::vector<std::string_view>& key =
                         SplitKey(series.key, read.layout.kind);
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
                                     settings.separator);

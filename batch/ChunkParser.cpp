@@ -48,6 +48,9 @@ ValueReading ReadCanonical(const std::string& canonical, std::string_view cellTe
 
 ValueReading ReadValue(const Field& field, char decimalMark) {
     const std::string_view text = exchange::TrimCell(field.text);
+    if (const std::optional<float> packed = PackPlainCell(text, decimalMark)) {
+        return {.value = *packed, .problem = std::nullopt};
+    }
     if (std::optional<std::string> canonical = exchange::CanonicalNumber(text, decimalMark)) {
         return ReadCanonical(*canonical, text, field);
     }
@@ -123,32 +126,29 @@ bool IsBlankRecord(std::span<const Field> fields) {
     return true;
 }
 
-void AddRow(ParsedChunk& out, Piece*& current, std::string_view key, std::int64_t knownSeries,
-            RowItem row, std::optional<CellProblem> problem) {
+void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<CellProblem> problem) {
     if (problem) {
         row.problem = static_cast<std::int32_t>(out.problems.size());
         out.problems.push_back(std::move(*problem));
     }
-    const bool same = current != nullptr && (knownSeries >= 0 ? current->knownSeries == knownSeries
-                                                              : current->key == key);
-    if (!same) {
-        current = &out.pieces.emplace_back();
-        current->key.assign(key);
-        current->knownSeries = knownSeries;
-    }
-    current->rows.push_back(row);
+    row.key = key;
+    out.rows.push_back(row);
 }
 
 void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
-    Piece* current = nullptr;
+    // Rows of one series usually follow each other: the key of the last row is found without a
+    // lookup.
+    std::string lastKey;
+    std::uint32_t lastId = 0;
+    bool anyKey = false;
     while (reader.Next()) {
         const std::span<const Field> fields = reader.Fields();
         if (IsBlankRecord(fields)) {
             continue;
         }
-        ++out.rows;
+        ++out.rowCount;
         if (fields.size() < layout.fieldsNeeded) {
             out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": полей " +
                                   std::to_string(fields.size()) + ", а нужно не меньше " +
@@ -184,24 +184,25 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             problem = std::move(value.problem);
         }
         row.value = value.value;
-        AddRow(out, current, key, -1, row, std::move(problem));
+        if (!anyKey || key != lastKey) {
+            lastId = out.keys.Intern(key);
+            lastKey.swap(key);
+            anyKey = true;
+        }
+        AddRow(out, lastId, row, std::move(problem));
     }
 }
 
 void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     const std::size_t seriesCount = layout.seriesColumns.size();
-    // One piece per series column, in column order, each holding this chunk's rows.
-    out.pieces.resize(seriesCount);
-    for (std::size_t s = 0; s < seriesCount; ++s) {
-        out.pieces[s].knownSeries = static_cast<std::int64_t>(s);
-    }
+    out.wide = true;
     while (reader.Next()) {
         const std::span<const Field> fields = reader.Fields();
         if (IsBlankRecord(fields)) {
             continue;
         }
-        ++out.rows;
+        ++out.rowCount;
         if (fields.size() <= layout.yearColumn) {
             out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": нет ячейки года");
             continue;
@@ -215,12 +216,8 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             }
             ValueReading value = ReadValue(fields[column], settings.dialect.decimalMark);
             RowItem row{.year = year, .value = value.value};
-            std::optional<CellProblem> problem = yearProblem ? yearProblem : value.problem;
-            if (problem) {
-                row.problem = static_cast<std::int32_t>(out.problems.size());
-                out.problems.push_back(std::move(*problem));
-            }
-            out.pieces[s].rows.push_back(row);
+            AddRow(out, static_cast<std::uint32_t>(s), row,
+                   yearProblem ? yearProblem : std::move(value.problem));
         }
     }
 }

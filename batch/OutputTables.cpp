@@ -1,5 +1,6 @@
 #include "OutputTables.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -52,13 +53,15 @@ std::optional<double> FigureValue(std::string_view text) {
     return value;
 }
 
-// The lines of one result target, in order.
-std::vector<std::string_view> Lines(const RunRecord& record, ResultTarget target) {
-    std::vector<std::string_view> lines;
+// The lines of each result target, in order, from one pass over the record; the storage is the
+// thread's own and is reused from series to series.
+const std::array<std::vector<std::string_view>, ResultTargetCount>& Lines(const RunRecord& record) {
+    thread_local std::array<std::vector<std::string_view>, ResultTargetCount> lines;
+    for (std::vector<std::string_view>& target : lines) {
+        target.clear();
+    }
     for (const AppendedLine& line : record.lines) {
-        if (line.target == target) {
-            lines.push_back(line.text);
-        }
+        lines[static_cast<std::size_t>(line.target)].push_back(line.text);
     }
     return lines;
 }
@@ -166,10 +169,12 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     const std::optional<TrendStatistics>& statistics = record.statistics;
     const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
     const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
-    const auto equation = Lines(record, ResultTarget::Equation);
-    const auto growth = Lines(record, ResultTarget::Growth);
-    const auto conclusions = Lines(record, ResultTarget::Conclusions);
-    std::vector<std::string_view> cells(key.begin(), key.end());
+    const auto& lines = Lines(record);
+    const auto& equation = lines[static_cast<std::size_t>(ResultTarget::Equation)];
+    const auto& growth = lines[static_cast<std::size_t>(ResultTarget::Growth)];
+    const auto& conclusions = lines[static_cast<std::size_t>(ResultTarget::Conclusions)];
+    thread_local std::vector<std::string_view> cells;
+    cells.assign(key.begin(), key.end());
     cells.push_back(first);
     cells.push_back(last);
     cells.push_back(WithoutPrefix(LineAt(equation, 0), "a="));
@@ -179,7 +184,8 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     cells.push_back(LineAt(conclusions, 0));
     cells.push_back(LineAt(conclusions, 1));
     cells.push_back(outcome.error);
-    std::vector<std::string> texts;
+    thread_local std::vector<std::string> texts;
+    texts.clear();
     if (statisticsColumns && statistics) {
         const LinearFitStatistics& linear = statistics->linear;
         const LogLinearFitStatistics& logLinear = statistics->logLinear;
@@ -201,11 +207,41 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
 
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
                     std::span<const std::string_view> key, const SeriesOutcome& outcome) {
-    const auto years = Lines(outcome.record, ResultTarget::Years);
-    const auto values = Lines(outcome.record, ResultTarget::Values);
-    const auto trend = Lines(outcome.record, ResultTarget::Trend);
-    const auto deviation = Lines(outcome.record, ResultTarget::Deviation);
-    std::vector<std::string_view> cells(key.begin(), key.end());
+    const auto& lines = Lines(outcome.record);
+    const auto& years = lines[static_cast<std::size_t>(ResultTarget::Years)];
+    const auto& values = lines[static_cast<std::size_t>(ResultTarget::Values)];
+    const auto& trend = lines[static_cast<std::size_t>(ResultTarget::Trend)];
+    const auto& deviation = lines[static_cast<std::size_t>(ResultTarget::Deviation)];
+    const Format format = encoder.Shape().format;
+    if (format == Format::Csv || format == Format::Tsv) {
+        // The key is encoded once for all its years; the figures and years never need quotes,
+        // since neither holds a quote, a line break or the field separator.
+        const char separator = format == Format::Tsv ? '\t' : encoder.Shape().csvSeparator;
+        thread_local std::string prefix;
+        prefix.clear();
+        if (!key.empty()) {
+            thread_local std::vector<exchange::Cell> keyCells;
+            keyCells.assign(key.begin(), key.end());
+            exchange::CsvOptions options;
+            options.separator = separator;
+            exchange::CsvWriter::AppendRow(prefix, keyCells, options);
+            prefix += separator;
+        }
+        for (std::size_t i = 0; i < years.size(); ++i) {
+            out += prefix;
+            out += years[i];
+            out += separator;
+            out += LineAt(values, i);
+            out += separator;
+            out += LineAt(trend, i);
+            out += separator;
+            out += LineAt(deviation, i);
+            out += '\n';
+        }
+        return;
+    }
+    thread_local std::vector<std::string_view> cells;
+    cells.assign(key.begin(), key.end());
     const std::size_t fixed = cells.size();
     for (std::size_t i = 0; i < years.size(); ++i) {
         cells.resize(fixed);

@@ -15,7 +15,7 @@ namespace {
 // Answers the prompts of one run in order; the results go to the run's record only.
 class TypedEntries : public AnalysisSurroundings {
 public:
-    TypedEntries(const SeriesData& series, const std::vector<SeriesEntry>& entries,
+    TypedEntries(const SeriesData& series, std::span<const SeriesEntry> entries,
                  const RunSettings& settings)
         : series_(series), entries_(entries), settings_(settings) {}
 
@@ -32,6 +32,11 @@ public:
             throw std::logic_error("the run asked for more values than the series has");
         }
         const SeriesEntry& entry = entries_[index];
+        if (IsPackedCell(entry.value)) {
+            std::string text;
+            AppendPackedCell(text, entry.value, settings_.separator[0]);
+            return text;
+        }
         if (const CellProblem* problem = ProblemOf(entry)) {
             return TypedText(*problem);
         }
@@ -59,7 +64,7 @@ public:
 
 private:
     const CellProblem* ProblemOf(const SeriesEntry& entry) const {
-        if (!std::isnan(entry.value) || !series_.problems) {
+        if (!std::isnan(entry.value) || IsPackedCell(entry.value) || !series_.problems) {
             return nullptr;
         }
         for (const CellProblem& problem : *series_.problems) {
@@ -71,7 +76,7 @@ private:
     }
 
     const SeriesData& series_;
-    const std::vector<SeriesEntry>& entries_;
+    std::span<const SeriesEntry> entries_;
     const RunSettings& settings_;
     std::size_t answered_ = 0;
 };
@@ -87,7 +92,7 @@ void Fail(SeriesOutcome& out, std::string message) {
 }
 
 // What the prompts cannot express; true when the series fails with it.
-bool FailsBeforeRun(const SeriesData& series, const std::vector<SeriesEntry>& entries,
+bool FailsBeforeRun(const SeriesData& series, std::span<const SeriesEntry> entries,
                     const RunSettings& settings, SeriesOutcome& out) {
     if (series.rowFault) {
         const CellProblem& problem = series.problems->front();
@@ -123,6 +128,23 @@ bool FailsBeforeRun(const SeriesData& series, const std::vector<SeriesEntry>& en
 
 } // namespace
 
+void SeriesOutcome::Clear() {
+    // A fresh record, so that nothing of the last run stays, with the vectors' storage moved in.
+    std::vector<float> values = std::move(record.values);
+    std::vector<float> trend = std::move(record.trend);
+    std::vector<AppendedLine> lines = std::move(record.lines);
+    std::string text = std::move(error);
+    *this = SeriesOutcome();
+    values.clear();
+    trend.clear();
+    lines.clear();
+    text.clear();
+    record.values = std::move(values);
+    record.trend = std::move(trend);
+    record.lines = std::move(lines);
+    error = std::move(text);
+}
+
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + '.';
@@ -143,9 +165,7 @@ std::string EntryText(float value, const std::string& separator) {
 }
 
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out) {
-    std::vector<SeriesEntry> entries = series.entries;
-    std::sort(entries.begin(), entries.end(),
-              [](const SeriesEntry& a, const SeriesEntry& b) { return a.year < b.year; });
+    const std::span<const SeriesEntry> entries = series.entries;
     if (FailsBeforeRun(series, entries, settings, out)) {
         return;
     }

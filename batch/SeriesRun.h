@@ -27,6 +27,9 @@ struct SeriesOutcome {
     bool failed = false;
     // The texts of the window's error boxes for this series, in order, joined by " / ".
     std::string error;
+
+    // Empties it for the next series, keeping the storage.
+    void Clear();
 };
 
 // The error box's text of a message: a full stop added when its last character sorts after "."
@@ -38,8 +41,8 @@ std::string ErrorBoxText(const std::string& message);
 // intermediate.
 std::string EntryText(float value, const std::string& separator);
 
-// Runs the series through RunAnalysis, its prompts answered with its years and its entries in
-// year order, as a user would type them; checks first what the prompts cannot express (a year
+// Runs the series through RunAnalysis, its prompts answered with its years and its entries (in
+// year order), as a user would type them; checks first what the prompts cannot express (a year
 // given twice, a missing year, a row that cannot be read).
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out);
 

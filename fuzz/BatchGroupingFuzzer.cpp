@@ -1,12 +1,17 @@
 // The batch's own paths over any text: the header's layout, the rows grouped into series, each
-// series run as typed and its rows encoded. Nothing may crash or leak; every series gets exactly
-// one output row, failing with a message or holding its figures, never both empty.
+// series run as typed and its rows encoded. Nothing may crash or leak; the text read as one block
+// or as two gives the same series; every series gets exactly one output row, failing with a
+// message or holding its figures, never both empty.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
+#include <tuple>
 #include <string>
 
 #include "ChunkParser.h"
+#include "ChunkedInput.h"
 #include "ColumnRoles.h"
 #include "Dialect.h"
 #include "Exceptions.h"
@@ -26,6 +31,25 @@ void Check(bool condition) {
     }
 }
 
+bool SameSeries(const SeriesData& a, const SeriesData& b) {
+    if (std::tie(a.key, a.minYear, a.maxYear, a.anyYear, a.spanTooLong, a.rowFault,
+                 a.repeatedYear) != std::tie(b.key, b.minYear, b.maxYear, b.anyYear, b.spanTooLong,
+                                             b.rowFault, b.repeatedYear) ||
+        a.entries.size() != b.entries.size() ||
+        (a.problems == nullptr) != (b.problems == nullptr)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const SeriesEntry& x = a.entries[i];
+        const SeriesEntry& y = b.entries[i];
+        // Bit for bit: NaN marks a refused cell in both.
+        if (x.year != y.year || std::memcmp(&x.value, &y.value, sizeof x.value) != 0) {
+            return false;
+        }
+    }
+    return a.problems == nullptr || a.problems->size() == b.problems->size();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.limits = {4096, 64};
     settings.ratePer = 100000;
     SeriesStore store;
+    // The same rows in two blocks, split at a record boundary near the middle.
+    SeriesStore split;
     try {
         exchange::RecordReader reader(chunk.text, settings.dialect, 1, settings.limits);
         if (!reader.Next()) {
@@ -56,14 +82,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (settings.layout.kind == LayoutKind::Wide) {
             for (const std::size_t column : settings.layout.seriesColumns) {
                 store.AddKnown(exchange::TrimCell(header[column]));
+                split.AddKnown(exchange::TrimCell(header[column]));
             }
         }
         ParsedChunk parsed;
         ParseChunk(chunk, settings, true, parsed);
         store.Merge(parsed);
+
+        const std::string_view text = chunk.text;
+        const std::size_t cut =
+            exchange::LastRecordEnd(text.substr(0, text.size() / 2), settings.dialect, false);
+        exchange::Chunk first;
+        first.text = text.substr(0, cut);
+        exchange::Chunk second;
+        second.text = text.substr(cut);
+        second.firstLine =
+            1 + static_cast<std::uint64_t>(std::count(first.text.begin(), first.text.end(), '\n'));
+        ParsedChunk firstParsed;
+        ParseChunk(first, settings, true, firstParsed);
+        split.Merge(firstParsed);
+        ParsedChunk secondParsed;
+        // The header is in the second block when the first holds no whole record.
+        ParseChunk(second, settings, cut == 0, secondParsed);
+        split.Merge(secondParsed);
     } catch (const Exception&) {
         return 0;
     }
+    store.FinishMerging();
+    Check(store.Size() == split.Size());
 
     RunSettings run;
     run.separator = separator;
@@ -72,9 +118,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     shape.columns = SeriesColumns(settings.layout.keyNames, "", true);
     const RowEncoder encoder(shape);
     std::string out;
+    std::vector<SeriesEntry> entries;
+    std::vector<SeriesEntry> splitEntries;
     for (std::size_t i = 0; i < store.Size(); ++i) {
-        const SeriesData& series = store[i];
-        Check(series.entries.size() <= 31);
+        const SeriesData series = store.View(i, entries);
+        Check(SameSeries(series, split.View(i, splitEntries)));
+        Check(series.entries.size() <= 30);
+        for (std::size_t e = 0; e < series.entries.size(); ++e) {
+            Check(series.entries[e].year >= series.minYear &&
+                  series.entries[e].year <= series.maxYear);
+            Check(e == 0 || series.entries[e - 1].year < series.entries[e].year);
+        }
         SeriesOutcome outcome;
         AnalyseSeries(series, run, outcome);
         Check(outcome.failed == !outcome.error.empty());
