@@ -79,6 +79,9 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     // The checks and conversion of the text go to the threads that parse it; the reading thread
     // only finds the record boundaries and counts lines.
     chunkOptions.decodeLater = true;
+    // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
+    // beside the series.
+    chunkOptions.blockBytes = 1 << 20;
     exchange::ChunkedInput input(options.input, chunkOptions);
     ParseSettings settings;
     settings.dialect = input.GetDialect();
