@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -43,9 +44,11 @@ const std::string Program = TREVIAN_BATCH_PROGRAM;
 class BatchCommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A parameterised test's name holds a '/', which would leave its parent folder behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         folder_ = std::filesystem::temp_directory_path() /
-                  ("trevian-batch-cli-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("trevian-batch-cli-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
