@@ -90,7 +90,9 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
 
     ComputeTrend(data);
     record.trend.assign(data.Fitted.begin() + 1, data.Fitted.begin() + 1 + data.YearCount);
-    record.statistics = ComputeTrendStatistics(record.values);
+    if (context.withStatistics) {
+        record.statistics = ComputeTrendStatistics(record.values);
+    }
     for (int i = 1; i <= data.YearCount; ++i) {
         const std::string year = YearText(data, i);
         publish.Line(ResultTarget::Years, year);

@@ -15,6 +15,8 @@ struct RunContext {
     // One character (UTF-8), used both when parsing and when formatting.
     std::string decimalSeparator = ".";
     MathErrorSink reportMathError;
+    // The statistics of the trend in the record; a caller that never shows them saves their cost.
+    bool withStatistics = true;
 };
 
 } // namespace trevian

@@ -226,7 +226,41 @@ bool ChunkedInput::Fill(std::size_t want) {
     return !eof_;
 }
 
+void DecodeChunk(Chunk& chunk) {
+    if (!chunk.undecoded) {
+        return;
+    }
+    RequireText(chunk.text, chunk.firstLine);
+    if (chunk.cp1251) {
+        std::string decoded;
+        decoded.reserve(chunk.text.size() + chunk.text.size() / 2);
+        AppendCp1251AsUtf8(chunk.text, decoded, chunk.firstLine);
+        chunk.text.swap(decoded);
+    } else {
+        const std::size_t bad = FirstInvalidUtf8(chunk.text);
+        if (bad != std::string_view::npos) {
+            const std::uint64_t line =
+                chunk.firstLine + CountLines(std::string_view(chunk.text).substr(0, bad));
+            throw EInputError("Строка " + std::to_string(line) +
+                                  ": текст не в UTF-8, хотя начало файла в UTF-8",
+                              line);
+        }
+    }
+    chunk.undecoded = false;
+}
+
 void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
+    if (options_.decodeLater) {
+        // Only the choice of encoding is made here, since it depends on the blocks before.
+        if (encoding_ == Encoding::Unknown && HasHighBytes(raw)) {
+            const std::size_t bad = FirstInvalidUtf8(raw);
+            encoding_ = HasHighBytes(raw.substr(0, bad)) ? Encoding::Utf8 : Encoding::Cp1251;
+        }
+        chunk.text.assign(raw);
+        chunk.undecoded = true;
+        chunk.cp1251 = encoding_ == Encoding::Cp1251;
+        return;
+    }
     RequireText(raw, chunk.firstLine);
     if (encoding_ == Encoding::Unknown) {
         // UTF-8 when the first letters outside ASCII are UTF-8, even if bad bytes follow later

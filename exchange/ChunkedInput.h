@@ -12,13 +12,24 @@ namespace trevian::exchange {
 struct Chunk {
     std::string text;
     std::uint64_t firstLine = 1;
+    // With ChunkOptions::decodeLater: the bytes as read, in Windows-1251 or UTF-8 as `cp1251`
+    // says, until DecodeChunk turns them into checked UTF-8.
+    bool undecoded = false;
+    bool cp1251 = false;
 };
 
 struct ChunkOptions {
     // A block ends at the last record boundary past this size (or at the end of the input).
     std::size_t blockBytes = 4 << 20;
     ReaderLimits limits;
+    // Next leaves the checks and the conversion of each block to DecodeChunk, so that they can
+    // run on the threads that parse the blocks rather than on the one that reads them.
+    bool decodeLater = false;
 };
+
+// Checks and converts a block that Next left undecoded, as Next would have; does nothing to one
+// already decoded. Throws the same EInputError, naming the same line.
+void DecodeChunk(Chunk& chunk);
 
 // Reads a file, or standard input for "-", in blocks that end at record boundaries, so a file of
 // any size is read in bounded memory (a block and a record) and the blocks can be parsed on

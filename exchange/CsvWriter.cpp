@@ -5,9 +5,14 @@ namespace trevian::exchange {
 namespace {
 
 void AppendField(std::string& out, std::string_view text, char separator) {
-    const bool quote =
-        text.find_first_of(std::string_view("\"\r\n", 3)) != std::string_view::npos ||
-        text.find(separator) != std::string_view::npos;
+    // One pass over the text: find_first_of would search the set once per character.
+    bool quote = false;
+    for (const char c : text) {
+        if (c == '"' || c == '\r' || c == '\n' || c == separator) {
+            quote = true;
+            break;
+        }
+    }
     if (!quote) {
         out.append(text);
         return;

@@ -233,6 +233,24 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.errors, (std::vector<std::string>{"'abc' is not a valid integer value"}));
 }
 
+TEST_F(AnalysisRunTest, WithoutStatisticsTheRunShowsTheSameAndLeavesThemOut) {
+    const Answers answers{"1999", "2002", "10", "12", "13", "15"};
+    Run(answers);
+    const RunRecord withStatistics = record;
+    ASSERT_TRUE(withStatistics.statistics.has_value());
+
+    RunContext quiet = context;
+    quiet.withStatistics = false;
+    ScriptedSurroundings bare(answers);
+    RunRecord without;
+    RunAnalysis(bare, quiet, without);
+    EXPECT_FALSE(without.statistics.has_value());
+    EXPECT_EQ(without.lines, withStatistics.lines);
+    EXPECT_EQ(without.values, withStatistics.values);
+    EXPECT_EQ(without.trend, withStatistics.trend);
+    EXPECT_EQ(bare.log, surroundings->log);
+}
+
 TEST_F(AnalysisRunTest, PeriodsLongerThanThirtyYearsAreRefusedBeforeTheValues) {
     int periods = 0;
     for (const testing::RunFailure& failure : testing::RunFailures()) {

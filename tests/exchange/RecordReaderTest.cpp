@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -185,12 +186,17 @@ TEST(DetectDialect, QuotedFieldCutByTheSampleKeepsQuoting) {
     EXPECT_TRUE(dialect.quoting);
 }
 
-class ChunkedInputTest : public testing::Test {
+// Each case both ways: blocks decoded as they are read, and decoded afterwards by DecodeChunk,
+// as the threads that parse them do.
+class ChunkedInputTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        // A parameterised test's name holds a '/'.
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         path_ = std::filesystem::path(testing::TempDir()) /
                 ("chunked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".csv");
+                 name + ".csv");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 
@@ -201,11 +207,14 @@ protected:
         ChunkOptions options;
         options.blockBytes = blockBytes;
         options.limits.maxRecordBytes = 256;
+        options.decodeLater = GetParam();
         ChunkedInput input(path_.string(), options);
         Records records;
         Chunk chunk;
         std::size_t count = 0;
         while (input.Next(chunk)) {
+            EXPECT_EQ(chunk.undecoded, GetParam());
+            DecodeChunk(chunk);
             ++count;
             for (auto& record :
                  ReadAll(chunk.text, input.GetDialect(), chunk.firstLine, options.limits)) {
@@ -221,7 +230,7 @@ protected:
     std::filesystem::path path_;
 };
 
-TEST_F(ChunkedInputTest, BlocksEndAtRecordBoundaries) {
+TEST_P(ChunkedInputTest, BlocksEndAtRecordBoundaries) {
     std::string text = "region,disease,year,value\n";
     for (int i = 0; i < 300; ++i) {
         text += (i % 7 == 0 ? "\"Край,\n\"\"N\"\"\"" : "Край") + std::string(",грипп,") +
@@ -238,7 +247,7 @@ TEST_F(ChunkedInputTest, BlocksEndAtRecordBoundaries) {
     }
 }
 
-TEST_F(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
+TEST_P(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
     // The first blocks are ASCII; the encoding is decided where the first letter appears.
     std::string cp1251 = "a;b\n";
     for (int i = 0; i < 50; ++i) {
@@ -256,7 +265,7 @@ TEST_F(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
     EXPECT_EQ(records[0][0], "Год@1:1");
 }
 
-TEST_F(ChunkedInputTest, RefusesWhatCannotBeRead) {
+TEST_P(ChunkedInputTest, RefusesWhatCannotBeRead) {
     const struct {
         std::string bytes;
         std::string message;
@@ -292,5 +301,8 @@ TEST_F(ChunkedInputTest, RefusesWhatCannotBeRead) {
                   "Не удалось прочитать файл «/nonexistent/file.csv»: такого файла нет");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodedWhenRead, ChunkedInputTest, testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(DecodedAfterwards, ChunkedInputTest, testing::Values(true));
 
 } // namespace

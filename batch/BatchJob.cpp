@@ -1,0 +1,263 @@
+#include "BatchJob.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mpfr.h>
+#include <vector>
+
+#include "ChunkParser.h"
+#include "Exceptions.h"
+#include "ExchangeErrors.h"
+#include "NumberCells.h"
+#include "OrderedParallel.h"
+#include "Progress.h"
+#include "RecordReader.h"
+
+namespace trevian::batch {
+
+namespace {
+
+constexpr const char* ProgramName = "trevian-batch";
+// Series a worker takes at once: enough to make the hand-over cheap, few enough to keep the
+// threads evenly loaded at the end.
+constexpr std::size_t BlockSeries = 512;
+
+struct Block {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+struct BlockOutput {
+    std::string series;
+    std::string years;
+    std::uint64_t failed = 0;
+};
+
+// The key's cells, in storage of the thread's own reused from series to series.
+const std::vector<std::string_view>& SplitKey(std::string_view key, LayoutKind kind) {
+    thread_local std::vector<std::string_view> cells;
+    cells.clear();
+    if (kind == LayoutKind::Wide) {
+        cells.push_back(key);
+        return cells;
+    }
+    for (;;) {
+        const std::size_t separator = key.find(KeySeparator);
+        cells.push_back(key.substr(0, separator));
+        if (separator == std::string_view::npos) {
+            return cells;
+        }
+        key.remove_prefix(separator + 1);
+    }
+}
+
+std::vector<std::string> HeaderCells(const exchange::Chunk& chunk, const exchange::Dialect& dialect,
+                                     const exchange::ReaderLimits& limits) {
+    exchange::RecordReader reader(chunk.text, dialect, chunk.firstLine, limits);
+    std::vector<std::string> cells;
+    if (reader.Next()) {
+        for (const exchange::Field& field : reader.Fields()) {
+            cells.emplace_back(field.text);
+        }
+    }
+    return cells;
+}
+
+std::string SourceName(const std::string& input) {
+    return input == "-" ? std::string("<стандартный ввод>") : input;
+}
+
+// The series of the input, read on several threads and gathered in the order of the input.
+struct ReadInput {
+    Layout layout;
+    SeriesStore store;
+    std::uint64_t skippedRows = 0;
+};
+
+void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
+    exchange::ChunkOptions chunkOptions;
+    // The checks and conversion of the text go to the threads that parse it; the reading thread
+    // only finds the record boundaries and counts lines.
+    chunkOptions.decodeLater = true;
+    // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
+    // beside the series.
+    chunkOptions.blockBytes = 1 << 20;
+    exchange::ChunkedInput input(options.input, chunkOptions);
+    ParseSettings settings;
+    settings.dialect = input.GetDialect();
+    settings.limits = chunkOptions.limits;
+    settings.ratePer = options.ratePer ? static_cast<double>(*options.ratePer) : 0;
+
+    std::optional<exchange::Chunk> first(std::in_place);
+    if (!input.Next(*first)) {
+        throw Exception("нет ни одной строки");
+    }
+    exchange::DecodeChunk(*first);
+    const std::vector<std::string> header = HeaderCells(*first, settings.dialect, settings.limits);
+    if (!settings.dialect.header && !NamesYearColumn(header)) {
+        throw Exception("первая строка не похожа на заголовок: нужны названия столбцов, среди "
+                        "них год (year или год)");
+    }
+    settings.layout = LayoutFromHeader(header, options.ratePer.has_value());
+    if (settings.layout.kind == LayoutKind::Wide) {
+        for (const std::size_t column : settings.layout.seriesColumns) {
+            read.store.AddKnown(exchange::TrimCell(header[column]));
+        }
+    }
+
+    std::uint64_t rows = 0;
+    bool headerChunk = true;
+    RunOrdered<std::pair<exchange::Chunk, bool>, ParsedChunk>(
+        options.jobs,
+        [&](std::pair<exchange::Chunk, bool>& task) {
+            task.second = headerChunk;
+            if (headerChunk) {
+                task.first = std::move(*first);
+                first.reset();
+                headerChunk = false;
+                return true;
+            }
+            return input.Next(task.first);
+        },
+        [&](std::pair<exchange::Chunk, bool>& task, ParsedChunk& parsed) {
+            exchange::DecodeChunk(task.first);
+            ParseChunk(task.first, settings, task.second, parsed);
+        },
+        [&](std::pair<exchange::Chunk, bool>&, ParsedChunk& parsed) {
+            read.store.Merge(parsed);
+            for (const std::string& message : parsed.skipped) {
+                progress.Finish();
+                std::fprintf(options.messages, "%s: %s: %s, пропущена\n", ProgramName,
+                             SourceName(options.input).c_str(), message.c_str());
+            }
+            read.skippedRows += parsed.skipped.size();
+            rows += parsed.rowCount;
+            progress.Reading(rows);
+        });
+    read.store.FinishMerging();
+    read.layout = std::move(settings.layout);
+}
+
+} // namespace
+
+std::string UnitSuffix(const std::optional<std::int64_t>& ratePer) {
+    return ratePer ? "_per_" + std::to_string(*ratePer) : std::string();
+}
+
+int RunBatch(const BatchOptions& options) {
+    Progress progress(options.progress);
+    const std::string source = SourceName(options.input);
+    try {
+        if (options.format == Format::Xlsx && !options.output) {
+            throw Exception("XLSX пишется только в файл: укажите -o ФАЙЛ");
+        }
+        if (options.ratePer && *options.ratePer <= 0) {
+            throw Exception("--rate-per: нужно целое число жителей больше нуля");
+        }
+        ReadInput read;
+        try {
+            Read(options, progress, read);
+        } catch (const exchange::EInputError&) {
+            throw;
+        } catch (const Exception& error) {
+            throw Exception(source + ": " + error.Message());
+        }
+        progress.Finish();
+
+        TableShape seriesShape;
+        seriesShape.format = options.format;
+        seriesShape.csvSeparator = options.decimalComma ? ';' : ',';
+        const std::string suffix = UnitSuffix(options.ratePer);
+        seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix, options.statistics);
+        TableShape yearShape = seriesShape;
+        yearShape.columns = YearColumns(read.layout.keyNames, suffix);
+        const RowEncoder seriesEncoder(seriesShape);
+        const RowEncoder yearEncoder(yearShape);
+        TableWriter seriesWriter(seriesShape, options.output);
+        std::optional<TableWriter> yearWriter;
+        if (options.years) {
+            yearWriter.emplace(yearShape, options.years);
+        }
+
+        RunSettings settings;
+        settings.separator = options.decimalComma ? "," : ".";
+        settings.sourceName = source;
+        settings.statistics = options.statistics;
+        const std::size_t total = read.store.Size();
+        const bool wantYears = options.years.has_value();
+        std::size_t next = 0;
+        std::uint64_t done = 0;
+        std::uint64_t failed = 0;
+        RunOrdered<Block, BlockOutput>(
+            options.jobs,
+            [&](Block& block) {
+                if (next >= total) {
+                    return false;
+                }
+                block = {next, std::min(total, next + BlockSeries)};
+                next = block.end;
+                return true;
+            },
+            [&](Block& block, BlockOutput& output) {
+                thread_local std::vector<SeriesEntry> entries;
+                thread_local SeriesOutcome outcome;
+                for (std::size_t i = block.begin; i < block.end; ++i) {
+                    const SeriesData series = read.store.View(i, entries);
+                    outcome.Clear();
+                    AnalyseSeries(series, settings, outcome);
+                    const std::vector<std::string_view>& key =
+                        SplitKey(series.key, read.layout.kind);
+                    AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
+                                    settings.separator);
+                    if (wantYears) {
+                        AppendYearRows(yearEncoder, output.years, key, outcome);
+                    }
+                    output.failed += outcome.failed ? 1 : 0;
+                }
+            },
+            [&](Block& block, BlockOutput& output) {
+                seriesWriter.Write(output.series);
+                if (yearWriter) {
+                    yearWriter->Write(output.years);
+                }
+                failed += output.failed;
+                done += block.end - block.begin;
+                progress.Running(done, total);
+            },
+            // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
+            [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); });
+        seriesWriter.Commit();
+        if (yearWriter) {
+            yearWriter->Commit();
+        }
+        progress.Finish();
+        if (failed > 0 || read.skippedRows > 0) {
+            std::fprintf(options.messages, "%s: %s: рядов с ошибками: %s из %s", ProgramName,
+                         source.c_str(), GroupedNumber(failed).c_str(),
+                         GroupedNumber(total).c_str());
+            if (read.skippedRows > 0) {
+                std::fprintf(options.messages, ", пропущено строк: %s",
+                             GroupedNumber(read.skippedRows).c_str());
+            }
+            std::fprintf(options.messages, "\n");
+            return ExitSomeFailed;
+        }
+        return ExitAllGood;
+    } catch (const exchange::EInputError& error) {
+        progress.Finish();
+        // A message with a line names it itself; one without names the input.
+        if (error.Line() != 0) {
+            std::fprintf(options.messages, "%s: %s: %s\n", ProgramName, source.c_str(),
+                         error.Message().c_str());
+        } else {
+            std::fprintf(options.messages, "%s: %s\n", ProgramName, error.Message().c_str());
+        }
+        return ExitUnusable;
+    } catch (const Exception& error) {
+        progress.Finish();
+        std::fprintf(options.messages, "%s: %s\n", ProgramName, error.Message().c_str());
+        return ExitUnusable;
+    }
+}
+
+} // namespace trevian::batch

@@ -1,0 +1,248 @@
+#include "ChunkParser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "Exceptions.h"
+#include "Extended.h"
+#include "NumberCells.h"
+#include "NumberText.h"
+#include "RecordReader.h"
+
+namespace trevian::batch {
+
+namespace {
+
+using exchange::Field;
+
+struct ValueReading {
+    float value = 0;
+    std::optional<CellProblem> problem;
+};
+
+// A canonical number ("." as its mark) parsed and stored as the run parses and stores an entry.
+// An overflow on store is the run's error, so the text is kept for the run to meet it.
+CellProblem ValueProblem(std::string text, bool canonical, const Field& field) {
+    CellProblem problem;
+    problem.canonical = canonical;
+    problem.line = field.line;
+    problem.column = field.column;
+    problem.text = std::move(text);
+    return problem;
+}
+
+ValueReading ReadCanonical(const std::string& canonical, std::string_view cellText,
+                           const Field& field) {
+    ValueReading reading;
+    try {
+        reading.value = StoreSingle(ParseReal(canonical, "."));
+        return reading;
+    } catch (const EConvertError&) {
+        reading.problem = ValueProblem(std::string(cellText), false, field);
+    } catch (const Exception&) {
+        reading.problem = ValueProblem(canonical, true, field);
+    }
+    return reading;
+}
+
+ValueReading ReadValue(const Field& field, char decimalMark) {
+    const std::string_view text = exchange::TrimCell(field.text);
+    if (const std::optional<float> packed = PackPlainCell(text, decimalMark)) {
+        return {.value = *packed, .problem = std::nullopt};
+    }
+    if (std::optional<std::string> canonical = exchange::CanonicalNumber(text, decimalMark)) {
+        return ReadCanonical(*canonical, text, field);
+    }
+    ValueReading reading;
+    reading.problem = ValueProblem(std::string(text), false, field);
+    return reading;
+}
+
+CellProblem RowProblem(const Field& field, std::string message) {
+    CellProblem problem = ValueProblem(std::string(exchange::TrimCell(field.text)), false, field);
+    problem.kind = CellProblem::Kind::Row;
+    problem.message = std::move(message);
+    return problem;
+}
+
+// The year as the run reads a typed year; the run's own message when it is not one.
+std::optional<CellProblem> ReadYear(const Field& field, std::int32_t& year) {
+    const std::string_view text = exchange::TrimCell(field.text);
+    try {
+        year = ParseInt(text);
+        return std::nullopt;
+    } catch (const Exception& error) {
+        return RowProblem(field, error.Message());
+    }
+}
+
+std::optional<double> ReadCount(std::string_view cell, char decimalMark) {
+    const std::optional<std::string> canonical = exchange::CanonicalNumber(cell, decimalMark);
+    if (!canonical) {
+        return std::nullopt;
+    }
+    double value = 0;
+    const char* end = canonical->data() + canonical->size();
+    const auto [ptr, error] = std::from_chars(canonical->data(), end, value);
+    if (error != std::errc() || ptr != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ValueReading ReadRate(const Field& casesField, const Field& populationField,
+                      const ParseSettings& settings) {
+    const char mark = settings.dialect.decimalMark;
+    const std::string_view casesText = exchange::TrimCell(casesField.text);
+    const std::string_view populationText = exchange::TrimCell(populationField.text);
+    ValueReading reading;
+    const std::optional<double> cases = ReadCount(casesText, mark);
+    if (!cases || *cases < 0) {
+        reading.problem =
+            RowProblem(casesField, "'" + std::string(casesText) + "' — не число случаев");
+        return reading;
+    }
+    const std::optional<double> population = ReadCount(populationText, mark);
+    if (!population || !(*population > 0)) {
+        reading.problem = RowProblem(populationField, "'" + std::string(populationText) +
+                                                          "' — не численность населения");
+        return reading;
+    }
+    if (!std::isfinite(*cases / *population * settings.ratePer)) {
+        reading.problem = RowProblem(casesField, "частота на " + RateText(settings.ratePer, 1, 1) +
+                                                     " жителей не конечна");
+        return reading;
+    }
+    return ReadCanonical(RateText(*cases, *population, settings.ratePer), casesText, casesField);
+}
+
+bool IsBlankRecord(std::span<const Field> fields) {
+    for (const Field& field : fields) {
+        if (!exchange::TrimCell(field.text).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<CellProblem> problem) {
+    if (problem) {
+        row.problem = static_cast<std::int32_t>(out.problems.size());
+        out.problems.push_back(std::move(*problem));
+    }
+    row.key = key;
+    out.rows.push_back(row);
+}
+
+void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+    const Layout& layout = settings.layout;
+    std::string key;
+    // Rows of one series usually follow each other: the key of the last row is found without a
+    // lookup.
+    std::string lastKey;
+    std::uint32_t lastId = 0;
+    bool anyKey = false;
+    while (reader.Next()) {
+        const std::span<const Field> fields = reader.Fields();
+        if (IsBlankRecord(fields)) {
+            continue;
+        }
+        ++out.rowCount;
+        if (fields.size() < layout.fieldsNeeded) {
+            out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": полей " +
+                                  std::to_string(fields.size()) + ", а нужно не меньше " +
+                                  std::to_string(layout.fieldsNeeded));
+            continue;
+        }
+        key.clear();
+        for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
+            if (i > 0) {
+                key += KeySeparator;
+            }
+            key.append(fields[layout.seriesColumns[i]].text);
+        }
+        RowItem row;
+        ValueReading value;
+        if (layout.rate) {
+            const Field& cases = fields[layout.casesColumn];
+            const Field& population = fields[layout.populationColumn];
+            if (exchange::TrimCell(cases.text).empty() &&
+                exchange::TrimCell(population.text).empty()) {
+                continue;
+            }
+            value = ReadRate(cases, population, settings);
+        } else {
+            const Field& cell = fields[layout.valueColumn];
+            if (exchange::TrimCell(cell.text).empty()) {
+                continue;
+            }
+            value = ReadValue(cell, settings.dialect.decimalMark);
+        }
+        std::optional<CellProblem> problem = ReadYear(fields[layout.yearColumn], row.year);
+        if (!problem || (value.problem && value.problem->kind == CellProblem::Kind::Row)) {
+            problem = std::move(value.problem);
+        }
+        row.value = value.value;
+        if (!anyKey || key != lastKey) {
+            lastId = out.keys.Intern(key);
+            lastKey.swap(key);
+            anyKey = true;
+        }
+        AddRow(out, lastId, row, std::move(problem));
+    }
+}
+
+void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+    const Layout& layout = settings.layout;
+    const std::size_t seriesCount = layout.seriesColumns.size();
+    out.wide = true;
+    while (reader.Next()) {
+        const std::span<const Field> fields = reader.Fields();
+        if (IsBlankRecord(fields)) {
+            continue;
+        }
+        ++out.rowCount;
+        if (fields.size() <= layout.yearColumn) {
+            out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": нет ячейки года");
+            continue;
+        }
+        std::int32_t year = 0;
+        std::optional<CellProblem> yearProblem = ReadYear(fields[layout.yearColumn], year);
+        for (std::size_t s = 0; s < seriesCount; ++s) {
+            const std::size_t column = layout.seriesColumns[s];
+            if (column >= fields.size() || exchange::TrimCell(fields[column].text).empty()) {
+                continue;
+            }
+            ValueReading value = ReadValue(fields[column], settings.dialect.decimalMark);
+            RowItem row{.year = year, .value = value.value};
+            AddRow(out, static_cast<std::uint32_t>(s), row,
+                   yearProblem ? yearProblem : std::move(value.problem));
+        }
+    }
+}
+
+} // namespace
+
+std::string RateText(double cases, double population, double per) {
+    const double rate = cases / population * per;
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::general, 17);
+    return std::string(buffer, result.ptr);
+}
+
+void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
+                ParsedChunk& out) {
+    exchange::RecordReader reader(chunk.text, settings.dialect, chunk.firstLine, settings.limits);
+    if (skipFirstRecord) {
+        reader.Next();
+    }
+    if (settings.layout.kind == LayoutKind::Long) {
+        ParseLong(reader, settings, out);
+    } else {
+        ParseWide(reader, settings, out);
+    }
+}
+
+} // namespace trevian::batch

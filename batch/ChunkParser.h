@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ChunkedInput.h"
+#include "ColumnRoles.h"
+#include "SeriesStore.h"
+
+namespace trevian::batch {
+
+struct ParseSettings {
+    Layout layout;
+    exchange::Dialect dialect;
+    exchange::ReaderLimits limits;
+    // Inhabitants the rate is given per (the rate layout only).
+    double ratePer = 0;
+};
+
+// Splits a block of whole records into rows of series. Every cell is read as the run would read
+// it typed: a value through the run's own parsing and storing, so that the store holds exactly
+// the single the run would; a cell the run would refuse is kept as text, for the run to refuse.
+// The first block starts with the header row, which skipFirstRecord passes over. Throws
+// exchange::EInputError for text that is not a table (the reader's limits, quoting).
+void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
+                ParsedChunk& out);
+
+// The rate per N inhabitants in double precision, as the text the run is given: 17 significant
+// digits, so that rounding to single is the only rounding that follows.
+std::string RateText(double cases, double population, double per);
+
+} // namespace trevian::batch

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trevian::batch {
+
+enum class LayoutKind { Long, Wide };
+
+// Which column holds what, from the header row.
+struct Layout {
+    LayoutKind kind = LayoutKind::Long;
+    std::size_t yearColumn = 0;
+    // Long layout: the value column, or the count and population columns with a rate.
+    std::size_t valueColumn = 0;
+    std::size_t casesColumn = 0;
+    std::size_t populationColumn = 0;
+    bool rate = false;
+    // Long layout: the key columns in their order; wide layout: the series columns.
+    std::vector<std::size_t> seriesColumns;
+    // The names of the key columns in the output (the header's own), or "series" for the wide
+    // layout.
+    std::vector<std::string> keyNames;
+    // Every field index a row must reach to be read.
+    std::size_t fieldsNeeded = 0;
+};
+
+// The header cell folded for comparison: spaces around it dropped, Latin and Cyrillic letters in
+// lower case (Ё as Е).
+std::string FoldName(std::string_view cell);
+
+// The layout the header row names. A value column makes it long; with a rate, the count and
+// population columns do; otherwise a year column with other columns beside it makes it wide.
+// Throws trevian::Exception with a Russian message when the header fits neither.
+Layout LayoutFromHeader(const std::vector<std::string>& header, bool rate);
+
+// True when one of the cells names a year column: then the first row is a header whatever the
+// dialect detection said.
+bool NamesYearColumn(const std::vector<std::string>& header);
+
+} // namespace trevian::batch

@@ -1,0 +1,327 @@
+#include "OutputTables.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "AtomicFile.h"
+#include "CsvWriter.h"
+#include "ExchangeErrors.h"
+#include "JsonLinesWriter.h"
+#include "NumberText.h"
+#include "XlsxWriter.h"
+#include "TrendStatistics.h"
+
+namespace trevian::batch {
+
+namespace {
+
+void AppendLength(std::string& out, std::size_t length) {
+    while (length >= 0x80) {
+        out += static_cast<char>(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    out += static_cast<char>(length);
+}
+
+std::size_t ReadLength(std::string_view bytes, std::size_t& pos) {
+    std::size_t length = 0;
+    int shift = 0;
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(bytes.at(pos++));
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return length;
+        }
+        shift += 7;
+    }
+}
+
+std::optional<double> FigureValue(std::string_view text) {
+    std::string canonical(text);
+    if (const auto comma = canonical.find(','); comma != std::string::npos) {
+        canonical[comma] = '.';
+    }
+    double value = 0;
+    const char* end = canonical.data() + canonical.size();
+    const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
+    if (canonical.empty() || error != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The lines of each result target, in order, from one pass over the record; the storage is the
+// thread's own and is reused from series to series.
+const std::array<std::vector<std::string_view>, ResultTargetCount>& Lines(const RunRecord& record) {
+    thread_local std::array<std::vector<std::string_view>, ResultTargetCount> lines;
+    for (std::vector<std::string_view>& target : lines) {
+        target.clear();
+    }
+    for (const AppendedLine& line : record.lines) {
+        lines[static_cast<std::size_t>(line.target)].push_back(line.text);
+    }
+    return lines;
+}
+
+std::string_view LineAt(const std::vector<std::string_view>& lines, std::size_t i) {
+    return i < lines.size() ? lines[i] : std::string_view();
+}
+
+std::string_view WithoutPrefix(std::string_view line, std::string_view prefix) {
+    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+}
+
+std::string OptionalYear(const std::optional<std::int32_t>& year) {
+    return year ? FormatInt(*year) : std::string();
+}
+
+} // namespace
+
+std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
+                                  const std::string& unitSuffix, bool statistics) {
+    std::vector<Column> columns;
+    for (const std::string& name : keyNames) {
+        columns.push_back({name, ColumnKind::Text});
+    }
+    columns.push_back({"first_year", ColumnKind::Year});
+    columns.push_back({"last_year", ColumnKind::Year});
+    columns.push_back({"a" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"b" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"growth_rate", ColumnKind::Figure});
+    columns.push_back({"growth_increment", ColumnKind::Figure});
+    columns.push_back({"direction", ColumnKind::Text});
+    columns.push_back({"intensity", ColumnKind::Text});
+    columns.push_back({"error", ColumnKind::Text});
+    if (!statistics) {
+        return columns;
+    }
+    // The statistics of the trend, in the order of StatisticsTexts.
+    for (const char* name : {"b_se", "b_ci_lower", "b_ci_upper"}) {
+        columns.push_back({name + unitSuffix, ColumnKind::Figure});
+    }
+    for (const char* name : {"b_t", "b_p", "r_squared", "apc", "apc_ci_lower", "apc_ci_upper",
+                             "apc_p", "mk_s", "mk_var_s", "mk_z", "mk_p"}) {
+        columns.push_back({name, ColumnKind::Figure});
+    }
+    columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
+    return columns;
+}
+
+std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
+                                const std::string& unitSuffix) {
+    std::vector<Column> columns;
+    for (const std::string& name : keyNames) {
+        columns.push_back({name, ColumnKind::Text});
+    }
+    columns.push_back({"year", ColumnKind::Year});
+    columns.push_back({unitSuffix.empty() ? "value" : "rate" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"trend" + unitSuffix, ColumnKind::Figure});
+    columns.push_back({"deviation" + unitSuffix, ColumnKind::Figure});
+    return columns;
+}
+
+void RowEncoder::Append(std::string& out, std::span<const std::string_view> cells) const {
+    switch (shape_.format) {
+    case Format::Csv:
+    case Format::Tsv: {
+        thread_local std::vector<exchange::Cell> row;
+        row.assign(cells.begin(), cells.end());
+        exchange::CsvOptions options;
+        options.separator = shape_.format == Format::Tsv ? '\t' : shape_.csvSeparator;
+        exchange::CsvWriter::AppendRow(out, row, options);
+        out += '\n';
+        return;
+    }
+    case Format::Jsonl:
+        out += '{';
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) {
+                out += ',';
+            }
+            exchange::JsonLinesWriter::AppendString(out, shape_.columns[i].name);
+            out += ':';
+            if (cells[i].empty()) {
+                out += "null";
+            } else if (shape_.columns[i].kind == ColumnKind::Year) {
+                out.append(cells[i]);
+            } else {
+                exchange::JsonLinesWriter::AppendString(out, cells[i]);
+            }
+        }
+        out += "}\n";
+        return;
+    case Format::Xlsx:
+        for (const std::string_view cell : cells) {
+            AppendLength(out, cell.size());
+            out.append(cell);
+        }
+        return;
+    }
+}
+
+void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
+                     std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                     bool statisticsColumns, const std::string& separator) {
+    const RunRecord& record = outcome.record;
+    const std::optional<TrendStatistics>& statistics = record.statistics;
+    const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
+    const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
+    const auto& lines = Lines(record);
+    const auto& equation = lines[static_cast<std::size_t>(ResultTarget::Equation)];
+    const auto& growth = lines[static_cast<std::size_t>(ResultTarget::Growth)];
+    const auto& conclusions = lines[static_cast<std::size_t>(ResultTarget::Conclusions)];
+    thread_local std::vector<std::string_view> cells;
+    cells.assign(key.begin(), key.end());
+    cells.push_back(first);
+    cells.push_back(last);
+    cells.push_back(WithoutPrefix(LineAt(equation, 0), "a="));
+    cells.push_back(WithoutPrefix(LineAt(equation, 1), "b="));
+    cells.push_back(LineAt(growth, 0));
+    cells.push_back(LineAt(growth, 2));
+    cells.push_back(LineAt(conclusions, 0));
+    cells.push_back(LineAt(conclusions, 1));
+    cells.push_back(outcome.error);
+    thread_local std::vector<std::string> texts;
+    texts.clear();
+    if (statisticsColumns && statistics) {
+        const LinearFitStatistics& linear = statistics->linear;
+        const LogLinearFitStatistics& logLinear = statistics->logLinear;
+        const MannKendallStatistics& mannKendall = statistics->mannKendall;
+        // Fifteen significant digits, as the window shows its figures.
+        for (const Figure* figure :
+             {&linear.bStandardError, &linear.bLower, &linear.bUpper, &linear.t, &linear.p,
+              &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
+              &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
+              &mannKendall.senSlope}) {
+            texts.push_back(FigureText(*figure, separator, 15));
+        }
+    } else if (statisticsColumns) {
+        texts.resize(15);
+    }
+    cells.insert(cells.end(), texts.begin(), texts.end());
+    encoder.Append(out, cells);
+}
+
+void AppendYearRows(const RowEncoder& encoder, std::string& out,
+                    std::span<const std::string_view> key, const SeriesOutcome& outcome) {
+    const auto& lines = Lines(outcome.record);
+    const auto& years = lines[static_cast<std::size_t>(ResultTarget::Years)];
+    const auto& values = lines[static_cast<std::size_t>(ResultTarget::Values)];
+    const auto& trend = lines[static_cast<std::size_t>(ResultTarget::Trend)];
+    const auto& deviation = lines[static_cast<std::size_t>(ResultTarget::Deviation)];
+    const Format format = encoder.Shape().format;
+    if (format == Format::Csv || format == Format::Tsv) {
+        // The key is encoded once for all its years; the figures and years never need quotes,
+        // since neither holds a quote, a line break or the field separator.
+        const char separator = format == Format::Tsv ? '\t' : encoder.Shape().csvSeparator;
+        thread_local std::string prefix;
+        prefix.clear();
+        if (!key.empty()) {
+            thread_local std::vector<exchange::Cell> keyCells;
+            keyCells.assign(key.begin(), key.end());
+            exchange::CsvOptions options;
+            options.separator = separator;
+            exchange::CsvWriter::AppendRow(prefix, keyCells, options);
+            prefix += separator;
+        }
+        for (std::size_t i = 0; i < years.size(); ++i) {
+            out += prefix;
+            out += years[i];
+            out += separator;
+            out += LineAt(values, i);
+            out += separator;
+            out += LineAt(trend, i);
+            out += separator;
+            out += LineAt(deviation, i);
+            out += '\n';
+        }
+        return;
+    }
+    thread_local std::vector<std::string_view> cells;
+    cells.assign(key.begin(), key.end());
+    const std::size_t fixed = cells.size();
+    for (std::size_t i = 0; i < years.size(); ++i) {
+        cells.resize(fixed);
+        cells.push_back(years[i]);
+        cells.push_back(LineAt(values, i));
+        cells.push_back(LineAt(trend, i));
+        cells.push_back(LineAt(deviation, i));
+        encoder.Append(out, cells);
+    }
+}
+
+TableWriter::TableWriter(const TableShape& shape,
+                         const std::optional<std::filesystem::path>& target)
+    : shape_(shape) {
+    if (shape_.format == Format::Xlsx) {
+        sheet_ = std::make_unique<exchange::XlsxWriter>(target.value());
+        std::vector<exchange::Cell> header;
+        for (const Column& column : shape_.columns) {
+            header.emplace_back(std::string_view(column.name));
+        }
+        sheet_->WriteHeader(header);
+        return;
+    }
+    if (target) {
+        file_ = std::make_unique<exchange::AtomicFile>(*target);
+    }
+    if (shape_.format != Format::Jsonl) {
+        std::vector<std::string_view> names;
+        for (const Column& column : shape_.columns) {
+            names.emplace_back(column.name);
+        }
+        std::string header;
+        RowEncoder(shape_).Append(header, names);
+        WriteBytes(header);
+    }
+}
+
+TableWriter::~TableWriter() = default;
+
+void TableWriter::WriteBytes(std::string_view bytes) {
+    if (file_) {
+        file_->Write(bytes);
+        return;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
+                                     std::strerror(errno));
+    }
+}
+
+void TableWriter::Write(std::string_view encoded) {
+    if (!sheet_) {
+        WriteBytes(encoded);
+        return;
+    }
+    const std::size_t width = shape_.columns.size();
+    std::vector<exchange::Cell> row(width);
+    std::size_t pos = 0;
+    while (pos < encoded.size()) {
+        for (std::size_t i = 0; i < width; ++i) {
+            const std::size_t length = ReadLength(encoded, pos);
+            const std::string_view text = encoded.substr(pos, length);
+            pos += length;
+            const std::optional<double> number =
+                shape_.columns[i].kind == ColumnKind::Text ? std::nullopt : FigureValue(text);
+            row[i] = number ? exchange::Cell(*number) : exchange::Cell(text);
+        }
+        sheet_->WriteRow(row);
+    }
+}
+
+void TableWriter::Commit() {
+    if (sheet_) {
+        sheet_->Commit();
+    } else if (file_) {
+        file_->Commit();
+    } else if (std::fflush(stdout) != 0) {
+        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
+                                     std::strerror(errno));
+    }
+}
+
+} // namespace trevian::batch

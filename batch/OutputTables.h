@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "SeriesRun.h"
+#include "TrendStatistics.h"
+
+namespace trevian::exchange {
+class AtomicFile;
+class XlsxWriter;
+} // namespace trevian::exchange
+
+namespace trevian::batch {
+
+enum class Format { Csv, Tsv, Jsonl, Xlsx };
+
+enum class ColumnKind {
+    Text,
+    // Whole numbers: bare numbers in JSON and XLSX.
+    Year,
+    // The texts the window shows; numbers in XLSX, where they read back to the same digits.
+    Figure,
+};
+
+struct Column {
+    std::string name;
+    ColumnKind kind;
+};
+
+struct TableShape {
+    Format format = Format::Csv;
+    // Between CSV fields: ',' or, when the numbers have a decimal comma, ';'.
+    char csvSeparator = ',';
+    std::vector<Column> columns;
+};
+
+// The per-series table: the key columns, the years, the figures and the error.
+std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
+                                  const std::string& unitSuffix, bool statistics);
+// The per-year table.
+std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
+                                const std::string& unitSuffix);
+
+// Appends rows in the table's format. Holds no state, so many threads may encode at once;
+// XLSX rows are encoded as length-prefixed cells that the writer turns into the sheet's rows.
+class RowEncoder {
+public:
+    explicit RowEncoder(TableShape shape) : shape_(std::move(shape)) {}
+    void Append(std::string& out, std::span<const std::string_view> cells) const;
+    const TableShape& Shape() const { return shape_; }
+
+private:
+    TableShape shape_;
+};
+
+// The series' row of the per-series table; the statistics columns, when the table has them, are
+// empty when the run stopped before its trend.
+void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
+                     std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                     bool statisticsColumns, const std::string& separator);
+// One row per year the run showed.
+void AppendYearRows(const RowEncoder& encoder, std::string& out,
+                    std::span<const std::string_view> key, const SeriesOutcome& outcome);
+
+// Writes encoded rows to a file, which appears only when Commit succeeds, or to standard output
+// when there is no target. Errors throw exchange::EOutputError.
+class TableWriter {
+public:
+    TableWriter(const TableShape& shape, const std::optional<std::filesystem::path>& target);
+    ~TableWriter();
+    void Write(std::string_view encoded);
+    void Commit();
+
+private:
+    void WriteBytes(std::string_view bytes);
+
+    TableShape shape_;
+    std::unique_ptr<exchange::AtomicFile> file_;
+    std::unique_ptr<exchange::XlsxWriter> sheet_;
+};
+
+} // namespace trevian::batch

@@ -1,0 +1,208 @@
+#include "SeriesRun.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "Exceptions.h"
+#include "NumberText.h"
+
+namespace trevian::batch {
+
+namespace {
+
+// Answers the prompts of one run in order; the results go to the run's record only.
+class TypedEntries : public AnalysisSurroundings {
+public:
+    TypedEntries(const SeriesData& series, std::span<const SeriesEntry> entries,
+                 const RunSettings& settings)
+        : series_(series), entries_(entries), settings_(settings) {}
+
+    std::string PromptText(const std::string&, const std::string&, const std::string&) override {
+        const std::size_t prompt = answered_++;
+        if (prompt == 0) {
+            return FormatInt(series_.minYear);
+        }
+        if (prompt == 1) {
+            return FormatInt(series_.maxYear);
+        }
+        const std::size_t index = prompt - 2;
+        if (index >= entries_.size()) {
+            throw std::logic_error("the run asked for more values than the series has");
+        }
+        const SeriesEntry& entry = entries_[index];
+        if (IsPackedCell(entry.value)) {
+            std::string text;
+            AppendPackedCell(text, entry.value, settings_.separator[0]);
+            return text;
+        }
+        if (const CellProblem* problem = ProblemOf(entry)) {
+            return TypedText(*problem);
+        }
+        return EntryText(entry.value, settings_.separator);
+    }
+
+    std::string TypedText(const CellProblem& problem) const {
+        if (!problem.canonical || settings_.separator == ".") {
+            return problem.text;
+        }
+        std::string text = problem.text;
+        std::replace(text.begin(), text.end(), '.', settings_.separator[0]);
+        return text;
+    }
+    void AppendLine(ResultTarget, const std::string&) override {}
+    void AddPoint(SeriesTarget, double, const std::string&) override {}
+
+    // The cell whose entry the run refused: the last one answered when it was not stored.
+    const CellProblem* RefusedCell(const RunRecord& record) const {
+        if (answered_ < 3 || record.values.size() >= answered_ - 2) {
+            return nullptr;
+        }
+        return ProblemOf(entries_[answered_ - 3]);
+    }
+
+private:
+    const CellProblem* ProblemOf(const SeriesEntry& entry) const {
+        if (!std::isnan(entry.value) || IsPackedCell(entry.value) || !series_.problems) {
+            return nullptr;
+        }
+        for (const CellProblem& problem : *series_.problems) {
+            if (problem.year == entry.year) {
+                return &problem;
+            }
+        }
+        return nullptr;
+    }
+
+    const SeriesData& series_;
+    std::span<const SeriesEntry> entries_;
+    const RunSettings& settings_;
+    std::size_t answered_ = 0;
+};
+
+std::string Location(const RunSettings& settings, const CellProblem& problem) {
+    return settings.sourceName + ":" + std::to_string(problem.line) + ":" +
+           std::to_string(problem.column) + ": ";
+}
+
+void Fail(SeriesOutcome& out, std::string message) {
+    out.failed = true;
+    out.error = ErrorBoxText(message);
+}
+
+// What the prompts cannot express; true when the series fails with it.
+bool FailsBeforeRun(const SeriesData& series, std::span<const SeriesEntry> entries,
+                    const RunSettings& settings, SeriesOutcome& out) {
+    if (series.rowFault) {
+        const CellProblem& problem = series.problems->front();
+        Fail(out, Location(settings, problem) + problem.message);
+        return true;
+    }
+    if (!series.anyYear) {
+        Fail(out, "Нет ни одного значения");
+        return true;
+    }
+    out.firstYear = series.minYear;
+    out.lastYear = series.maxYear;
+    if (series.spanTooLong) {
+        return false;
+    }
+    const auto twice =
+        std::adjacent_find(entries.begin(), entries.end(),
+                           [](const auto& a, const auto& b) { return a.year == b.year; });
+    if (series.repeatedYear || twice != entries.end()) {
+        const std::int32_t year = series.repeatedYear ? *series.repeatedYear : twice->year;
+        Fail(out, "Год " + FormatInt(year) + " указан дважды");
+        return true;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::int64_t expected = std::int64_t{series.minYear} + static_cast<std::int64_t>(i);
+        if (entries[i].year != expected) {
+            Fail(out, "Нет значения за " + std::to_string(expected) + " год");
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void SeriesOutcome::Clear() {
+    // A fresh record, so that nothing of the last run stays, with the vectors' storage moved in.
+    std::vector<float> values = std::move(record.values);
+    std::vector<float> trend = std::move(record.trend);
+    std::vector<AppendedLine> lines = std::move(record.lines);
+    std::string text = std::move(error);
+    *this = SeriesOutcome();
+    values.clear();
+    trend.clear();
+    lines.clear();
+    text.clear();
+    record.values = std::move(values);
+    record.trend = std::move(trend);
+    record.lines = std::move(lines);
+    error = std::move(text);
+}
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + '.';
+    }
+    return message;
+}
+
+std::string EntryText(float value, const std::string& separator) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
+    std::string text(buffer, result.ptr);
+    if (separator != ".") {
+        if (const auto point = text.find('.'); point != std::string::npos) {
+            text.replace(point, 1, separator);
+        }
+    }
+    return text;
+}
+
+void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out) {
+    const std::span<const SeriesEntry> entries = series.entries;
+    if (FailsBeforeRun(series, entries, settings, out)) {
+        return;
+    }
+    TypedEntries surroundings(series, entries, settings);
+    RunContext context;
+    context.decimalSeparator = settings.separator;
+    context.withStatistics = settings.statistics;
+    // The reports are in the record already; the batch shows them in the error column.
+    context.reportMathError = [](const std::string&) {};
+    bool threw = true;
+    try {
+        RunAnalysis(surroundings, context, out.record);
+        threw = false;
+    } catch (const Exception&) {
+        // The record holds the message, last of its errors.
+    } catch (const std::exception& error) {
+        out.record.errors.emplace_back(error.what());
+    }
+    const std::vector<std::string>& errors = out.record.errors;
+    out.failed = !errors.empty();
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (i > 0) {
+            out.error += " / ";
+        }
+        if (!threw || i + 1 < errors.size()) {
+            // A math report is shown as it is, in a box of its own.
+            out.error += errors[i];
+            continue;
+        }
+        if (const CellProblem* cell = surroundings.RefusedCell(out.record)) {
+            out.error += Location(settings, *cell);
+            if (cell->canonical) {
+                out.error += "'" + surroundings.TypedText(*cell) + "': ";
+            }
+        }
+        out.error += ErrorBoxText(errors[i]);
+    }
+}
+
+} // namespace trevian::batch

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "AnalysisRun.h"
+#include "SeriesStore.h"
+
+namespace trevian::batch {
+
+struct RunSettings {
+    // The run's decimal separator, "." or ",": the output's, so every text is the window's own in
+    // a locale with that separator.
+    std::string separator = ".";
+    // How messages name the input.
+    std::string sourceName;
+    // The statistics of the trend in the record.
+    bool statistics = true;
+};
+
+// One series' run and what it showed.
+struct SeriesOutcome {
+    RunRecord record;
+    // The years of a series that failed before its run could start, when they are known.
+    std::optional<std::int32_t> firstYear;
+    std::optional<std::int32_t> lastYear;
+    bool failed = false;
+    // The texts of the window's error boxes for this series, in order, joined by " / ".
+    std::string error;
+
+    // Empties it for the next series, keeping the storage.
+    void Clear();
+};
+
+// The error box's text of a message: a full stop added when its last character sorts after "."
+// (compared by code unit, which for UTF-8 is its last byte, unsigned).
+std::string ErrorBoxText(const std::string& message);
+
+// The text a stored single is typed as, so that the run stores it again unchanged: the shortest
+// text that reads back to it as a double, which rounds to the same single through the extended
+// intermediate.
+std::string EntryText(float value, const std::string& separator);
+
+// Runs the series through RunAnalysis, its prompts answered with its years and its entries (in
+// year order), as a user would type them; checks first what the prompts cannot express (a year
+// given twice, a missing year, a row that cannot be read).
+void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out);
+
+} // namespace trevian::batch

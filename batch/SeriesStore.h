@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace trevian::batch {
+
+// A cell that cannot give its series a value or a year, with where it stands.
+struct CellProblem {
+    enum class Kind : std::uint8_t {
+        // A value the run itself must reject: `text` is given to it as the typed entry, and its
+        // own error names it.
+        Value,
+        // The row cannot be placed or its rate computed: `message` says why.
+        Row,
+    };
+    Kind kind = Kind::Value;
+    // Value: true when `text` is a canonical number with "." as its mark, to be typed with the
+    // run's separator; false when it is the cell's own text.
+    bool canonical = false;
+    std::int32_t year = 0;
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    std::string text;
+    std::string message;
+};
+
+// One value of a series. The value is stored in single precision exactly as the run stores a
+// typed entry; NaN, which no entry yields, marks a year whose cell is among the problems, and
+// signalling NaNs carry a plain cell's own digits (see PackPlainCell).
+struct SeriesEntry {
+    std::int32_t year;
+    float value;
+};
+
+// A plain cell — an optional minus, digits, and at most seven decimals after the file's mark,
+// 262,143 at most without the mark — packed into the payload of a signalling NaN, so that the
+// run is typed the cell's own digits and the value is parsed once, by the run. Nothing for any
+// other cell, which is read in full instead.
+std::optional<float> PackPlainCell(std::string_view text, char decimalMark);
+bool IsPackedCell(float value);
+// Appends the packed cell's text with the separator given.
+void AppendPackedCell(std::string& out, float value, char separator);
+
+// What a series' run needs, in year order: a view the store builds for one series at a time.
+struct SeriesData {
+    std::string_view key;
+    std::span<const SeriesEntry> entries;
+    // The cells among the entries that the run must refuse, or the row that fails the series.
+    const std::vector<CellProblem>* problems = nullptr;
+    std::int32_t minYear = 0;
+    std::int32_t maxYear = 0;
+    bool anyYear = false;
+    // The years span more than 30: the run fails at the period, before any value.
+    bool spanTooLong = false;
+    // A row that cannot be read (its year, its rate): the series fails with the first one.
+    bool rowFault = false;
+    // A year given twice.
+    std::optional<std::int32_t> repeatedYear;
+};
+
+// A row as the reader gives it: a year and a value for the chunk's key `key`, either of which
+// may have failed.
+struct RowItem {
+    std::uint32_t key = 0;
+    std::int32_t year = 0;
+    float value = 0;
+    // Index into the chunk's problems, or -1.
+    std::int32_t problem = -1;
+};
+
+// Keys interned into one arena, each found by a hash table of ids: no string a key.
+class KeyTable {
+public:
+    // The key's id, a new one (the next in order) when it was not there.
+    std::uint32_t Intern(std::string_view key, std::uint64_t hash);
+    std::uint32_t Intern(std::string_view key) { return Intern(key, Hash(key)); }
+    // A new id whatever the key, which Intern does not find: the wide layout's columns, whose
+    // names may repeat.
+    std::uint32_t Append(std::string_view key);
+    std::string_view operator[](std::uint32_t id) const;
+    std::uint64_t HashOf(std::uint32_t id) const { return hashes_[id]; }
+    std::size_t Size() const { return ends_.size(); }
+    void Clear();
+    // Frees the hash table; the keys stay readable.
+    void DropIndex();
+
+    static std::uint64_t Hash(std::string_view key);
+
+private:
+    void Grow();
+
+    std::string bytes_;
+    std::vector<std::uint64_t> ends_;
+    std::vector<std::uint64_t> hashes_;
+    // Open addressing: id + 1, 0 for an empty slot.
+    std::vector<std::uint32_t> slots_;
+};
+
+struct ParsedChunk {
+    // The chunk's keys in the order they first appear in it; the wide layout names its series by
+    // their column instead, so that `RowItem::key` is the series' number.
+    KeyTable keys;
+    bool wide = false;
+    std::vector<RowItem> rows;
+    std::vector<CellProblem> problems;
+    // Rows that belong to no series (too few fields), as messages naming their line.
+    std::vector<std::string> skipped;
+    std::uint64_t rowCount = 0;
+};
+
+// The series of an input in the order of their first appearance, each in at most thirty slots:
+// a series that can run spans at most thirty years, so its years fall in distinct slots of
+// year mod 30, and one that spans more fails at its period whatever its values.
+class SeriesStore {
+public:
+    SeriesStore();
+    ~SeriesStore();
+    // Reserves the series the wide layout names, in column order.
+    void AddKnown(std::string_view key);
+    void Merge(ParsedChunk& chunk);
+    // Frees what only merging needs.
+    void FinishMerging() { keys_.DropIndex(); }
+
+    std::size_t Size() const { return keys_.Size(); }
+    // The series' view; entries lives until the next call with the same buffer.
+    SeriesData View(std::size_t i, std::vector<SeriesEntry>& entries) const;
+
+private:
+    struct Slots;
+    Slots& At(std::size_t i);
+    const Slots& At(std::size_t i) const;
+    void Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems);
+    void DropProblems(std::uint32_t id, Slots& series);
+
+    KeyTable keys_;
+    std::vector<std::unique_ptr<Slots[]>> pages_;
+    std::unordered_map<std::uint32_t, std::vector<CellProblem>> problems_;
+    // Chunk key to series, reused from chunk to chunk.
+    std::vector<std::uint32_t> ids_;
+};
+
+// The separator inside a joined key: a control character, which text input never holds.
+inline constexpr char KeySeparator = '\x1f';
+
+} // namespace trevian::batch

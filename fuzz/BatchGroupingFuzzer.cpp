@@ -1,0 +1,143 @@
+// The batch's own paths over any text: the header's layout, the rows grouped into series, each
+// series run as typed and its rows encoded. Nothing may crash or leak; the text read as one block
+// or as two gives the same series; every series gets exactly one output row, failing with a
+// message or holding its figures, never both empty.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <cstdlib>
+#include <tuple>
+#include <string>
+
+#include "ChunkParser.h"
+#include "ChunkedInput.h"
+#include "ColumnRoles.h"
+#include "Dialect.h"
+#include "Exceptions.h"
+#include "NumberCells.h"
+#include "OutputTables.h"
+#include "RecordReader.h"
+#include "SeriesRun.h"
+
+namespace {
+
+using namespace trevian;
+using namespace trevian::batch;
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+bool SameSeries(const SeriesData& a, const SeriesData& b) {
+    if (std::tie(a.key, a.minYear, a.maxYear, a.anyYear, a.spanTooLong, a.rowFault,
+                 a.repeatedYear) != std::tie(b.key, b.minYear, b.maxYear, b.anyYear, b.spanTooLong,
+                                             b.rowFault, b.repeatedYear) ||
+        a.entries.size() != b.entries.size() ||
+        (a.problems == nullptr) != (b.problems == nullptr)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const SeriesEntry& x = a.entries[i];
+        const SeriesEntry& y = b.entries[i];
+        // Bit for bit: NaN marks a refused cell in both.
+        if (x.year != y.year || std::memcmp(&x.value, &y.value, sizeof x.value) != 0) {
+            return false;
+        }
+    }
+    return a.problems == nullptr || a.problems->size() == b.problems->size();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte picks the rate and the output separator; the rest is the table.
+    const bool rate = (data[0] & 1) != 0;
+    const std::string separator = (data[0] & 2) != 0 ? "," : ".";
+    exchange::Chunk chunk;
+    chunk.text.assign(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    ParseSettings settings;
+    settings.dialect = exchange::DetectDialect(chunk.text);
+    settings.limits = {4096, 64};
+    settings.ratePer = 100000;
+    SeriesStore store;
+    // The same rows in two blocks, split at a record boundary near the middle.
+    SeriesStore split;
+    try {
+        exchange::RecordReader reader(chunk.text, settings.dialect, 1, settings.limits);
+        if (!reader.Next()) {
+            return 0;
+        }
+        std::vector<std::string> header;
+        for (const exchange::Field& field : reader.Fields()) {
+            header.emplace_back(field.text);
+        }
+        settings.layout = LayoutFromHeader(header, rate);
+        if (settings.layout.kind == LayoutKind::Wide) {
+            for (const std::size_t column : settings.layout.seriesColumns) {
+                store.AddKnown(exchange::TrimCell(header[column]));
+                split.AddKnown(exchange::TrimCell(header[column]));
+            }
+        }
+        ParsedChunk parsed;
+        ParseChunk(chunk, settings, true, parsed);
+        store.Merge(parsed);
+
+        const std::string_view text = chunk.text;
+        const std::size_t cut =
+            exchange::LastRecordEnd(text.substr(0, text.size() / 2), settings.dialect, false);
+        exchange::Chunk first;
+        first.text = text.substr(0, cut);
+        exchange::Chunk second;
+        second.text = text.substr(cut);
+        second.firstLine =
+            1 + static_cast<std::uint64_t>(std::count(first.text.begin(), first.text.end(), '\n'));
+        ParsedChunk firstParsed;
+        ParseChunk(first, settings, true, firstParsed);
+        split.Merge(firstParsed);
+        ParsedChunk secondParsed;
+        // The header is in the second block when the first holds no whole record.
+        ParseChunk(second, settings, cut == 0, secondParsed);
+        split.Merge(secondParsed);
+    } catch (const Exception&) {
+        return 0;
+    }
+    store.FinishMerging();
+    Check(store.Size() == split.Size());
+
+    RunSettings run;
+    run.separator = separator;
+    run.sourceName = "fuzz";
+    TableShape shape;
+    shape.columns = SeriesColumns(settings.layout.keyNames, "", true);
+    const RowEncoder encoder(shape);
+    std::string out;
+    std::vector<SeriesEntry> entries;
+    std::vector<SeriesEntry> splitEntries;
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        const SeriesData series = store.View(i, entries);
+        Check(SameSeries(series, split.View(i, splitEntries)));
+        Check(series.entries.size() <= 30);
+        for (std::size_t e = 0; e < series.entries.size(); ++e) {
+            Check(series.entries[e].year >= series.minYear &&
+                  series.entries[e].year <= series.maxYear);
+            Check(e == 0 || series.entries[e - 1].year < series.entries[e].year);
+        }
+        SeriesOutcome outcome;
+        AnalyseSeries(series, run, outcome);
+        Check(outcome.failed == !outcome.error.empty());
+        Check(outcome.failed || outcome.record.lines.size() > 0);
+        const std::vector<std::string_view> key = {series.key};
+        std::string row;
+        AppendSeriesRow(encoder, row, key, outcome, true, separator);
+        Check(!row.empty() && row.back() == '\n');
+        out += row;
+    }
+    return 0;
+}

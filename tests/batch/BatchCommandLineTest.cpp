@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "BatchTestSupport.h"
+
+// The program as a user meets it: its exit statuses, its messages, standard input and output,
+// and each output format read back by an independent reader.
+
+namespace trevian::batch {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs a shell command line; standard error joins standard output when asked.
+Result Shell(const std::string& command) {
+    Result result{-1, {}};
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+const std::string Program = TREVIAN_BATCH_PROGRAM;
+
+class BatchCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A parameterised test's name holds a '/', which would leave its parent folder behind.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("trevian-batch-cli-" + std::to_string(::getpid()) + "-" + name);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Run(const std::string& arguments) const { return Program + " " + arguments; }
+
+    std::filesystem::path folder_;
+};
+
+const std::string TwoSeries = "region,year,value\nA,1999,10\nA,2000,12\nB,1999,100\nA,2001,13\n"
+                              "A,2002,15\nB,2000,90\nB,2001,85\nB,2002,70\nB,2003,60\n";
+
+TEST_F(BatchCommandLineTest, ReadsStandardInputAndWritesStandardOutput) {
+    WriteFile(Path("in.csv"), TwoSeries);
+    const Result result = Shell(Run("--no-statistics - < " + Path("in.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out,
+              "region,first_year,last_year,a,b,growth_rate,growth_increment,direction,intensity,"
+              "error\n"
+              "A,1999,2002,8.5,1.60000002384186,1.13838255738922,13.8382558822632,Заболеваемость "
+              "имеет тенденцию к повышению,тенденция резко выраженая,\n"
+              "B,1999,2003,111,-10,0.881560485295969,-11.8439512252808,Заболеваемость имеет "
+              "тенденцию к снижению,тенденция резко выраженая,\n");
+}
+
+TEST_F(BatchCommandLineTest, FailingSeriesAreCountedAndExitOne) {
+    WriteFile(Path("in.csv"), TwoSeries + "C,2000,1\nC,2001,x\n");
+    const Result result = Shell(Run("-q " + Path("in.csv") + " -o " + Path("out.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "trevian-batch: " + Path("in.csv") + ": рядов с ошибками: 1 из 3\n");
+    EXPECT_NE(ReadFile(Path("out.csv"))
+                  .find(Path("in.csv") + ":12:8: 'x' is not a valid floating "
+                                         "point value."),
+              std::string::npos);
+}
+
+struct Refusal {
+    const char* name;
+    std::string input;
+    const char* message;
+};
+
+class BatchRefusalTest : public BatchCommandLineTest,
+                         public ::testing::WithParamInterface<Refusal> {};
+
+// Input that cannot be used is refused with exit 2, and the existing output stays as it was.
+TEST_P(BatchRefusalTest, RefusesAndLeavesTheOutputAlone) {
+    const Refusal& refusal = GetParam();
+    WriteFile(Path("in.csv"), refusal.input);
+    WriteFile(Path("out.csv"), "earlier results\n");
+    const Result result = Shell(
+        Run(Path("in.csv") + " -o " + Path("out.csv") + " --years " + Path("y.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.out.find(refusal.message), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile(Path("out.csv")), "earlier results\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("y.csv")));
+    // Nothing left behind under a temporary name.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BatchRefusalTest,
+    ::testing::Values(Refusal{"not_text", std::string("year,value\n1999,1\0\0\x01\x02", 20),
+                              "в строке 2"},
+                      Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
+                      Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
+                      Refusal{"empty", "", "нет ни одной строки"},
+                      Refusal{"too_many_columns",
+                              "year,value" + std::string(20000, ',') + "\n1999,1" +
+                                  std::string(20000, ',') + "\n",
+                              "заголовок"},
+                      Refusal{"line_of_megabytes",
+                              "year,value\n1999," + std::string(3 << 20, '1') + "\n", "длиннее"},
+                      Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n",
+                              "--rate-per"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(BatchCommandLineTest, NamesAMissingFile) {
+    const Result result = Shell(Run(Path("absent.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.out.find("absent.csv"), std::string::npos);
+    EXPECT_NE(result.out.find("такого файла нет"), std::string::npos);
+}
+
+TEST_F(BatchCommandLineTest, HelpVersionAndBadOptions) {
+    const Result help = Shell(Run("--help"));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--rate-per"), std::string::npos);
+    EXPECT_NE(help.out.find("Код выхода"), std::string::npos);
+    EXPECT_EQ(Shell(Run("--version")).out, "trevian-batch 1.0\n");
+    EXPECT_EQ(Shell(Run("--format pdf x 2>/dev/null")).status, 2);
+    EXPECT_EQ(Shell(Run("--jobs 0 x 2>/dev/null")).status, 2);
+    EXPECT_EQ(Shell(Run("2>/dev/null")).status, 2);
+}
+
+// JSON Lines and XLSX read back with Python's own readers: the same figures as the CSV.
+TEST_F(BatchCommandLineTest, JsonLinesAndXlsxHoldTheSameFigures) {
+    WriteFile(Path("in.csv"), TwoSeries + "C,2000,1\nC,2001,-1\nC,2002,-3\n");
+    ASSERT_EQ(Shell(Run("-q --no-statistics " + Path("in.csv") + " -o " + Path("out.jsonl") +
+                        " --format jsonl 2>/dev/null"))
+                  .status,
+              1);
+    ASSERT_EQ(Shell(Run("-q --no-statistics " + Path("in.csv") + " -o " + Path("out.xlsx") +
+                        " --format xlsx --years " + Path("years.xlsx") + " 2>/dev/null"))
+                  .status,
+              1);
+    const std::string python =
+        "/usr/bin/python3 -c '\n"
+        "import json, sys, openpyxl\n"
+        "rows = [json.loads(line) for line in open(sys.argv[1], encoding=\"utf-8\")]\n"
+        "print(rows[0][\"b\"], rows[1][\"a\"], rows[2][\"growth_rate\"], rows[2][\"error\"], "
+        "rows[2][\"intensity\"], rows[0][\"first_year\"] + 1)\n"
+        "sheet = openpyxl.load_workbook(sys.argv[2]).active\n"
+        "values = list(sheet.values)\n"
+        "print(values[0][4], repr(values[1][4]), values[2][5], values[3][9])\n"
+        "years = list(openpyxl.load_workbook(sys.argv[3]).active.values)\n"
+        "print(len(years), years[0], years[1])\n"
+        "' " +
+        Path("out.jsonl") + " " + Path("out.xlsx") + " " + Path("years.xlsx");
+    const Result read = Shell(python + " 2>&1");
+    EXPECT_EQ(read.out,
+              "1.60000002384186 111 NAN pow: DOMAIN error / Invalid floating point operation. "
+              "None 2000\n"
+              "b 1.60000002384186 0.881560485295969 pow: DOMAIN error / Invalid floating point "
+              "operation.\n"
+              "13 ('region', 'year', 'value', 'trend', 'deviation') ('A', 1999, 10, "
+              "10.1000003814697, -0.100000381469727)\n");
+}
+
+} // namespace
+} // namespace trevian::batch

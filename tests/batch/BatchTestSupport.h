@@ -1,0 +1,94 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace trevian::batch::testing {
+
+// An independent RFC 4180 reader for what the batch writes: quoted fields, doubled quotes,
+// records ending in "\n".
+inline std::vector<std::vector<std::string>> ReadCsv(const std::string& text, char separator) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    bool any = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            any = true;
+        } else if (c == separator) {
+            row.push_back(std::move(field));
+            field.clear();
+            any = true;
+        } else if (c == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any) {
+        throw std::runtime_error("the last record has no line break");
+    }
+    return rows;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// UTF-8 Russian text as Windows-1251: the letters А–я, Ё and ё; ASCII as it is.
+inline std::string ToCp1251(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(utf8.at(i + 1));
+        const unsigned code = ((c & 0x1Fu) << 6) | (next & 0x3Fu);
+        ++i;
+        if (code >= 0x410 && code <= 0x44F) {
+            out += static_cast<char>(0xC0 + (code - 0x410));
+        } else if (code == 0x401) {
+            out += '\xA8';
+        } else if (code == 0x451) {
+            out += '\xB8';
+        } else {
+            throw std::runtime_error("not in the test's Windows-1251 table");
+        }
+    }
+    return out;
+}
+
+} // namespace trevian::batch::testing

@@ -1,0 +1,127 @@
+#include "SeriesStore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ChunkParser.h"
+#include "ColumnRoles.h"
+#include "Dialect.h"
+#include "Extended.h"
+#include "NumberText.h"
+
+// The grouping of rows into series and the plain cells packed into a value's place: what the
+// differential test meets only by chance.
+
+namespace trevian::batch {
+namespace {
+
+// The series of a long table read as one block.
+std::vector<SeriesData> Group(const std::string& text, SeriesStore& store,
+                              std::vector<std::vector<SeriesEntry>>& entries) {
+    ParseSettings settings;
+    settings.dialect = exchange::DetectDialect(text);
+    settings.layout = LayoutFromHeader({"region", "year", "value"}, false);
+    exchange::Chunk chunk;
+    chunk.text = text;
+    ParsedChunk parsed;
+    ParseChunk(chunk, settings, true, parsed);
+    store.Merge(parsed);
+    store.FinishMerging();
+    entries.resize(store.Size());
+    std::vector<SeriesData> series;
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        series.push_back(store.View(i, entries[i]));
+    }
+    return series;
+}
+
+TEST(SeriesStoreTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
+    SeriesStore store;
+    std::vector<std::vector<SeriesEntry>> entries;
+    const std::vector<SeriesData> series =
+        Group("region,year,value\n"
+              "A,2003,3\nB,2000,1\nA,2001,1\nC,1990,1\nA,2002,2\n"
+              // B: a repeat, then a year that makes the period 31 years.
+              "B,2000,5\nB,2030,1\n"
+              // C: the period first, then a repeat.
+              "C,2020,1\nC,1990,2\n"
+              // D: a repeat within the period.
+              "D,2000,1\nD,2001,1\nD,2000,1\n",
+              store, entries);
+    ASSERT_EQ(series.size(), 4u);
+    EXPECT_EQ(series[0].key, "A");
+    ASSERT_EQ(series[0].entries.size(), 3u);
+    EXPECT_EQ(series[0].minYear, 2001);
+    EXPECT_EQ(series[0].maxYear, 2003);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(series[0].entries[i].year, 2001 + static_cast<int>(i));
+    }
+    for (const std::size_t tooLong : {1, 2}) {
+        EXPECT_TRUE(series[tooLong].spanTooLong) << series[tooLong].key;
+        EXPECT_FALSE(series[tooLong].repeatedYear.has_value()) << series[tooLong].key;
+        EXPECT_TRUE(series[tooLong].entries.empty());
+    }
+    EXPECT_EQ(series[1].maxYear - series[1].minYear + 1, 31);
+    EXPECT_FALSE(series[3].spanTooLong);
+    EXPECT_EQ(series[3].repeatedYear, 2000);
+}
+
+TEST(SeriesStoreTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
+    const struct {
+        std::string cell;
+        char mark;
+        // Empty: not packed.
+        std::string typed;
+    } cases[] = {
+        {"12.5", '.', "12.5"},
+        {"12,5", ',', "12.5"},
+        {"-0.05", '.', "-0.05"},
+        {"007", '.', "7"},
+        {"0", '.', "0"},
+        {"-0", '.', "-0"},
+        {"262143", '.', "262143"},
+        {"2621.43", '.', "2621.43"},
+        {"0.0000001", '.', "0.0000001"},
+        {"262144", '.', ""},
+        {"0.00000001", '.', ""},
+        {"12,5", '.', ""},
+        {"5.", '.', ""},
+        {".5", '.', ""},
+        {"1e5", '.', ""},
+        {"+1", '.', ""},
+        {"1 000", '.', ""},
+        {"", '.', ""},
+        {"-", '.', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::optional<float> packed = PackPlainCell(c.cell, c.mark);
+        ASSERT_EQ(packed.has_value(), !c.typed.empty());
+        if (!packed) {
+            continue;
+        }
+        EXPECT_TRUE(IsPackedCell(*packed));
+        std::string typed;
+        AppendPackedCell(typed, *packed, '.');
+        EXPECT_EQ(typed, c.typed);
+        std::string withComma;
+        AppendPackedCell(withComma, *packed, ',');
+        // The run stores the same single from the text it is typed as from the cell.
+        const float stored = StoreSingle(ParseReal(typed, "."));
+        EXPECT_EQ(StoreSingle(ParseReal(withComma, ",")), stored);
+        std::string cell = c.cell;
+        std::replace(cell.begin(), cell.end(), ',', '.');
+        EXPECT_EQ(stored, StoreSingle(ParseReal(cell, ".")));
+    }
+    // No stored value and no refused cell reads as packed.
+    for (const float value : {0.0f, -1.5f, 3e38f, std::nanf(""), INFINITY, -INFINITY}) {
+        EXPECT_FALSE(IsPackedCell(value)) << value;
+    }
+}
+
+} // namespace
+} // namespace trevian::batch
