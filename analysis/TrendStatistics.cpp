@@ -394,6 +394,25 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
            number(linear.bUpper) + "), " + PText(p, decimalSeparator);
 }
 
+std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
+    const LinearFitStatistics& linear = statistics.linear;
+    const LogLinearFitStatistics& logLinear = statistics.logLinear;
+    const MannKendallStatistics& mannKendall = statistics.mannKendall;
+    return {
+        {"b", &linear.b, nullptr, true},
+        {"95% ДИ для b", &linear.bLower, &linear.bUpper, true},
+        {"p для b", &linear.p, nullptr, true},
+        {"R²", &linear.rSquared, nullptr, false},
+        {"APC, %", &logLinear.apc, nullptr, true},
+        {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true},
+        {"p для APC", &logLinear.p, nullptr, true},
+        {"S Манна–Кендалла", &mannKendall.s, nullptr, false},
+        {"Z Манна–Кендалла", &mannKendall.z, nullptr, false},
+        {"p Манна–Кендалла", &mannKendall.p, nullptr, true},
+        {"Наклон Сена", &mannKendall.senSlope, nullptr, true},
+    };
+}
+
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits) {
     if (!figure.value || !std::isfinite(*figure.value)) {

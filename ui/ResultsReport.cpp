@@ -12,6 +12,8 @@
 #include <QTextFrame>
 #include <QTextObjectInterface>
 
+#include <span>
+
 #include "Chart.h"
 #include "ChartExport.h"
 
@@ -68,6 +70,20 @@ QString Cell(const results::ResultCell& cell, bool header = false) {
              Escaped(cell.text));
 }
 
+// A label and its cells a row, the cells joined by `joint`.
+QString ItemsHtml(std::span<const results::ResultItem> items, const char* joint) {
+    QString html = QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
+    for (const results::ResultItem& item : items) {
+        QStringList texts;
+        for (const results::ResultCell& cell : item.cells) {
+            texts << Escaped(cell.text);
+        }
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(Escaped(item.label), texts.join(QString::fromUtf8(joint)));
+    }
+    return html + QStringLiteral("</table>");
+}
+
 QString RunHtml(const results::RunTable& run) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
     if (!run.years.empty()) {
@@ -86,17 +102,14 @@ QString RunHtml(const results::RunTable& run) {
         }
         html += QStringLiteral("</table>");
     }
-    if (!run.items.empty()) {
-        html += QStringLiteral("<p></p><table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
-        for (const results::ResultItem& item : run.items) {
-            QStringList texts;
-            for (const results::ResultCell& cell : item.cells) {
-                texts << Escaped(cell.text);
-            }
-            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                        .arg(Escaped(item.label), texts.join(QStringLiteral("<br>")));
-        }
-        html += QStringLiteral("</table>");
+    const auto statistics = run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
+    if (run.items.begin() != statistics) {
+        html += QStringLiteral("<p></p>") + ItemsHtml({run.items.begin(), statistics}, "<br>");
+    }
+    if (statistics != run.items.end()) {
+        // An interval's two ends as the statistics window joins them.
+        html += QStringLiteral("<h3>Статистика тенденции</h3>") +
+                ItemsHtml({statistics, run.items.end()}, "…");
     }
     return html;
 }
