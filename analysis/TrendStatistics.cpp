@@ -399,17 +399,17 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
     const LogLinearFitStatistics& logLinear = statistics.logLinear;
     const MannKendallStatistics& mannKendall = statistics.mannKendall;
     return {
-        {"b", &linear.b, nullptr, true},
-        {"95% ДИ для b", &linear.bLower, &linear.bUpper, true},
-        {"p для b", &linear.p, nullptr, true},
-        {"R²", &linear.rSquared, nullptr, false},
-        {"APC, %", &logLinear.apc, nullptr, true},
-        {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true},
-        {"p для APC", &logLinear.p, nullptr, true},
-        {"S Манна–Кендалла", &mannKendall.s, nullptr, false},
-        {"Z Манна–Кендалла", &mannKendall.z, nullptr, false},
-        {"p Манна–Кендалла", &mannKendall.p, nullptr, true},
-        {"Наклон Сена", &mannKendall.senSlope, nullptr, true},
+        {"b", &linear.b, nullptr, true, true},
+        {"95% ДИ для b", &linear.bLower, &linear.bUpper, true, false},
+        {"p для b", &linear.p, nullptr, true, false},
+        {"R²", &linear.rSquared, nullptr, false, false},
+        {"APC, %", &logLinear.apc, nullptr, true, true},
+        {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true, false},
+        {"p для APC", &logLinear.p, nullptr, true, false},
+        {"S Манна–Кендалла", &mannKendall.s, nullptr, false, true},
+        {"Z Манна–Кендалла", &mannKendall.z, nullptr, false, false},
+        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false},
+        {"Наклон Сена", &mannKendall.senSlope, nullptr, true, false},
     };
 }
 

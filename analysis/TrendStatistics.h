@@ -62,12 +62,14 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator);
 
 // One line of the statistics as every place that shows them names it: a figure, or an interval
-// from `figure` to `upper`. `inSummary` marks the lines the statistics window has a column for.
+// from `figure` to `upper`. `inSummary` marks the lines the statistics window has a column for,
+// `opensTest` the first line of each of the three tests.
 struct StatisticsLine {
     std::string_view label;
     const Figure* figure;
     const Figure* upper;
     bool inSummary;
+    bool opensTest;
 };
 
 // b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
