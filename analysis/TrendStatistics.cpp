@@ -394,6 +394,25 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
            number(linear.bUpper) + "), " + PText(p, decimalSeparator);
 }
 
+std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
+    const LinearFitStatistics& linear = statistics.linear;
+    const LogLinearFitStatistics& logLinear = statistics.logLinear;
+    const MannKendallStatistics& mannKendall = statistics.mannKendall;
+    return {
+        {"b", &linear.b, nullptr, true, true},
+        {"95% ДИ для b", &linear.bLower, &linear.bUpper, true, false},
+        {"p для b", &linear.p, nullptr, true, false},
+        {"R²", &linear.rSquared, nullptr, false, false},
+        {"APC, %", &logLinear.apc, nullptr, true, true},
+        {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true, false},
+        {"p для APC", &logLinear.p, nullptr, true, false},
+        {"S Манна–Кендалла", &mannKendall.s, nullptr, false, true},
+        {"Z Манна–Кендалла", &mannKendall.z, nullptr, false, false},
+        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false},
+        {"Наклон Сена", &mannKendall.senSlope, nullptr, true, false},
+    };
+}
+
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits) {
     if (!figure.value || !std::isfinite(*figure.value)) {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trevian {
 
@@ -59,6 +60,24 @@ TrendStatistics ComputeTrendStatistics(std::span<const float> values);
 // two would round it onto 0,05) and "p < 0,001" below that.
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator);
+
+// One line of the statistics as every place that shows them names it: a figure, or an interval
+// from `figure` to `upper`. `inSummary` marks the lines the statistics window has a column for,
+// `opensTest` the first line of each of the three tests.
+struct StatisticsLine {
+    std::string_view label;
+    const Figure* figure;
+    const Figure* upper;
+    bool inSummary;
+    bool opensTest;
+};
+
+// b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
+// p and Sen's slope; the figures are those of `statistics`, which must outlive the lines.
+std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics);
+
+// The label of the sentence that closes the statistics of a run.
+inline constexpr std::string_view StatisticsSentenceLabel = "Вывод";
 
 // A value with the given significant digits, trailing zeros dropped, in exponent form below 1e-4
 // and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.

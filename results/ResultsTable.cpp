@@ -1,6 +1,7 @@
 #include "ResultsTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -93,8 +94,45 @@ std::vector<YearRow> YearRows(const RunRecord& run, std::string_view separator) 
     return rows;
 }
 
-// The figures of a run besides its years, in the order of the columns. A block of further figures
-// for each run goes here.
+// A figure as the statistics window shows it, and the value its text shows; a figure without a
+// value is its reason, a text.
+ResultCell FigureCell(const Figure& figure, std::string_view separator) {
+    ResultCell cell{FigureText(figure, separator), std::nullopt};
+    if (figure.value) {
+        // The text with a point, read back without the C library's locale.
+        const std::string text = FigureText(figure, ".");
+        double value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error == std::errc{} && end == text.data() + text.size()) {
+            cell.number = value;
+        }
+    }
+    return cell;
+}
+
+// The statistics of the trend, line for line as the statistics window names them; an interval is
+// its two ends, or the reason there are none.
+void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
+                           std::vector<ResultItem>& items) {
+    if (!run.statistics) {
+        return;
+    }
+    for (const StatisticsLine& line : StatisticsLines(*run.statistics)) {
+        ResultItem item{std::string(line.label), {}};
+        if (line.upper == nullptr || !line.figure->value) {
+            item.cells.push_back(FigureCell(*line.figure, separator));
+        } else if (!line.upper->value) {
+            item.cells.push_back(FigureCell(*line.upper, separator));
+        } else {
+            item.cells = {FigureCell(*line.figure, separator), FigureCell(*line.upper, separator)};
+        }
+        items.push_back(std::move(item));
+    }
+    items.push_back({std::string(StatisticsSentenceLabel),
+                     {TextCell(StatisticsSentence(*run.statistics, separator))}});
+}
+
+// The figures of a run besides its years, in the order of the columns.
 std::vector<ResultItem> Items(const RunRecord& run, std::string_view separator) {
     std::vector<ResultItem> items;
     for (const std::string* line : LinesOf(run, ResultTarget::Equation)) {
@@ -149,6 +187,8 @@ RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separa
     table.title = "Анализ " + std::to_string(number) + ": " + PeriodText(run);
     table.years = YearRows(run, separator);
     table.items = Items(run, separator);
+    table.statisticsFrom = table.items.size();
+    AppendStatisticsItems(run, separator, table.items);
     table.failed = run.failed;
     return table;
 }

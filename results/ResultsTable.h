@@ -41,6 +41,9 @@ struct RunTable {
     // where nothing was computed.
     std::vector<YearRow> years;
     std::vector<ResultItem> items;
+    // The items from this one on are the statistics of the trend: as many as there are items when
+    // the run has none.
+    std::size_t statisticsFrom = 0;
     bool failed = false;
 };
 

@@ -12,6 +12,9 @@
 #include <QTextFrame>
 #include <QTextObjectInterface>
 
+#include <algorithm>
+#include <span>
+
 #include "Chart.h"
 #include "ChartExport.h"
 
@@ -68,6 +71,53 @@ QString Cell(const results::ResultCell& cell, bool header = false) {
              Escaped(cell.text));
 }
 
+// A label and its cells a row, a cell a line.
+QString ItemsHtml(std::span<const results::ResultItem> items) {
+    QString html = QStringLiteral("<table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
+    for (const results::ResultItem& item : items) {
+        QStringList texts;
+        for (const results::ResultCell& cell : item.cells) {
+            texts << Escaped(cell.text);
+        }
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
+                    .arg(Escaped(item.label), texts.join(QStringLiteral("<br>")));
+    }
+    return html + QStringLiteral("</table>");
+}
+
+// A line for each test, so that the block stays short, an interval's two ends joined as the
+// statistics window joins them, and the closing sentence on a line of its own.
+QString StatisticsHtml(std::span<const results::ResultItem> items) {
+    static const QStringList opening = [] {
+        const TrendStatistics none;
+        QStringList labels;
+        for (const StatisticsLine& line : StatisticsLines(none)) {
+            if (line.opensTest) {
+                labels << QString::fromUtf8(line.label.data(), std::ssize(line.label));
+            }
+        }
+        return labels;
+    }();
+    QStringList lines;
+    for (const results::ResultItem& item : items) {
+        QStringList texts;
+        for (const results::ResultCell& cell : item.cells) {
+            texts << Escaped(cell.text);
+        }
+        const QString figure =
+            QStringLiteral("<span style=\"white-space: nowrap\"><b>%1</b> %2</span>")
+                .arg(Escaped(item.label), texts.join(u'…'));
+        if (lines.isEmpty() || opening.contains(QString::fromStdString(item.label)) ||
+            &item == &items.back()) {
+            lines << figure;
+        } else {
+            lines.back() += QStringLiteral("&nbsp;&nbsp;&nbsp; ") + figure;
+        }
+    }
+    return QStringLiteral("<p style=\"margin: 0\">") +
+           lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
+}
+
 QString RunHtml(const results::RunTable& run) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
     if (!run.years.empty()) {
@@ -86,17 +136,13 @@ QString RunHtml(const results::RunTable& run) {
         }
         html += QStringLiteral("</table>");
     }
-    if (!run.items.empty()) {
-        html += QStringLiteral("<p></p><table border=\"0\" cellspacing=\"0\" cellpadding=\"2\">");
-        for (const results::ResultItem& item : run.items) {
-            QStringList texts;
-            for (const results::ResultCell& cell : item.cells) {
-                texts << Escaped(cell.text);
-            }
-            html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>")
-                        .arg(Escaped(item.label), texts.join(QStringLiteral("<br>")));
-        }
-        html += QStringLiteral("</table>");
+    const auto statistics = run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
+    if (run.items.begin() != statistics) {
+        html += QStringLiteral("<p></p>") + ItemsHtml({run.items.begin(), statistics});
+    }
+    if (statistics != run.items.end()) {
+        html += QStringLiteral("<h3>Статистика тенденции</h3>") +
+                StatisticsHtml({statistics, run.items.end()});
     }
     return html;
 }

@@ -31,10 +31,16 @@ QString PeriodCell(const trevian::RunRecord& run) {
 } // namespace
 
 const QStringList& StatisticsHeaders() {
-    static const QStringList headers = {
-        "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
-        "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Наклон Сена", "Вывод",
-    };
+    static const QStringList headers = [] {
+        const trevian::TrendStatistics none;
+        QStringList titles{"Период"};
+        for (const trevian::StatisticsLine& line : trevian::StatisticsLines(none)) {
+            if (line.inSummary) {
+                titles << Text(std::string(line.label));
+            }
+        }
+        return titles << Text(std::string(trevian::StatisticsSentenceLabel));
+    }();
     return headers;
 }
 
@@ -43,20 +49,15 @@ std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
     if (!run.statistics || !run.firstYear || !run.lastYear) {
         return std::nullopt;
     }
-    const trevian::TrendStatistics& s = *run.statistics;
-    const std::string_view sep = decimalSeparator;
-    return QStringList{
-        PeriodCell(run),
-        FigureCell(s.linear.b, sep),
-        IntervalCell(s.linear.bLower, s.linear.bUpper, sep),
-        FigureCell(s.linear.p, sep),
-        FigureCell(s.logLinear.apc, sep),
-        IntervalCell(s.logLinear.apcLower, s.logLinear.apcUpper, sep),
-        FigureCell(s.logLinear.p, sep),
-        FigureCell(s.mannKendall.p, sep),
-        FigureCell(s.mannKendall.senSlope, sep),
-        Text(trevian::StatisticsSentence(s, sep)),
-    };
+    QStringList row{PeriodCell(run)};
+    for (const trevian::StatisticsLine& line : trevian::StatisticsLines(*run.statistics)) {
+        if (line.inSummary) {
+            row << (line.upper != nullptr
+                        ? IntervalCell(*line.figure, *line.upper, decimalSeparator)
+                        : FigureCell(*line.figure, decimalSeparator));
+        }
+    }
+    return row << Text(trevian::StatisticsSentence(*run.statistics, decimalSeparator));
 }
 
 bool StatisticsTableModel::Follow(const std::deque<trevian::RunRecord>& runs,

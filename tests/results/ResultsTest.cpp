@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -54,6 +56,48 @@ ResultCell Text(const char* text) {
     return {text, std::nullopt};
 }
 
+// The items a run showed in its columns, before the statistics of its trend.
+std::vector<ResultItem> Classic(const RunTable& run) {
+    return {run.items.begin(), run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom)};
+}
+
+std::vector<ResultItem> Statistics(const RunTable& run) {
+    return {run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom), run.items.end()};
+}
+
+// A figure's cell as the statistics window writes it: FigureText's text, and its value when it has
+// one.
+ResultCell FigureCell(const Figure& figure, const char* separator) {
+    const std::string text = FigureText(figure, separator);
+    return figure.value ? Number(text.c_str()) : Text(text.c_str());
+}
+
+// An interval with both ends is two numbers; one without is the reason, as the window has it.
+std::vector<ResultCell> IntervalCells(const Figure& lower, const Figure& upper,
+                                      const char* separator) {
+    if (!lower.value || !upper.value) {
+        return {FigureCell(lower.value ? upper : lower, separator)};
+    }
+    return {FigureCell(lower, separator), FigureCell(upper, separator)};
+}
+
+std::vector<ResultItem> ExpectedStatistics(const TrendStatistics& s, const char* separator) {
+    return {
+        {"b", {FigureCell(s.linear.b, separator)}},
+        {"95% ДИ для b", IntervalCells(s.linear.bLower, s.linear.bUpper, separator)},
+        {"p для b", {FigureCell(s.linear.p, separator)}},
+        {"R²", {FigureCell(s.linear.rSquared, separator)}},
+        {"APC, %", {FigureCell(s.logLinear.apc, separator)}},
+        {"95% ДИ для APC", IntervalCells(s.logLinear.apcLower, s.logLinear.apcUpper, separator)},
+        {"p для APC", {FigureCell(s.logLinear.p, separator)}},
+        {"S Манна–Кендалла", {FigureCell(s.mannKendall.s, separator)}},
+        {"Z Манна–Кендалла", {FigureCell(s.mannKendall.z, separator)}},
+        {"p Манна–Кендалла", {FigureCell(s.mannKendall.p, separator)}},
+        {"Наклон Сена", {FigureCell(s.mannKendall.senSlope, separator)}},
+        {"Вывод", {Text(StatisticsSentence(s, separator).c_str())}},
+    };
+}
+
 } // namespace
 
 void PrintTo(const ResultCell& cell, std::ostream* out) {
@@ -85,15 +129,15 @@ TEST(ResultsTable, EveryRunOfTheHistoryWithWhatItProducedAndHowItEnded) {
                                        Number("-0.100000381469727")}));
     EXPECT_EQ(first.years[3], (YearRow{Number("2002"), Number("15"), Number("14.8999996185303"),
                                        Number("0.100000381469727")}));
-    EXPECT_EQ(first.items, (std::vector<ResultItem>{
-                               {"a", {Number("8.5")}},
-                               {"b", {Number("1.60000002384186")}},
-                               {"Темп роста", {Number("1.13838255738922")}},
-                               {"Темп прироста", {Number("13.8382558822632")}},
-                               {"Выводы",
-                                {Text("Заболеваемость имеет тенденцию к повышению"),
-                                 Text("тенденция резко выраженая")}},
-                           }));
+    EXPECT_EQ(Classic(first), (std::vector<ResultItem>{
+                                  {"a", {Number("8.5")}},
+                                  {"b", {Number("1.60000002384186")}},
+                                  {"Темп роста", {Number("1.13838255738922")}},
+                                  {"Темп прироста", {Number("13.8382558822632")}},
+                                  {"Выводы",
+                                   {Text("Заболеваемость имеет тенденцию к повышению"),
+                                    Text("тенденция резко выраженая")}},
+                              }));
 
     // Failed after its trend: the growth rate that is not a number stays a text, the math report
     // is shown as it is and the error that ended the run as its box shows it.
@@ -101,8 +145,8 @@ TEST(ResultsTable, EveryRunOfTheHistoryWithWhatItProducedAndHowItEnded) {
     EXPECT_TRUE(second.failed);
     EXPECT_EQ(second.years.size(), 3u);
     EXPECT_TRUE(second.years[2][3].number.has_value());
-    ASSERT_GE(second.items.size(), 3u);
-    const auto last = second.items.end();
+    ASSERT_GE(second.statisticsFrom, 3u);
+    const auto last = second.items.begin() + static_cast<std::ptrdiff_t>(second.statisticsFrom);
     EXPECT_EQ(*(last - 3), (ResultItem{"Темп прироста", {Text("NAN")}}));
     EXPECT_EQ(*(last - 2), (ResultItem{"Ошибка", {Text("pow: DOMAIN error")}}));
     EXPECT_EQ(*(last - 1), (ResultItem{"Ошибка", {Text("Invalid floating point operation.")}}));
@@ -113,9 +157,47 @@ TEST(ResultsTable, EveryRunOfTheHistoryWithWhatItProducedAndHowItEnded) {
     EXPECT_EQ(third.years, (std::vector<YearRow>{{Number("1999"), Number("10"), {}, {}}}));
     EXPECT_EQ(third.items, (std::vector<ResultItem>{
                                {"Ошибка", {Text("'x1' is not a valid floating point value.")}}}));
+    EXPECT_EQ(third.statisticsFrom, third.items.size());
 
     EXPECT_EQ(table.runs[3].years[0],
               (YearRow{Number("2000"), Number("1.5"), Number("1.5"), Number("0")}));
+}
+
+// Every run whose trend was computed ends with its statistics, as the statistics window writes
+// them; a run that stopped before its trend has none.
+TEST(ResultsTable, RunsWithATrendEndWithTheStatisticsOfIt) {
+    const std::deque<RunRecord> history = History();
+    for (const char* separator : {",", "."}) {
+        SCOPED_TRACE(separator);
+        const ResultsTable table = BuildResultsTable(history, separator);
+        for (std::size_t k = 0; k < history.size(); ++k) {
+            SCOPED_TRACE(k);
+            const RunTable& run = table.runs[k];
+            if (history[k].statistics) {
+                EXPECT_EQ(Statistics(run), ExpectedStatistics(*history[k].statistics, separator));
+            } else {
+                EXPECT_EQ(Statistics(run), std::vector<ResultItem>{});
+            }
+        }
+        EXPECT_TRUE(history[0].statistics && history[1].statistics && history[3].statistics);
+        EXPECT_FALSE(history[2].statistics);
+    }
+
+    // The four-year example as numbers, and the two-year run whose figures need more years.
+    const ResultsTable table = BuildResultsTable(history, ",");
+    const std::vector<ResultItem> good = Statistics(table.runs[0]);
+    ASSERT_EQ(good.size(), 12u);
+    EXPECT_EQ(good[1], (ResultItem{"95% ДИ для b", {Number("0,9915"), Number("2,208")}}));
+    EXPECT_EQ(good[3], (ResultItem{"R²", {Number("0,9846")}}));
+    EXPECT_EQ(good[7], (ResultItem{"S Манна–Кендалла", {Number("6")}}));
+    const std::vector<ResultItem> two = Statistics(table.runs[3]);
+    ASSERT_EQ(two.size(), 12u);
+    EXPECT_EQ(two[0], (ResultItem{"b", {Number("1")}}));
+    for (const std::size_t k : {1, 2, 5, 6}) {
+        ASSERT_EQ(two[k].cells.size(), 1u) << two[k].label;
+        EXPECT_FALSE(two[k].cells[0].number) << two[k].label;
+        EXPECT_TRUE(two[k].cells[0].text.starts_with("— (")) << two[k].label;
+    }
 }
 
 TEST(ResultsTable, PeriodsOfRunsThatStoppedEarly) {
@@ -152,7 +234,43 @@ TEST(ResultsText, TabSeparatedARowALine) {
               "b\t1,60000002384186\n"
               "Темп роста\t1,13838255738922\n"
               "Темп прироста\t13,8382558822632\n"
-              "Выводы\tЗаболеваемость имеет тенденцию к повышению\tтенденция резко выраженая\n");
+              "Выводы\tЗаболеваемость имеет тенденцию к повышению\tтенденция резко выраженая\n"
+              "b\t1,6\n"
+              "95% ДИ для b\t0,9915\t2,208\n"
+              "p для b\t0,007722\n"
+              "R²\t0,9846\n"
+              "APC, %\t13,84\n"
+              "95% ДИ для APC\t7,541\t20,51\n"
+              "p для APC\t0,01026\n"
+              "S Манна–Кендалла\t6\n"
+              "Z Манна–Кендалла\t1,698\n"
+              "p Манна–Кендалла\t0,08943\n"
+              "Наклон Сена\t1,583\n"
+              "Вывод\tРост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077\n");
+}
+
+// Each run on its own ends with its statistics a line each, or with its error when it stopped
+// before its trend.
+TEST(ResultsText, TabSeparatedStatisticsCloseEachRunThatHasThem) {
+    const std::deque<RunRecord> history = History();
+    for (std::size_t k = 0; k < history.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::string expected;
+        if (history[k].statistics) {
+            for (const ResultItem& item : ExpectedStatistics(*history[k].statistics, ",")) {
+                expected += item.label;
+                for (const ResultCell& cell : item.cells) {
+                    expected += '\t' + cell.text;
+                }
+                expected += '\n';
+            }
+        } else {
+            expected = "Ошибка\t'x1' is not a valid floating point value.\n";
+        }
+        const std::string text = TabSeparatedText(
+            BuildResultsTable(std::deque(history.begin() + k, history.begin() + k + 1), ","));
+        EXPECT_TRUE(text.ends_with(expected)) << text;
+    }
 }
 
 // Runs the independent reader on a written file.
@@ -184,6 +302,48 @@ Rows ReadBack(const char* format, const fs::path& file) {
 // Each cell as the reader prints it: s:text, b:bold text, n:number as Python prints it.
 std::vector<std::string> Cells(std::initializer_list<std::string> cells) {
     return cells;
+}
+
+// A number as Python prints a float.
+std::string PythonRepr(double value) {
+    std::array<char, 64> buffer;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    std::string text(buffer.data(), end);
+    if (text.find_first_of(".e") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+// An item as the reader prints it: texts only, or numbers where the cell has one.
+std::vector<std::string> ReadCells(const ResultItem& item, bool numbers) {
+    std::vector<std::string> cells{"s:" + item.label};
+    for (const ResultCell& cell : item.cells) {
+        cells.push_back(numbers && cell.number ? "n:" + PythonRepr(*cell.number)
+                                               : "s:" + cell.text);
+    }
+    return cells;
+}
+
+Rows ReadRows(const std::vector<ResultItem>& items, bool numbers) {
+    Rows rows;
+    for (const ResultItem& item : items) {
+        rows.push_back(ReadCells(item, numbers));
+    }
+    return rows;
+}
+
+// The rows of the run with this title after its column header, up to the gap before the next.
+Rows RunRows(const Rows& rows, const std::string& title) {
+    auto at = std::find(rows.begin(), rows.end(), std::vector<std::string>{title});
+    EXPECT_GE(std::distance(at, rows.end()), std::ptrdiff_t{2}) << title;
+    if (std::distance(at, rows.end()) < 2) {
+        return {};
+    }
+    const auto end = std::find_if(at + 2, rows.end(), [](const std::vector<std::string>& row) {
+        return row.size() == 1 && (row[0].empty() || row[0] == "s:");
+    });
+    return {at + 2, end};
 }
 
 class ResultsFile : public ::testing::Test {
@@ -229,10 +389,19 @@ TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
                          separator == ',' ? "s:-0,100000381469727" : "s:-0.100000381469727"}));
         EXPECT_EQ(rows[11], Cells({"s:Выводы", "s:Заболеваемость имеет тенденцию к повышению",
                                    "s:тенденция резко выраженая"}));
-        EXPECT_EQ(rows[12], Cells({""}));
-        EXPECT_EQ(rows[13], Cells({"s:Анализ 2: 2001–2003"}));
-        EXPECT_EQ(rows.back(), Cells({"s:Выводы", "s:Заболеваемость имеет тенденцию к повышению",
-                                      "s:тенденция резко выраженая"}));
+        const std::string dot(1, separator);
+        const std::vector<ResultItem> first =
+            ExpectedStatistics(*history[0].statistics, dot.c_str());
+        for (std::size_t k = 0; k < first.size(); ++k) {
+            EXPECT_EQ(rows[12 + k], ReadCells(first[k], false)) << k;
+        }
+        EXPECT_EQ(rows[24], Cells({""}));
+        EXPECT_EQ(rows[25], Cells({"s:Анализ 2: 2001–2003"}));
+        EXPECT_EQ(RunRows(rows, "s:Анализ 3: 1999–2002"),
+                  (Rows{Cells({"s:1999", "s:10", "s:", "s:"}),
+                        Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
+        const std::vector<ResultItem> two = ExpectedStatistics(*history[3].statistics, dot.c_str());
+        EXPECT_EQ(Rows(rows.end() - 12, rows.end()), ReadRows(two, false));
         EXPECT_TRUE(Others(file).empty());
     }
 }
@@ -254,8 +423,17 @@ TEST_F(ResultsFile, XlsxKeepsNumbersAsNumbersWithABoldHeader) {
     EXPECT_EQ(rows[4], Cells({"n:1999.0", "n:10.0", "n:10.1000003814697", "n:-0.100000381469727"}));
     EXPECT_EQ(rows[9], Cells({"s:b", "n:1.60000002384186"}));
     EXPECT_EQ(rows[10], Cells({"s:Темп роста", "n:1.13838255738922"}));
-    EXPECT_EQ(rows[13], Cells({""}));
-    EXPECT_EQ(rows[14], Cells({"b:Анализ 2: 2001–2003"}));
+    const std::deque<RunRecord> history = History();
+    EXPECT_EQ(Rows(rows.begin() + 13, rows.begin() + 25),
+              ReadRows(ExpectedStatistics(*history[0].statistics, ","), true));
+    EXPECT_EQ(rows[14], Cells({"s:95% ДИ для b", "n:0.9915", "n:2.208"}));
+    EXPECT_EQ(rows[25], Cells({""}));
+    EXPECT_EQ(rows[26], Cells({"b:Анализ 2: 2001–2003"}));
+    EXPECT_EQ(RunRows(rows, "b:Анализ 3: 1999–2002"),
+              (Rows{Cells({"n:1999.0", "n:10.0"}),
+                    Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
+    EXPECT_EQ(Rows(rows.end() - 12, rows.end()),
+              ReadRows(ExpectedStatistics(*history[3].statistics, ","), true));
     // The failed runs: a growth rate that is no number, and their errors as texts.
     const auto has = [&](const std::vector<std::string>& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -277,7 +455,11 @@ TEST_F(ResultsFile, HtmlTableCarriesTheTextsAndTheirValues) {
                               "n:-0.100000381469727|-0,100000381469727"}));
     EXPECT_EQ(rows[10], Cells({"s:Выводы", "s:Заболеваемость имеет тенденцию к повышению",
                                "s:тенденция резко выраженая"}));
-    EXPECT_EQ(rows[11], Cells({"s:"}));
+    EXPECT_EQ(rows[11], Cells({"s:b", "n:1.6|1,6"}));
+    EXPECT_EQ(rows[12], Cells({"s:95% ДИ для b", "n:0.9915|0,9915", "n:2.208|2,208"}));
+    EXPECT_EQ(rows[22], Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
+                                          "p = 0,0077"}));
+    EXPECT_EQ(rows[23], Cells({"s:"}));
 }
 
 TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {

@@ -14,6 +14,8 @@
 #include <QToolTip>
 #include <QXmlStreamReader>
 
+#include <map>
+
 #include "ChartExport.h"
 #include "Dispatch.h"
 #include "ChartLayout.h"
@@ -25,6 +27,7 @@
 #include "ResultsReport.h"
 #include "ResultsText.h"
 #include "RunHistory.h"
+#include "StatisticsTable.h"
 
 namespace trevian::testing {
 namespace {
@@ -61,6 +64,37 @@ protected:
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
+    // `lines` are "label\tcell…", one for each line of the run's statistics: those the statistics
+    // window has a column for read as its cells do (an interval's ends joined by "…"), the others
+    // as FigureText writes them.
+    static void ExpectTheStatisticsWindowsTexts(const QStringList& lines, const RunRecord& run,
+                                                const std::string& separator) {
+        ASSERT_TRUE(run.statistics);
+        const std::optional<QStringList> shown = StatisticsRow(run, separator);
+        ASSERT_TRUE(shown);
+        const auto figure = [&](const Figure& f) {
+            return QString::fromStdString(FigureText(f, separator));
+        };
+        const std::map<QString, QString> others = {
+            {"R²", figure(run.statistics->linear.rSquared)},
+            {"S Манна–Кендалла", figure(run.statistics->mannKendall.s)},
+            {"Z Манна–Кендалла", figure(run.statistics->mannKendall.z)},
+        };
+        QStringList labels;
+        for (const QString& line : lines) {
+            QStringList cells = line.split(u'\t');
+            const QString label = cells.takeFirst();
+            labels << label;
+            const qsizetype column = StatisticsHeaders().indexOf(label);
+            const QString expected = column > 0 ? (*shown)[column] : others.at(label);
+            EXPECT_EQ(cells.join(u'…'), expected) << label.toStdString();
+        }
+        EXPECT_EQ(labels,
+                  (QStringList{"b", "95% ДИ для b", "p для b", "R²", "APC, %", "95% ДИ для APC",
+                               "p для APC", "S Манна–Кендалла", "Z Манна–Кендалла",
+                               "p Манна–Кендалла", "Наклон Сена", "Вывод"}));
+    }
+
     QTemporaryDir folder;
 };
 
@@ -87,12 +121,16 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     EXPECT_EQ(rows[8], "Темп роста\t" + Lines(6)[2]);
     EXPECT_EQ(rows[9], "Темп прироста\t" + Lines(6)[4]);
     EXPECT_EQ(rows[10], "Выводы\t" + Lines(7)[1] + u'\t' + Lines(7)[2]);
-    EXPECT_EQ(rows[11], "");
-    EXPECT_EQ(rows[12], "Анализ 2: 2003–2004");
-    EXPECT_EQ(rows[13], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
+    // Then the statistics of the trend, each figure as the statistics window shows it.
+    const QStringList statistics = rows.mid(11, 12);
+    ExpectTheStatisticsWindowsTexts(statistics, Form1->History().Runs()[0],
+                                    Form1->Context().decimalSeparator);
+    EXPECT_EQ(rows[23], "");
+    EXPECT_EQ(rows[24], "Анализ 2: 2003–2004");
+    EXPECT_EQ(rows[25], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
     // Stopped at its first value: nothing but the error.
-    EXPECT_EQ(rows[14], "Ошибка\t'x' is not a valid floating point value.");
-    EXPECT_EQ(rows.mid(15), QStringList{""});
+    EXPECT_EQ(rows[26], "Ошибка\t'x' is not a valid floating point value.");
+    EXPECT_EQ(rows.mid(27), QStringList{""});
 
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
@@ -271,6 +309,27 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
             }
         }
     }
+    // The statistics of the run that has them, a block of their own, as the table has them.
+    EXPECT_EQ(text.count("Статистика тенденции"), 1);
+    const results::RunTable first =
+        results::BuildResultsTable(Form1->History().Runs(), Form1->Context().decimalSeparator)
+            .runs[0];
+    ASSERT_EQ(first.items.size() - first.statisticsFrom, 12u);
+    QStringList lines;
+    for (std::size_t k = first.statisticsFrom; k < first.items.size(); ++k) {
+        const results::ResultItem& item = first.items[k];
+        QStringList cells;
+        for (const results::ResultCell& cell : item.cells) {
+            cells << QString::fromStdString(cell.text);
+        }
+        lines << QString::fromStdString(item.label) + u'\t' + cells.join(u'\t');
+        const QString shown = QString::fromStdString(item.label) + u' ' + cells.join(u'…');
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+    }
+    ExpectTheStatisticsWindowsTexts(lines, Form1->History().Runs()[0],
+                                    Form1->Context().decimalSeparator);
+    EXPECT_LT(text.indexOf(Lines(7)[2]), text.indexOf("Статистика тенденции"));
+    EXPECT_LT(text.indexOf("Статистика тенденции"), text.indexOf("Анализ 2: 2003–2004"));
     // The chart's own texts are in the PDF as text, so it is drawn as vectors, not as a picture.
     EXPECT_TRUE(text.contains(Chart()->title()));
     const QString info = Output("pdfinfo", {pdf});
