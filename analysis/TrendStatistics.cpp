@@ -1,5 +1,15 @@
 #include "TrendStatistics.h"
 
+// Boost.Math's root finders include <iostream> for their debugging output alone. With libstdc++
+// before GCC 13 that constructs the standard streams and their locales in every program linking
+// this file, before main: 0.1 M instructions and a few hundred kB of the program's start-up. The
+// streams are never used here, so their header is marked as already read.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#include <istream>
+#include <ostream>
+#define _GLIBCXX_IOSTREAM 1
+#endif
+
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 

@@ -191,8 +191,10 @@ TEST(DetectDialect, QuotedFieldCutByTheSampleKeepsQuoting) {
 class ChunkedInputTest : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        // A parameterised test's name holds a '/'.
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Both instantiations share the test's own name, and ctest runs them at once in separate
+        // processes: the suite's name tells them apart. Either name may hold a '/'.
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
         std::replace(name.begin(), name.end(), '/', '-');
         path_ = std::filesystem::path(testing::TempDir()) /
                 ("chunked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
