@@ -68,6 +68,12 @@ bool FastPower(double base, double exponent, double& result) {
     if (!(base > 0) || !std::isfinite(base) || !std::isfinite(exponent)) {
         return false;
     }
+    // Under an emulator that carries long double at double precision (valgrind does), or with
+    // the x87 precision control lowered, the estimate has no bits to spare: MPFR then decides.
+    volatile long double one = 1;
+    if (one + 0x1p-63L == one) {
+        return false;
+    }
     const long double estimate = std::pow(static_cast<long double>(base), exponent);
     if (!(estimate > 0x1p-1000L && estimate < 0x1p1000L)) {
         return false;
