@@ -1,5 +1,6 @@
 #include "AnalysisRun.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -14,7 +15,13 @@ namespace trevian {
 
 namespace {
 
+// Made once: a run passes them by reference to every prompt.
 const std::string PromptCaption = "Введите";
+const std::string FirstYearPrompt = "Введите с какого года производить анализ";
+const std::string FirstYearDefault = "1999";
+const std::string LastYearPrompt = "Введите по какой года производить анализ";
+const std::string LastYearDefault = "2002";
+const std::string ValuePrompt = "Введите заболеваемость за очередной год";
 
 // Computed wide: any two 32-bit years give a count without overflow. Every count of zero or less
 // fails the same way in the computation, so the most negative ones are pinned to the type's floor.
@@ -71,19 +78,23 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     const std::string& separator = context.decimalSeparator;
     Publisher publish(surroundings, record);
     TrendData data;
-    data.FirstYear = ParseInt(
-        surroundings.PromptText(PromptCaption, "Введите с какого года производить анализ", "1999"));
+    data.FirstYear =
+        ParseInt(surroundings.PromptText(PromptCaption, FirstYearPrompt, FirstYearDefault));
     record.firstYear = data.FirstYear;
-    data.LastYear = ParseInt(
-        surroundings.PromptText(PromptCaption, "Введите по какой года производить анализ", "2002"));
+    data.LastYear =
+        ParseInt(surroundings.PromptText(PromptCaption, LastYearPrompt, LastYearDefault));
     record.lastYear = data.LastYear;
     data.YearCount = CountYears(data.FirstYear, data.LastYear);
 
+    // Each year's text is the prompt's default and, later, its line and chart label.
+    std::array<std::string, MaxYears + 1> years;
+    const auto yearCount = static_cast<std::size_t>(data.YearCount > 0 ? data.YearCount : 0);
+    record.values.reserve(yearCount);
     for (int i = 1; i <= data.YearCount; ++i) {
-        const std::string year = YearText(data, i);
+        years[static_cast<std::size_t>(i)] = YearText(data, i);
         data.Actual[i] = StoreSingle(
-            ParseReal(WithoutLineBreak(surroundings.PromptText(
-                          PromptCaption, "Введите заболеваемость за очередной год", year)),
+            ParseReal(WithoutLineBreak(surroundings.PromptText(PromptCaption, ValuePrompt,
+                                                               years[static_cast<std::size_t>(i)])),
                       separator));
         record.values.push_back(data.Actual[i]);
     }
@@ -93,8 +104,10 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     if (context.withStatistics) {
         record.statistics = ComputeTrendStatistics(record.values);
     }
+    // Four lines a year, the equation's two, the growth's three and the two verdicts.
+    record.lines.reserve(record.lines.size() + 4 * yearCount + 7);
     for (int i = 1; i <= data.YearCount; ++i) {
-        const std::string year = YearText(data, i);
+        const std::string& year = years[static_cast<std::size_t>(i)];
         publish.Line(ResultTarget::Years, year);
         publish.Line(ResultTarget::Values, FormatReal(data.Actual[i], separator));
         publish.Line(ResultTarget::Trend, FormatReal(data.Fitted[i], separator));

@@ -14,6 +14,9 @@ namespace trevian::exchange {
 namespace {
 
 constexpr std::size_t kStreamBuffer = 1 << 20;
+// A large file is handed to the disk as it grows, so that the sync at the end does not wait for
+// gigabytes at once.
+constexpr std::uint64_t kWritebackStep = 64u << 20;
 
 } // namespace
 
@@ -82,6 +85,16 @@ void AtomicFile::Write(std::string_view bytes) {
     }
     if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
         Fail(target_, errno);
+    }
+    written_ += bytes.size();
+    if (written_ - writebackStarted_ >= kWritebackStep) {
+        if (std::fflush(stream_) != 0) {
+            Fail(target_, errno);
+        }
+        // Only a request to start: a failure to write shows in Commit's sync.
+        ::sync_file_range(::fileno(stream_), static_cast<off_t>(writebackStarted_),
+                          static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+        writebackStarted_ = written_;
     }
 }
 

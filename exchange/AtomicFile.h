@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -33,6 +34,9 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     std::FILE* stream_ = nullptr;
+    // Bytes written, and how far the disk was asked to start writing them.
+    std::uint64_t written_ = 0;
+    std::uint64_t writebackStarted_ = 0;
     bool committed_ = false;
 };
 

@@ -367,5 +367,96 @@ TEST_F(TrendComputationTest, PowerIsCorrectlyRoundedOnGrowthRatios) {
     EXPECT_GT(checked, 190000);
 }
 
+// Where the quick estimate answers, it must give MPFR's double; where it declines, Power falls back
+// to MPFR. Checked on every growth exponent with ratios of two singles, on ratios picked because
+// their power lies near a midpoint between two doubles (the hard ones), on exact powers, and on
+// other exponents and ranges.
+struct PowerFamily {
+    const char* name;
+    double (*base)(std::mt19937_64& random, int k);
+    double (*exponent)(std::mt19937_64& random, int k);
+    int count;
+    // The least share the quick path must answer: out of the double range it never does.
+    double quickShare;
+};
+
+double SinglesRatio(std::mt19937_64& random, int) {
+    std::uniform_real_distribution<float> value(0.01f, 100000.0f);
+    return static_cast<double>(static_cast<long double>(value(random)) / value(random));
+}
+double TableExponent(std::mt19937_64&, int k) {
+    return GrowthExponent(2 + k % 29);
+}
+double WideBase(std::mt19937_64& random, int) {
+    std::uniform_real_distribution<double> logarithm(-1000, 1000);
+    return std::exp2(logarithm(random));
+}
+double AnyExponent(std::mt19937_64& random, int) {
+    std::uniform_real_distribution<double> exponent(-3, 3);
+    return exponent(random);
+}
+double ExactBase(std::mt19937_64& random, int k) {
+    std::uniform_int_distribution<int> root(1, 3000);
+    const double r = root(random);
+    return k % 2 == 0 ? r * r : r * r * r * r;
+}
+double ExactExponent(std::mt19937_64&, int k) {
+    return k % 2 == 0 ? 0.5 : 0.25;
+}
+
+class PowerAgainstMpfr : public ::testing::TestWithParam<PowerFamily> {};
+
+TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
+    const PowerFamily& family = GetParam();
+    std::mt19937_64 random(20261221);
+    int fast = 0;
+    for (int k = 0; k < family.count; ++k) {
+        const double base = family.base(random, k);
+        const double exponent = family.exponent(random, k);
+        double quick = 0;
+        if (FastPower(base, exponent, quick)) {
+            ++fast;
+            ASSERT_EQ(quick, MpfrPower(base, exponent))
+                << std::hexfloat << base << " ^ " << exponent;
+        }
+        ASSERT_EQ(Power(base, exponent, nullptr), MpfrPower(base, exponent))
+            << std::hexfloat << base << " ^ " << exponent;
+    }
+    // The quick path is what makes the run cheap.
+    EXPECT_GT(fast, family.count * family.quickShare);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, PowerAgainstMpfr,
+    ::testing::Values(PowerFamily{"growth_ratios", SinglesRatio, TableExponent, 1000000, 0.95},
+                      PowerFamily{"wide_bases_any_exponent", WideBase, AnyExponent, 200000, 0.6},
+                      PowerFamily{"exact_roots", ExactBase, ExactExponent, 100000, 0.95}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The ratios whose power falls within a few extended ulps of a midpoint between two doubles, found
+// by search: the estimate must decline them all, and Power must still give MPFR's double.
+TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
+    std::mt19937_64 random(20261222);
+    int hard = 0;
+    for (int k = 0; hard < 3000 && k < 20000000; ++k) {
+        const double ratio = SinglesRatio(random, k);
+        const double exponent = TableExponent(random, k);
+        const long double estimate = std::pow(static_cast<long double>(ratio), exponent);
+        const double nearest = static_cast<double>(estimate);
+        const long double ulp = std::nextafter(nearest, 1e300) - nearest;
+        const long double offset = std::fabs(estimate - nearest) / ulp;
+        if (std::fabs(offset - 0.5L) > 8.0L / 2048) {
+            continue;
+        }
+        ++hard;
+        double quick = 0;
+        EXPECT_FALSE(FastPower(ratio, exponent, quick))
+            << std::hexfloat << ratio << " ^ " << exponent;
+        ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPower(ratio, exponent))
+            << std::hexfloat << ratio << " ^ " << exponent;
+    }
+    EXPECT_EQ(hard, 3000);
+}
+
 } // namespace
 } // namespace trevian

@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
 #include "JsonLinesWriter.h"
@@ -65,6 +66,31 @@ protected:
 };
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+// Past the size at which the file is handed to the disk as it grows (flushed on the way), every
+// byte still lands in order.
+TEST_F(WritersTest, LargeFileReadsBackWhole) {
+    const fs::path path = folder_ / "large.csv";
+    std::string expected;
+    {
+        AtomicFile file(path);
+        std::string piece;
+        for (int i = 0; i < 150; ++i) {
+            // Pieces of uneven size, so that the flushes fall inside them.
+            piece.assign(static_cast<std::size_t>(700'000 + 3'331 * i),
+                         static_cast<char>('a' + i % 26));
+            file.Write(piece);
+            expected += piece;
+        }
+        file.Commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    ASSERT_EQ(content.str().size(), expected.size());
+    EXPECT_TRUE(content.str() == expected);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"large.csv"});
+}
 
 TEST_F(WritersTest, CsvQuotesWhatNeedsQuotingAndReadsBack) {
     const fs::path path = folder_ / "out.csv";
