@@ -12,11 +12,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 from screen_reader_session import (COLUMNS, DEADLINE_SECONDS, FOUR_YEAR_LINES, INITIAL_LINES,
-                                   CheckFailed, GLib, Atspi, Session, click, descendants,
-                                   has_state, text_of, wait_for, xdotool)
+                                   CheckFailed, Atspi, Session, click, descendants, has_state,
+                                   run_session, text_of, wait_for, xdotool)
 
 DATA_TITLE = "Данные"
 SHEET_VALUES = ["12.5", "13", "14.25", "15"]
@@ -121,30 +120,11 @@ class DataSession(Session):
 
 
 def main():
-    program, data_folder = sys.argv[1], sys.argv[2]
-    started = time.monotonic()
-    with tempfile.TemporaryFile(mode="w+") as log:
-        session = DataSession(program, log)
-        error = None
-        try:
-            session.start()
-            for step in (session.open_data_window, session.paste_and_analyse,
-                         lambda: session.open_files(data_folder), session.clear_results):
-                step()
-                session.ensure_running()
-        except (CheckFailed, GLib.Error, subprocess.SubprocessError) as failure:
-            error = failure
-        finally:
-            session.stop()
-        failures = session.failures + ([str(error)] if error else [])
-        print(f"data window session: {time.monotonic() - started:.1f} s")
-        if failures:
-            log.seek(0)
-            print("the program's output:\n" + log.read())
-            print("FAILED:\n" + "\n".join(failures))
-            return 1
-    print("every data window check held")
-    return 0
+    data_folder = sys.argv[2]
+    return run_session("data window session", DataSession,
+                       lambda session: (session.open_data_window, session.paste_and_analyse,
+                                        lambda: session.open_files(data_folder),
+                                        session.clear_results))
 
 
 if __name__ == "__main__":

@@ -9,11 +9,9 @@ Run by run-session after the screen reader session, under the same X server and 
 
 import subprocess
 import sys
-import tempfile
-import time
 
-from screen_reader_session import (CHART_TITLE, COLUMNS, DEADLINE_SECONDS, CheckFailed, GLib, Session, Atspi,
-                                   click, wait_for)
+from screen_reader_session import (CHART_TITLE, COLUMNS, DEADLINE_SECONDS, Atspi, Session, click,
+                                   run_session, wait_for)
 
 
 def clipboard(target):
@@ -56,28 +54,8 @@ def copy_results(session):
 
 
 def main():
-    program = sys.argv[1]
-    started = time.monotonic()
-    with tempfile.TemporaryFile(mode="w+") as log:
-        session = Session(program, log)
-        error = None
-        try:
-            session.start()
-            copy_results(session)
-            session.ensure_running()
-        except (CheckFailed, GLib.Error, subprocess.SubprocessError) as failure:
-            error = failure
-        finally:
-            session.stop()
-        failures = session.failures + ([str(error)] if error else [])
-        print(f"results session: {time.monotonic() - started:.1f} s")
-        if failures:
-            log.seek(0)
-            print("the program's output:\n" + log.read())
-            print("FAILED:\n" + "\n".join(failures))
-            return 1
-    print("every check held")
-    return 0
+    return run_session("results session", Session,
+                       lambda session: (lambda: copy_results(session),))
 
 
 if __name__ == "__main__":

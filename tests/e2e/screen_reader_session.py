@@ -266,16 +266,16 @@ class Session:
         self.check("the help text's first line", lines_of(text)[0], HELP_FIRST_LINE)
 
 
-def main():
-    program = sys.argv[1]
+def run_session(name, make_session, steps):
+    """Starts the program under a fresh session, runs the steps one after the other, each followed
+    by a check that the program still runs, and reports: 0 when every check held, 1 otherwise."""
     started = time.monotonic()
     with tempfile.TemporaryFile(mode="w+") as log:
-        session = Session(program, log)
+        session = make_session(sys.argv[1], log)
         error = None
         try:
             session.start()
-            for step in (session.open_main_window, session.whole_analysis,
-                         session.conversion_error, session.help_window):
+            for step in steps(session):
                 step()
                 session.ensure_running()
         except (CheckFailed, GLib.Error, subprocess.SubprocessError) as failure:
@@ -283,14 +283,20 @@ def main():
         finally:
             session.stop()
         failures = session.failures + ([str(error)] if error else [])
-        print(f"screen reader session: {time.monotonic() - started:.1f} s")
+        print(f"{name}: {time.monotonic() - started:.1f} s")
         if failures:
             log.seek(0)
             print("the program's output:\n" + log.read())
             print("FAILED:\n" + "\n".join(failures))
             return 1
-    print("every check held")
+    print(f"{name}: every check held")
     return 0
+
+
+def main():
+    return run_session("screen reader session", Session,
+                       lambda session: (session.open_main_window, session.whole_analysis,
+                                        session.conversion_error, session.help_window))
 
 
 if __name__ == "__main__":

@@ -11,12 +11,10 @@ Exits 0 when every check holds, 1 with the failed checks listed otherwise.
 import html.parser
 import subprocess
 import sys
-import tempfile
-import time
 
-from screen_reader_session import (DEADLINE_SECONDS, MAIN_TITLE, CheckFailed, Session, click,
-                                   has_state, wait_for, xdotool)
-from gi.repository import Atspi, GLib
+from screen_reader_session import (DEADLINE_SECONDS, MAIN_TITLE, Session, click,
+                                   has_state, run_session, wait_for, xdotool)
+from gi.repository import Atspi
 
 WINDOW_TITLE = "Статистика"
 TABLE_NAME = "Статистика тенденции"
@@ -123,30 +121,9 @@ class StatisticsSession(Session):
 
 
 def main():
-    program = sys.argv[1]
-    started = time.monotonic()
-    with tempfile.TemporaryFile(mode="w+") as log:
-        session = StatisticsSession(program, log)
-        error = None
-        try:
-            session.start()
-            for step in (session.open_main_window, session.analysis, session.statistics_window,
-                         session.copy):
-                step()
-                session.ensure_running()
-        except (CheckFailed, GLib.Error, subprocess.SubprocessError) as failure:
-            error = failure
-        finally:
-            session.stop()
-        failures = session.failures + ([str(error)] if error else [])
-        print(f"statistics session: {time.monotonic() - started:.1f} s")
-        if failures:
-            log.seek(0)
-            print("the program's output:\n" + log.read())
-            print("FAILED:\n" + "\n".join(failures))
-            return 1
-    print("every check held")
-    return 0
+    return run_session("statistics session", StatisticsSession,
+                       lambda session: (session.open_main_window, session.analysis,
+                                        session.statistics_window, session.copy))
 
 
 if __name__ == "__main__":
