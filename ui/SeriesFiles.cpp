@@ -1,10 +1,8 @@
 #include "SeriesFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <array>
 #include <string>
@@ -13,6 +11,7 @@
 #include "ExchangeErrors.h"
 #include "SeriesCells.h"
 #include "SeriesTableModel.h"
+#include "LoadableModule.h"
 #include "SheetModule.h"
 #include "SheetModulePaths.h"
 
@@ -24,36 +23,13 @@ namespace {
             .toStdString());
 }
 
-// The module beside the installed program, or, for a program run from the build tree, the one
-// built with it: never a file a user could plant on a search path.
 SheetModuleEntry LoadSheetModule() {
-    static QLibrary module;
-    static SheetModuleEntry entry = nullptr;
-    if (entry != nullptr) {
-        return entry;
-    }
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QStringList candidates{QDir(programFolder).filePath(QString::fromUtf8(kSheetModuleInstalled))};
-    if (programFolder.startsWith(QString::fromUtf8(kBuildTree) + QLatin1Char('/'))) {
-        candidates << QString::fromUtf8(kSheetModuleBuilt);
-    }
-    QString problem;
-    for (const QString& candidate : candidates) {
-        if (!QFileInfo::exists(candidate)) {
-            continue;
-        }
-        module.setFileName(candidate);
-        if (module.load()) {
-            entry = reinterpret_cast<SheetModuleEntry>(module.resolve(kSheetModuleEntry));
-            if (entry != nullptr) {
-                return entry;
-            }
-        }
-        problem = module.errorString();
-    }
-    throw trevian::Exception(("Не удалось загрузить модуль чтения таблиц XLSX и ODS" +
-                              (problem.isEmpty() ? QString() : ": " + problem))
-                                 .toStdString());
+    // Loaded once; the module stays for the rest of the run.
+    static const SheetModuleEntry entry =
+        reinterpret_cast<SheetModuleEntry>(trevian::ResolveModuleEntry(
+            kSheetModuleInstalled, kSheetModuleBuilt, kSheetModuleEntry,
+            QStringLiteral("Не удалось загрузить модуль чтения таблиц XLSX и ODS")));
+    return entry;
 }
 
 // Workbooks, and the old binary ones the module names as such, go to the module.
