@@ -9,6 +9,9 @@
 
 add_library(trevian_build_flags INTERFACE)
 target_compile_options(trevian_build_flags INTERFACE -Wall -Wextra -Wpedantic)
+# A section for each function, so that the program's start-up code can be placed together
+# (app/CMakeLists.txt).
+target_compile_options(trevian_build_flags INTERFACE -ffunction-sections)
 if(TREVIAN_WERROR)
     target_compile_options(trevian_build_flags INTERFACE -Werror)
 endif()

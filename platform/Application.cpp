@@ -60,7 +60,8 @@ QString TitleFromExecutable(const QString& path) {
 }
 
 TApplication::TApplication(int& argc, char** argv)
-    : ownedQt_(std::make_unique<QApplication>(argc, argv)), previous_(Application) {
+    : fontConfiguration_(std::in_place), ownedQt_(std::make_unique<QApplication>(argc, argv)),
+      previous_(Application) {
     QApplication::setQuitOnLastWindowClosed(false);
     Application = this;
 }
@@ -86,6 +87,9 @@ void TApplication::Initialize() {
         return;
     }
     hints_ = std::make_unique<HintTracker>([this](const QString& hint) { SetHint(hint); });
+    if (fontConfiguration_) {
+        fontConfiguration_->Wait();
+    }
     UseDesignFontByDefault();
     InstallToolTipStyle();
     toolTips_ = std::make_unique<ToolTipTiming>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Exceptions.h"
+#include "FontConfiguration.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -79,6 +81,9 @@ signals:
 private:
     void AddForm(QWidget* form);
 
+    // Before ownedQt_: the font configuration is read while the QApplication connects to the
+    // display, and Initialize waits for it before the first font is looked for.
+    std::optional<FontConfigurationReader> fontConfiguration_;
     std::unique_ptr<QApplication> ownedQt_;
     TApplication* previous_;
     std::unique_ptr<HintTracker> hints_;
