@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <malloc.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <system_error>
 
 namespace trevian {
@@ -18,13 +20,25 @@ decltype(&FcInit) FindFcInit() {
     return reinterpret_cast<decltype(&FcInit)>(dlsym(RTLD_DEFAULT, "FcInit"));
 }
 
+// Qt takes the launcher's start-up notice out of the environment while it connects to the
+// display, and fontconfig reads the environment (HOME, XDG_CONFIG_HOME, ...) as it goes; an
+// environment changed under a reader is a data race.
+bool QtWillChangeTheEnvironment() {
+    return std::getenv("DESKTOP_STARTUP_ID") != nullptr ||
+           std::getenv("XDG_ACTIVATION_TOKEN") != nullptr;
+}
+
 } // namespace
 
 FontConfigurationReader::FontConfigurationReader() {
     const auto init = FindFcInit();
-    if (init == nullptr) {
+    if (init == nullptr || QtWillChangeTheEnvironment()) {
         return;
     }
+    // The QCoreApplication sets the user's locale as it starts, and fontconfig reads the numbers of
+    // its configuration in the current locale: set it now, so that Qt's call changes nothing while
+    // the reading runs.
+    std::setlocale(LC_ALL, "");
     try {
         // FcInit is thread-safe: were a font looked up before Wait(), both threads would read the
         // configuration and fontconfig would keep one, so the cost would be time, not a fault.
@@ -40,6 +54,10 @@ FontConfigurationReader::FontConfigurationReader() {
 
 FontConfigurationReader::~FontConfigurationReader() {
     Wait();
+}
+
+bool FontConfigurationReader::Reading() const {
+    return reading_.joinable();
 }
 
 void FontConfigurationReader::Wait() {

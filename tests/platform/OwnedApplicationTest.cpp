@@ -1,7 +1,8 @@
 // The application object as the program makes it, owning its QApplication: the font configuration
 // is read on a thread of its own while Qt connects to the display, and the design font is set once
-// it is read. No QApplication may exist before it, so this test has its own main.
+// it is read. No QApplication may exist before it, so these tests have their own main.
 #include "Application.h"
+#include "FontConfiguration.h"
 
 #include <QApplication>
 #include <QFont>
@@ -9,10 +10,52 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace trevian {
 namespace {
+
+struct EnvironmentCase {
+    const char* variable; // set for the case, or none
+    bool reads;
+};
+
+void PrintTo(const EnvironmentCase& launch, std::ostream* out) {
+    *out << (launch.variable != nullptr ? launch.variable : "no start-up notice");
+}
+
+class FontConfigurationReaderTest : public ::testing::TestWithParam<EnvironmentCase> {
+protected:
+    void SetUp() override {
+        unsetenv("DESKTOP_STARTUP_ID");
+        unsetenv("XDG_ACTIVATION_TOKEN");
+    }
+    void TearDown() override { SetUp(); }
+};
+
+// Qt takes the launcher's start-up notice out of the environment while it connects, which would
+// race with fontconfig reading the environment: with one, nothing is read ahead.
+TEST_P(FontConfigurationReaderTest, ReadsAheadOnlyWhenQtWillLeaveTheEnvironmentAlone) {
+    if (GetParam().variable != nullptr) {
+        setenv(GetParam().variable, "launcher-1234", 1);
+    }
+    FontConfigurationReader reader;
+    EXPECT_EQ(reader.Reading(), GetParam().reads);
+    reader.Wait();
+    EXPECT_FALSE(reader.Reading());
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, FontConfigurationReaderTest,
+                         ::testing::Values(EnvironmentCase{nullptr, true},
+                                           EnvironmentCase{"DESKTOP_STARTUP_ID", false},
+                                           EnvironmentCase{"XDG_ACTIVATION_TOKEN", false}),
+                         [](const ::testing::TestParamInfo<EnvironmentCase>& info) {
+                             return std::string(info.param.variable != nullptr ? info.param.variable
+                                                                               : "NoNotice");
+                         });
 
 TEST(OwnedApplicationTest, UsesTheStandInFaceOnceTheConfigurationIsRead) {
     static char name[] = "owned_application_tests";
