@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QFontInfo>
 
+#include <fontconfig/fontconfig.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,7 +35,12 @@ protected:
         unsetenv("DESKTOP_STARTUP_ID");
         unsetenv("XDG_ACTIVATION_TOKEN");
     }
-    void TearDown() override { SetUp(); }
+    void TearDown() override {
+        // What Qt's font database does when it goes: without a QApplication here, the
+        // configuration the reader read would be left for the leak checker.
+        FcFini();
+        SetUp();
+    }
 };
 
 // Qt takes the launcher's start-up notice out of the environment while it connects, which would
