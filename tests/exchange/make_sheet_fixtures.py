@@ -102,20 +102,12 @@ def lie_about_sizes(path, declared):
     """Rewrites every entry's uncompressed size, in its local header and in the central
     directory, to a small number, as a crafted archive would."""
     data = bytearray(open(path, "rb").read())
-    offset = 0
-    while True:
-        offset = data.find(b"PK\x03\x04", offset)
-        if offset < 0:
-            break
-        struct.pack_into("<I", data, offset + 22, declared)
-        offset += 4
-    offset = 0
-    while True:
-        offset = data.find(b"PK\x01\x02", offset)
-        if offset < 0:
-            break
-        struct.pack_into("<I", data, offset + 24, declared)
-        offset += 4
+    # The field's offset in each kind of record: local file header, central directory entry.
+    for signature, field in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+        offset = data.find(signature)
+        while offset >= 0:
+            struct.pack_into("<I", data, offset + field, declared)
+            offset = data.find(signature, offset + 4)
     open(path, "wb").write(bytes(data))
 
 
