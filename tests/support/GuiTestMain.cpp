@@ -49,6 +49,11 @@ private:
     std::filesystem::path home_;
 };
 
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 // The locale the environment asks for must be the one the tests run in: a name the C library does
 // not know leaves it in C while Qt, which reads the variables itself, goes Russian, and the run
 // would be in conditions no user has.
@@ -57,7 +62,7 @@ bool TheAskedLocaleTook() {
     if (name == nullptr) {
         std::fprintf(stderr, "The locale of the environment (LC_ALL=%s, LANG=%s) is not available; "
                              "LOCPATH=%s\n",
-                     std::getenv("LC_ALL"), std::getenv("LANG"), std::getenv("LOCPATH"));
+                     Variable("LC_ALL"), Variable("LANG"), Variable("LOCPATH"));
         return false;
     }
     const QString qtPoint = QLocale::system().decimalPoint();
