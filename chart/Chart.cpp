@@ -58,6 +58,8 @@ void TLineSeries::Clear() {
     values_.clear();
     labels_.clear();
     colours_.clear();
+    // Its runs and blocks name points by their index; left behind they would name points gone.
+    ribbon_ = RibbonIndex();
     minimum_ = 0.0;
     maximum_ = 0.0;
     hasFinite_ = false;

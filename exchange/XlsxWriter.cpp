@@ -1,5 +1,6 @@
 #include "XlsxWriter.h"
 
+#include "CLocaleScope.h"
 #include "ExchangeErrors.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr double kMaxWidth = 80;
 
 XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetName)
     : file_(std::move(target)) {
+    // libxlsxwriter writes every double (cells, widths, margins) with printf.
+    const CLocaleScope numbers;
     file_.HandOver();
     // Its temporary files go beside the target too, not to a /tmp that may be small.
     folder_ = file_.TemporaryPath().parent_path().string();
@@ -80,6 +83,8 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
         widths_.resize(cells.size(), 0);
     }
     lxw_format* format = header ? bold_ : nullptr;
+    // In constant-memory mode each number is printed to the sheet's file as it is written.
+    const CLocaleScope numbers;
     for (std::size_t column = 0; column < cells.size(); ++column) {
         const auto col = static_cast<lxw_col_t>(column);
         errno = 0;
@@ -99,6 +104,7 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
 }
 
 void XlsxWriter::Commit() {
+    const CLocaleScope numbers;
     for (std::size_t column = 0; column < widths_.size(); ++column) {
         // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
         const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);

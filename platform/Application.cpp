@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 
+#include <clocale>
 #include <functional>
 #include <ranges>
 #include <utility>
@@ -90,6 +91,11 @@ void TApplication::Initialize() {
     if (fontConfiguration_) {
         fontConfiguration_->Wait();
     }
+    // QCoreApplication set the C library to the user's locale; Qt formats numbers with QLocale, and
+    // a library that prints doubles with printf into a file must write "." there. The writers
+    // also keep to C on their own thread; this covers any library call they do not wrap. Done
+    // after fontconfig's reading, since setlocale must not run beside another thread's use of it.
+    std::setlocale(LC_NUMERIC, "C");
     UseDesignFontByDefault();
     InstallToolTipStyle();
     toolTips_ = std::make_unique<ToolTipTiming>();

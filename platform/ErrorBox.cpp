@@ -25,9 +25,13 @@ std::optional<Exception> ExceptionToShow(std::exception_ptr error) {
         return std::nullopt;
     } catch (const Exception& known) {
         return known;
+    } catch (const std::exception& other) {
+        // Not one of the program's failures but a fault in it: an empty box would tell nothing,
+        // so the library's own text goes with it.
+        return Exception(std::string(InternalErrorText) + ": " + other.what());
     } catch (...) {
     }
-    return Exception(std::string());
+    return Exception(std::string(InternalErrorText));
 }
 
 void ShowErrorBox(const QString& title, const QString& text) {

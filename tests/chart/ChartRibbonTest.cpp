@@ -60,7 +60,7 @@ void PrintTo(const PointPattern& pattern, std::ostream* out) {
 
 class RibbonIndexCases : public testing::TestWithParam<PointPattern> {};
 
-// After every added point, as a paint between two points would see it.
+// After every added point, as a paint between two points would see it, before and after a clear.
 TEST_P(RibbonIndexCases, RunsAndExtentsMatchTheWholePointList) {
     const PointPattern& pattern = GetParam();
     TChart chart;
@@ -72,30 +72,40 @@ TEST_P(RibbonIndexCases, RunsAndExtentsMatchTheWholePointList) {
         random = random * 1664525u + 1013904223u;
         return static_cast<int>((random >> 8) % static_cast<std::uint32_t>(below));
     };
-    for (int i = 0; i < pattern.count; ++i) {
-        values.push_back(pattern.value(i));
-        colours.push_back(pattern.colour(i));
-        series.Add(values.back(), QString(), colours.back());
-        const auto& runs = series.Ribbon().Runs();
-        const auto expected = RunsFromAllPoints(values, colours);
-        ASSERT_EQ(runs.size(), expected.size()) << "after point " << i;
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            ASSERT_EQ(runs[r].first, expected[r].first) << "after point " << i << ", run " << r;
-            ASSERT_EQ(runs[r].last, expected[r].last) << "after point " << i << ", run " << r;
-            ASSERT_EQ(runs[r].colour, expected[r].colour) << "after point " << i << ", run " << r;
+    const auto fill = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            values.push_back(pattern.value(i));
+            colours.push_back(pattern.colour(i));
+            series.Add(values.back(), QString(), colours.back());
+            const auto& runs = series.Ribbon().Runs();
+            const auto expected = RunsFromAllPoints(values, colours);
+            ASSERT_EQ(runs.size(), expected.size()) << "after point " << i;
+            for (std::size_t r = 0; r < runs.size(); ++r) {
+                ASSERT_EQ(runs[r].first, expected[r].first) << "after point " << i << ", run " << r;
+                ASSERT_EQ(runs[r].last, expected[r].last) << "after point " << i << ", run " << r;
+                ASSERT_EQ(runs[r].colour, expected[r].colour)
+                    << "after point " << i << ", run " << r;
+            }
+            for (int probe = 0; probe < 8 && !runs.empty(); ++probe) {
+                const RibbonIndex::Run& run =
+                    runs[static_cast<std::size_t>(next(static_cast<int>(runs.size())))];
+                const int first = run.first + next(run.last - run.first + 1);
+                const int last = first + next(run.last - first + 1);
+                const auto [low, high] =
+                    std::minmax_element(values.begin() + first, values.begin() + last + 1);
+                const auto extent = series.Ribbon().Extent(series.Values(), first, last);
+                ASSERT_EQ(extent.first, *low) << first << ".." << last << " after point " << i;
+                ASSERT_EQ(extent.second, *high) << first << ".." << last << " after point " << i;
+            }
         }
-        for (int probe = 0; probe < 8 && !runs.empty(); ++probe) {
-            const RibbonIndex::Run& run =
-                runs[static_cast<std::size_t>(next(static_cast<int>(runs.size())))];
-            const int first = run.first + next(run.last - run.first + 1);
-            const int last = first + next(run.last - first + 1);
-            const auto [low, high] =
-                std::minmax_element(values.begin() + first, values.begin() + last + 1);
-            const auto extent = series.Ribbon().Extent(series.Values(), first, last);
-            ASSERT_EQ(extent.first, *low) << first << ".." << last << " after point " << i;
-            ASSERT_EQ(extent.second, *high) << first << ".." << last << " after point " << i;
-        }
-    }
+    };
+    fill(pattern.count);
+    // Cleared, as "Очистить" does, and filled again: the index starts over with the points.
+    series.Clear();
+    values.clear();
+    colours.clear();
+    EXPECT_TRUE(series.Ribbon().Runs().empty());
+    fill(pattern.count / 3);
 }
 
 double Wave(int i) {

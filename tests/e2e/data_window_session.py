@@ -13,12 +13,12 @@ import subprocess
 import sys
 import tempfile
 
-from screen_reader_session import (COLUMNS, DEADLINE_SECONDS, FOUR_YEAR_LINES, INITIAL_LINES,
+from screen_reader_session import (local, COLUMNS, DEADLINE_SECONDS, FOUR_YEAR_LINES, INITIAL_LINES,
                                    CheckFailed, Atspi, Session, click, descendants, has_state,
                                    run_session, text_of, wait_for, xdotool)
 
 DATA_TITLE = "Данные"
-SHEET_VALUES = ["12.5", "13", "14.25", "15"]
+SHEET_VALUES = local(["12.5", "13", "14.25", "15"])
 
 
 class DataSession(Session):
@@ -90,7 +90,7 @@ class DataSession(Session):
             csv = os.path.join(folder, "series.csv")
             with open(csv, "w", encoding="utf-8") as out:
                 out.write("Год,Заболеваемость\n2005,7.5\n2006,8\n")
-            self.open_file(csv, [["2005", "7.5"], ["2006", "8"]])
+            self.open_file(csv, [["2005", *local(["7.5"])], ["2006", "8"]])
         sheet = [[str(2001 + k), v] for k, v in enumerate(SHEET_VALUES)]
         self.open_file(os.path.join(data_folder, "series-cp1251.csv"), sheet)
         self.open_file(os.path.join(data_folder, "series.xlsx"), sheet)

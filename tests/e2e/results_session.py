@@ -10,7 +10,7 @@ Run by run-session after the screen reader session, under the same X server and 
 import subprocess
 import sys
 
-from screen_reader_session import (CHART_TITLE, COLUMNS, DEADLINE_SECONDS, Atspi, Session, click,
+from screen_reader_session import (local, CHART_TITLE, COLUMNS, DEADLINE_SECONDS, Atspi, Session, click,
                                    run_session, wait_for)
 
 
@@ -49,7 +49,8 @@ def copy_results(session):
     html = clipboard("text/html") or ""
     for figure in ("10.1000003814697", "-0.100000381469727", "1.60000002384186"):
         session.check(f"the HTML table's cell for {figure}",
-                      f'x:num="{figure}" sdval="{figure}" align="right">{figure}</td>' in html,
+                      f'x:num="{figure}" sdval="{figure}" align="right">{local([figure])[0]}</td>'
+                      in html,
                       True)
 
 

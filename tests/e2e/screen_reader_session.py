@@ -7,6 +7,7 @@ Run by run-session, which provides the X server, the session bus and the accessi
 Exits 0 when every check holds, 1 with the failed checks listed otherwise.
 """
 
+import locale
 import subprocess
 import sys
 import tempfile
@@ -30,8 +31,19 @@ COLUMNS = ["Год", "Заболеваемость", "Y=a+bxi", "delta I=Yi-(a+b
            "Выводы"]
 CHART_TITLE = "Сравнение фактического уровня заболеваемости с тенденцией"
 
+# The program shows numbers with the user's decimal separator, and the session runs in C and in
+# Russian: the separator of the locale the session was given.
+locale.setlocale(locale.LC_NUMERIC, "")
+SEPARATOR = locale.localeconv()["decimal_point"]
+
+
+def local(texts):
+    """Texts written as the C locale shows them, with this locale's separator in place of "."."""
+    return [text.replace(".", SEPARATOR) for text in texts]
+
+
 INITIAL_LINES = [[""], [""], [""], [""], ["y=a+bx"], ["На последний", "год темп роста="], [""]]
-FOUR_YEAR_LINES = [
+FOUR_YEAR_LINES = [local(column) for column in [
     ["", "1999", "2000", "2001", "2002"],
     ["", "10", "12", "13", "15"],
     ["", "10.1000003814697", "11.6999998092651", "13.3000001907349", "14.8999996185303"],
@@ -40,7 +52,7 @@ FOUR_YEAR_LINES = [
     ["На последний", "год темп роста=", "1.13838255738922", "темп прироста =",
      "13.8382558822632"],
     ["", "Заболеваемость имеет тенденцию к повышению", "тенденция резко выраженая"],
-]
+]]
 HELP_FIRST_LINE = "Программа вычисляет анализ многолетней динамики."
 
 

@@ -12,7 +12,7 @@ import html.parser
 import subprocess
 import sys
 
-from screen_reader_session import (DEADLINE_SECONDS, MAIN_TITLE, Session, click,
+from screen_reader_session import (local, DEADLINE_SECONDS, MAIN_TITLE, Session, click,
                                    has_state, run_session, wait_for, xdotool)
 from gi.repository import Atspi
 
@@ -21,9 +21,9 @@ TABLE_NAME = "Статистика тенденции"
 HEADERS = ["Период", "b", "95% ДИ для b", "p для b", "APC, %", "95% ДИ для APC", "p для APC",
            "p Манна–Кендалла", "Наклон Сена", "Вывод"]
 # R 4.2 on 10, 12, 13, 15: lm(y ~ x), confint, lm(log(y) ~ x), cor.test(method = "kendall").
-FOUR_YEAR_ROW = ["1999–2002", "1.6", "0.9915…2.208", "0.007722", "13.84", "7.541…20.51",
-                 "0.01026", "0.08943", "1.583",
-                 "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"]
+FOUR_YEAR_ROW = local(["1999–2002", "1.6", "0.9915…2.208", "0.007722", "13.84", "7.541…20.51",
+                       "0.01026", "0.08943", "1.583",
+                       "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"])
 
 
 class TableCells(html.parser.HTMLParser):

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +37,14 @@ protected:
 
     // What Python's own reader makes of the file, as one line of JSON.
     static std::string ReadBack(const std::string& arguments) {
-        const std::string command = "/usr/bin/python3 " READ_BACK_SCRIPT " " + arguments;
+        return Output("/usr/bin/python3 " READ_BACK_SCRIPT " " + arguments);
+    }
+    // What LibreOffice Calc makes of it, as one line of JSON.
+    static std::string ReadBackWithLibreOffice(const std::string& arguments) {
+        return Output("/usr/bin/python3 " LIBREOFFICE_READ_SCRIPT " " + arguments);
+    }
+
+    static std::string Output(const std::string& command) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         if (!pipe) {
             return "popen failed";
@@ -164,6 +173,39 @@ TEST_F(WritersTest, XlsxKeepsNumbersBoldHeaderAndWidths) {
                   R"(", 2000, 12.5], ["Край", 2001, null]], )"
                   R"("widths": {"A": 35, "B": 7, "C": 11}})");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.xlsx"});
+}
+
+// The windows' QApplication sets the user's locale, and libxlsxwriter prints its doubles with printf:
+// a Russian LC_NUMERIC must not turn 90.1 into "90,1" in the sheet or in a column's width.
+TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
+    const std::vector<Cell> header{std::string_view("Год"), std::string_view("Заболеваемость"),
+                                   std::string_view("Темп роста"), std::string_view("p")};
+    const std::vector<Cell> row{1999.0, static_cast<double>(90.1f), 0.965, 5.214e-19};
+    const auto write = [&](const fs::path& path) {
+        XlsxWriter writer(path);
+        writer.WriteHeader(header);
+        writer.WriteRow(row);
+        writer.Commit();
+    };
+    const fs::path c = folder_ / "c.xlsx";
+    write(c);
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    // From the build tree (LOCPATH), so that it is there on a machine with no locales installed.
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "LOCPATH=" << std::getenv("LOCPATH");
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const fs::path russian = folder_ / "ru.xlsx";
+    write(russian);
+    std::setlocale(LC_ALL, previous.c_str());
+
+    EXPECT_EQ(ReadBack("xlsx " + russian.string()),
+              R"({"bold": [true, true, true, true], "rows": [["Год", "Заболеваемость", )"
+              R"("Темп роста", "p"], [1999, 90.0999984741211, 0.965, 5.214e-19]], )"
+              R"("widths": {"A": 7, "B": 20, "C": 13, "D": 12}})");
+    const std::string calc = ReadBackWithLibreOffice("--widths " + russian.string());
+    EXPECT_EQ(calc.substr(0, calc.find(R"(, "widths")")),
+              R"({"rows": [["Год", "Заболеваемость", "Темп роста", "p"], )"
+              R"(["1999", "90.0999984741211", "0.965", "5.214E-019"]])");
+    EXPECT_EQ(calc, ReadBackWithLibreOffice("--widths " + c.string()));
 }
 
 TEST_F(WritersTest, FailureLeavesNoFileBehind) {

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <optional>
+#include <clocale>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,7 +77,16 @@ INSTANTIATE_TEST_SUITE_P(Messages, ErrorBoxTextTest,
                                            FullStopCase{"x/", "x/."}, FullStopCase{"7", "7."},
                                            FullStopCase{"темп роста", "темп роста."}));
 
-TEST(ExceptionToShow, KeepsOurMessageEmptiesAnyOtherAndDropsTheAbort) {
+// QCoreApplication sets the C library to the user's locale; Initialize puts its numbers back to C,
+// so that nothing printed with printf carries the user's decimal comma into a file.
+TEST(TApplicationInitialize, LeavesTheCLibrarysNumbersInC) {
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", 90.5);
+    EXPECT_STREQ(text, "90.5");
+}
+
+TEST(ExceptionToShow, KeepsOurMessageNamesAnyOtherAsInternalAndDropsTheAbort) {
     const auto shown = [](std::exception_ptr error) {
         const std::optional<Exception> exception = ExceptionToShow(error);
         EXPECT_TRUE(exception.has_value());
@@ -84,8 +95,11 @@ TEST(ExceptionToShow, KeepsOurMessageEmptiesAnyOtherAndDropsTheAbort) {
     EXPECT_EQ(shown(std::make_exception_ptr(EConvertError("'x' is not a valid integer value"))),
               "'x' is not a valid integer value");
     EXPECT_EQ(shown(std::make_exception_ptr(EOverflow())), "Floating point overflow");
-    EXPECT_EQ(shown(std::make_exception_ptr(std::runtime_error("boom"))), "");
-    EXPECT_EQ(shown(std::make_exception_ptr(42)), "");
+    EXPECT_EQ(shown(std::make_exception_ptr(std::runtime_error("boom"))),
+              "Внутренняя ошибка программы: boom");
+    EXPECT_EQ(shown(std::make_exception_ptr(std::out_of_range("vector::_M_range_check"))),
+              "Внутренняя ошибка программы: vector::_M_range_check");
+    EXPECT_EQ(shown(std::make_exception_ptr(42)), "Внутренняя ошибка программы");
     EXPECT_FALSE(ExceptionToShow(nullptr).has_value());
     EXPECT_FALSE(ExceptionToShow(std::make_exception_ptr(EAbort())).has_value());
 }
@@ -132,7 +146,9 @@ TEST(HandleException, ShowsEveryExceptionButTheSilentAbort) {
         .ExpectMessageBox(kTestTitle, QStringLiteral("Floating point division by zero."),
                           QMessageBox::Critical)
         .Accept();
-    driver.ExpectMessageBox(kTestTitle, QString(), QMessageBox::Critical).Accept();
+    driver.ExpectMessageBox(kTestTitle, QStringLiteral("Внутренняя ошибка программы: not ours."),
+                            QMessageBox::Critical)
+        .Accept();
     // An error box for the abort would be a dialog the driver does not expect.
     driver.Run([] {
         Application->HandleException(std::make_exception_ptr(EAbort()));

@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"Overflow", [] { throw EOverflow(); },
                                   QStringLiteral("Floating point overflow.")},
                       FailureCase{"StdException", [] { throw std::runtime_error("not ours"); },
-                                  QString()},
-                      FailureCase{"AnythingElse", [] { throw 7; }, QString()},
+                                  QStringLiteral("Внутренняя ошибка программы: not ours.")},
+                      FailureCase{"AnythingElse", [] { throw 7; },
+                                  QStringLiteral("Внутренняя ошибка программы.")},
                       FailureCase{"Abort", [] { throw EAbort(); }, std::nullopt},
                       FailureCase{"NoFailure", [] {}, std::nullopt}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

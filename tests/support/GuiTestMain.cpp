@@ -1,9 +1,83 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// A home and data folders of this process's own, so that test processes can run side by side and
+// none reads what another (or the developer's desktop) left there.
+class PrivateHome {
+public:
+    PrivateHome() {
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary
+                                                                                     : "/tmp") +
+                              "/trevian-test-home-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(2);
+        }
+        home_ = pattern;
+        setenv("HOME", home_.c_str(), 1);
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                     "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+            const std::filesystem::path folder = home_ / variable;
+            std::filesystem::create_directory(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+            setenv(variable, folder.c_str(), 1);
+        }
+    }
+    ~PrivateHome() {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    std::filesystem::path home_;
+};
+
+const char* Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The locale the environment asks for must be the one the tests run in: a name the C library does
+// not know leaves it in C while Qt, which reads the variables itself, goes Russian, and the run
+// would be in conditions no user has.
+bool TheAskedLocaleTook() {
+    const char* name = std::setlocale(LC_ALL, "");
+    if (name == nullptr) {
+        std::fprintf(stderr, "The locale of the environment (LC_ALL=%s, LANG=%s) is not available; "
+                             "LOCPATH=%s\n",
+                     Variable("LC_ALL"), Variable("LANG"), Variable("LOCPATH"));
+        return false;
+    }
+    const QString qtPoint = QLocale::system().decimalPoint();
+    const QString cPoint = QString::fromUtf8(std::localeconv()->decimal_point);
+    if (qtPoint != cPoint) {
+        std::fprintf(stderr, "Qt's locale (%s, decimal point %s) and the C library's (%s, %s) "
+                             "differ\n",
+                     qPrintable(QLocale::system().name()), qPrintable(qtPoint), name,
+                     qPrintable(cPoint));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 // The GoogleTest main of the window tests: one QApplication for the whole run, on the offscreen
 // platform unless the caller chose another one, with the program's application object over it so
@@ -13,7 +87,11 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ::testing::InitGoogleTest(&argc, argv);
+    const PrivateHome home;
     QApplication qt(argc, argv);
+    if (!::testing::GTEST_FLAG(list_tests) && !TheAskedLocaleTook()) {
+        return 2;
+    }
     trevian::TApplication application(qt);
     application.Initialize();
     return RUN_ALL_TESTS();

@@ -25,7 +25,8 @@ struct RunFailure {
     FailureStage stage;
 };
 
-inline std::vector<RunFailure> RunFailures() {
+// `separator` is the run's decimal separator: "not a number" is a value with the other one.
+inline std::vector<RunFailure> RunFailures(const std::string& separator = ".") {
     using messages::NotAnInteger;
     using messages::NotAReal;
     const std::string invalid = "Invalid floating point operation";
@@ -35,13 +36,14 @@ inline std::vector<RunFailure> RunFailures() {
     const std::string longYear(255, '1');
     const std::string longValue(255, '9');
     constexpr FailureStage before = FailureStage::BeforeOutput;
+    const std::string wrongSeparator = separator == "," ? "12.5" : "12,5";
     return {
         {"not an integer", {"abc"}, NotAnInteger("abc"), before},
         {"empty year", {""}, NotAnInteger(""), before},
         {"year with a trailing space", {"1999", "2002 "}, NotAnInteger("2002 "), before},
         {"year out of range", {"2147483648"}, NotAnInteger("2147483648"), before},
         {"255 digits as a year", {longYear}, NotAnInteger(longYear), before},
-        {"not a number", {"1999", "2002", "10", "12,5"}, NotAReal("12,5"), before},
+        {"not a number", {"1999", "2002", "10", wrongSeparator}, NotAReal(wrongSeparator), before},
         {"letters as a value", {"1999", "2002", "10", "x1"}, NotAReal("x1"), before},
         {"empty value", {"1999", "2002", "10", ""}, NotAReal(""), before},
         {"value beyond single precision", {"1999", "2002", "1E39"}, overflow, before},
@@ -67,9 +69,9 @@ inline std::vector<RunFailure> RunFailures() {
     };
 }
 
-inline std::vector<RunFailure> RunFailures(FailureStage stage) {
+inline std::vector<RunFailure> RunFailures(FailureStage stage, const std::string& separator = ".") {
     std::vector<RunFailure> selected;
-    for (RunFailure& failure : RunFailures()) {
+    for (RunFailure& failure : RunFailures(separator)) {
         if (failure.stage == stage) {
             selected.push_back(std::move(failure));
         }

@@ -6,9 +6,9 @@ namespace {
 // Each entry through the real window: the right boxes, the right lines, nothing lost.
 TEST_F(WindowScenarioTest, EveryKindOfEntryEndsInTheRightBoxWithNothingLost) {
     ModalDriver driver;
-    for (const Scenario& scenario : MixedScenarios()) {
+    for (const Scenario& scenario : MixedScenarios(Separator())) {
         SCOPED_TRACE(scenario.name);
-        const Outcome outcome = Expected(scenario);
+        const Outcome outcome = Expected(scenario, Separator());
         EXPECT_EQ(outcome.error, scenario.error);
         const auto expected = AfterOutcome(AllLines(), outcome);
         const int points = Chart()->Series(0)->Count();
@@ -35,10 +35,10 @@ TEST_F(WindowScenarioTest, EntriesAreCutAt255Characters) {
 // A thousand runs in one process, good ones mixed with every failing kind: afterwards every
 // column holds exactly what the runs appended, and the window still answers.
 TEST_F(WindowScenarioTest, SoakOfAThousandRuns) {
-    const std::vector<Scenario> scenarios = MixedScenarios();
+    const std::vector<Scenario> scenarios = MixedScenarios(Separator());
     std::vector<Outcome> outcomes;
     for (const Scenario& scenario : scenarios) {
-        outcomes.push_back(Expected(scenario));
+        outcomes.push_back(Expected(scenario, Separator()));
     }
     auto expected = AllLines();
     std::size_t points = 0;

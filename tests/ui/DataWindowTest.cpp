@@ -79,7 +79,7 @@ TEST_P(PasteTest, CtrlVFillsTheTableFromTheClipboard) {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
-    EXPECT_EQ(Model().State().values, c.expected.cells);
+    EXPECT_EQ(Model().State().values, Local(c.expected.cells));
     EXPECT_EQ(FirstYear()->value(), c.expected.firstYear.value_or(1999));
 }
 
@@ -164,7 +164,7 @@ TEST_P(OpenTest, OpensTheFileIntoTheTable) {
             << shown->toStdString() << " / " << ending.toStdString();
         EXPECT_EQ(Model().State().values, QStringList{"keep"}) << "a refusal changes nothing";
     } else {
-        EXPECT_EQ(Model().State().values, c.expected.cells);
+        EXPECT_EQ(Model().State().values, Local(c.expected.cells));
         EXPECT_EQ(FirstYear()->value(), c.expected.firstYear.value_or(1999));
     }
 }
@@ -198,7 +198,9 @@ TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
     QTemporaryDir folder;
     const QString path = folder.filePath("out.csv");
     Fill(2001, {"12,5", "1 234", "abc"});
-    WriteSeriesFile(path, Model().State(), ".");
+    // The window's "Сохранить…" writes "," between fields and "." in the numbers, whatever the
+    // window's own separator.
+    WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
     QProcess reader;
     reader.start("/usr/bin/python3",
                  {"-c",
@@ -207,11 +209,19 @@ TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
     ASSERT_TRUE(reader.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
               "[['Год', 'Заболеваемость'], ['2001', '12.5'], ['2002', '1234'], ['2003', 'abc']]");
+    // LibreOffice reads the values as numbers and the text as text.
+    QProcess calc;
+    calc.start("/usr/bin/python3",
+               {LIBREOFFICE_READ_SCRIPT, path, "--separator", ",", "--language", "1033"});
+    ASSERT_TRUE(calc.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(calc.readAllStandardOutput()).trimmed(),
+              R"({"rows": [["Год", "Заболеваемость"], ["2001", "12.5"], ["2002", "1234"], )"
+              R"(["2003", "abc"]]})");
     // And the program opens what it saved.
     Fill(1999, {});
     Data().OpenFile(path);
     EXPECT_EQ(FirstYear()->value(), 2001);
-    EXPECT_EQ(Model().State().values, (QStringList{"12.5", "1234", "abc"}));
+    EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "1234", "abc"}));
 }
 
 TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
@@ -272,7 +282,7 @@ TEST_F(DataWindowTest, ACellThatIsNoValueIsMarkedAndStopsTheAnalysisUntilMended)
     ShowData();
     Fill(2001, {"10", "1O", "13"});
     const QModelIndex bad = Model().index(1, 1);
-    const QString reason = "«1O» — не число: введите заболеваемость числом, например 12.5";
+    const QString reason = Local("«1O» — не число: введите заболеваемость числом, например 12.5");
     EXPECT_EQ(Model().data(bad, Qt::ToolTipRole).toString(), reason);
     EXPECT_EQ(Model().data(bad, Qt::AccessibleDescriptionRole).toString(), reason);
     EXPECT_TRUE(Model().data(bad, Qt::BackgroundRole).isValid());
@@ -429,7 +439,7 @@ TEST_F(DataWindowTest, TextDroppedOnTheTableIsPastedAndAFileOnTheMainWindowOpens
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Form1, &drop);
-    EXPECT_EQ(Model().State(), (SeriesState{2001, SheetValues}));
+    EXPECT_EQ(Model().State(), (SeriesState{2001, Local(SheetValues)}));
 }
 
 TEST_F(DataWindowTest, AccessibleNamesOfTheWindowAndItsControls) {
@@ -488,16 +498,16 @@ TEST_F(DataWindowTest, TheValuePromptTakesAPastedCellWithItsLineBreak) {
     ExpectAnswer(driver, "Введите по какой года производить анализ", "2002", "2002");
     for (const char* year : {"2001", "2002"}) {
         driver.ExpectPrompt("Введите", "Введите заболеваемость за очередной год", year)
-            .Inspect([](QWidget& dialog) {
-                PutOnClipboard("12.5\r\n");
+            .Inspect([this](QWidget& dialog) {
+                PutOnClipboard(Local("12.5\r\n"));
                 QLineEdit* edit = dialog.findChild<QLineEdit*>();
                 QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-                EXPECT_EQ(edit->text(), "12.5\r\n");
+                EXPECT_EQ(edit->text(), Local("12.5\r\n"));
             })
             .Confirm();
     }
     ClickStart(driver);
-    EXPECT_EQ(Lines(2), (QStringList{"", "12.5", "12.5"}));
+    EXPECT_EQ(Lines(2), Local(QStringList{"", "12.5", "12.5"}));
 }
 
 } // namespace

@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, ColumnTextsAreReadableThroughTheTextInterface) {
         EXPECT_EQ(ReadLines(*iface), Lines(column.memo));
     }
     EXPECT_EQ(ReadLines(*Accessible(Memo(5))),
-              (QStringList{"y=a+bx", "a=8.5", "b=1.60000002384186"}));
+              Local(QStringList{"y=a+bx", "a=8.5", "b=1.60000002384186"}));
     EXPECT_EQ(ReadLines(*Accessible(Memo(1))), (QStringList{"", "1999", "2000", "2001", "2002"}));
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -54,6 +55,39 @@ protected:
         }
     }
 };
+
+// "Очистить" → "Да" after a run: the chart paints as a fresh one with no error box, and a new run
+// fills the window as the first did.
+TEST_F(MainWindowBehaviourTest, ClearingTheResultsLeavesAChartThatPaintsAndANewRunWorks) {
+    const QImage fresh = Chart()->grab().toImage();
+    const std::array initial = AllLines();
+    ModalDriver run;
+    ExpectRun(run, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(run);
+    const std::array after = AllLines();
+    ASSERT_NE(after, initial);
+    const QImage drawn = Chart()->grab().toImage();
+
+    ModalDriver clear;
+    clear.ExpectMessageBox(AppTitle(), "Очистить результаты?", QMessageBox::Question)
+        .ClickButton("Да");
+    clear.Run([this] { Find<QPushButton>("Button7")->click(); });
+    EXPECT_EQ(AllLines(), initial);
+    // Any error box while the chart paints is a failure of the driver.
+    ModalDriver quiet;
+    QImage cleared;
+    quiet.Run([&] {
+        Chart()->repaint();
+        cleared = Chart()->grab().toImage();
+    });
+    EXPECT_EQ(cleared, fresh);
+
+    ModalDriver again;
+    ExpectRun(again, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(again);
+    EXPECT_EQ(AllLines(), after);
+    EXPECT_EQ(Chart()->grab().toImage(), drawn);
+}
 
 TEST_F(MainWindowBehaviourTest, DraggingADividerLinesTheColumnsUpWithTheSections) {
     struct Case {

@@ -16,6 +16,7 @@
 #include "Chart.h"
 #include "ErrorBox.h"
 #include "HeaderControl.h"
+#include "Locale.h"
 #include "Memo.h"
 #include "ModalDriver.h"
 #include "NumberText.h"
@@ -65,6 +66,19 @@ protected:
         HelpButton()->click();
         EXPECT_NE(Form1->HelpWindow(), nullptr);
         return Form1->HelpWindow();
+    }
+
+    // The window's decimal separator, the user's: "," in a Russian locale.
+    std::string Separator() const { return DecimalSeparatorOf(Form1->locale()); }
+    // A text written as the C locale shows it, with the window's separator in place of ".".
+    QString Local(QString text) const {
+        return text.replace(u'.', QString::fromStdString(Separator()));
+    }
+    QStringList Local(QStringList texts) const {
+        for (QString& text : texts) {
+            text = Local(text);
+        }
+        return texts;
     }
 
     static QString AppTitle() { return Application->Title(); }

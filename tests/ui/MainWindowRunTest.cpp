@@ -25,7 +25,7 @@ TEST_F(MainWindowTest, FourYearRunFillsEveryColumnAndBothSeries) {
 
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k + 1);
-        EXPECT_EQ(Lines(k + 1), FourYearColumns[k]);
+        EXPECT_EQ(Lines(k + 1), Local(FourYearColumns[k]));
     }
     const TLineSeries* actual = Chart()->Series(0);
     const TLineSeries* trend = Chart()->Series(1);
@@ -60,11 +60,11 @@ TEST_F(MainWindowTest, TwoRunsAccumulateInColumnsAndSeries) {
         {"0.881560485295969", "темп прироста =", "-11.8439512252808"},
         {"Заболеваемость имеет тенденцию к снижению", "тенденция резко выраженая"},
     };
-    EXPECT_EQ(Lines(1), FourYearColumns[0] + secondRun[0]);
-    EXPECT_EQ(Lines(3), FourYearColumns[2] + secondRun[1]);
-    EXPECT_EQ(Lines(5), FourYearColumns[4] + secondRun[2]);
-    EXPECT_EQ(Lines(6), FourYearColumns[5] + secondRun[3]);
-    EXPECT_EQ(Lines(7), FourYearColumns[6] + secondRun[4]);
+    EXPECT_EQ(Lines(1), Local(FourYearColumns[0] + secondRun[0]));
+    EXPECT_EQ(Lines(3), Local(FourYearColumns[2] + secondRun[1]));
+    EXPECT_EQ(Lines(5), Local(FourYearColumns[4] + secondRun[2]));
+    EXPECT_EQ(Lines(6), Local(FourYearColumns[5] + secondRun[3]));
+    EXPECT_EQ(Lines(7), Local(FourYearColumns[6] + secondRun[4]));
     const TLineSeries* actual = Chart()->Series(0);
     ASSERT_EQ(actual->Count(), 9);
     EXPECT_EQ(actual->XValue(4), 4);
@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, EntryErrorsShowTheErrorBoxAndKeepTheContent) {
     ClickStart(driver);
     const auto before = AllLines();
 
-    for (const RunFailure& failure : RunFailures(FailureStage::BeforeOutput)) {
+    for (const RunFailure& failure : RunFailures(FailureStage::BeforeOutput, Separator())) {
         SCOPED_TRACE(failure.name);
         const QStringList defaults = {"1999", "2002"};
         QStringList answers;
@@ -120,9 +120,9 @@ TEST_F(MainWindowTest, EntryErrorsShowTheErrorBoxAndKeepTheContent) {
     }
 
     // The start button works again after an error.
-    ExpectRun(driver, "2001", "2002", {"12.3", "12.5"});
+    ExpectRun(driver, "2001", "2002", Local(QStringList{"12.3", "12.5"}));
     ClickStart(driver);
-    EXPECT_EQ(Lines(4).mid(5), (QStringList{"9.5367431640625E-7", "0"}));
+    EXPECT_EQ(Lines(4).mid(5), Local(QStringList{"9.5367431640625E-7", "0"}));
 }
 
 TEST_F(MainWindowTest, ZeroTrendAtTheFirstYearKeepsRowsAndCoefficients) {
@@ -178,7 +178,7 @@ TEST_F(MainWindowTest, TheHistoryKeepsEachRunAsComputedWhateverTheColumnsSay) {
     int announced = 0;
     QObject::connect(&Form1->History(), &RunHistory::changed, Form1, [&] { ++announced; });
     ModalDriver driver;
-    ExpectRun(driver, "2001", "2002", {"12.3", "12.5"});
+    ExpectRun(driver, "2001", "2002", Local(QStringList{"12.3", "12.5"}));
     ClickStart(driver);
     Memo(2)->setPlainText("typed over");
     ExpectRun(driver, "2001", "2003", {"1", "x"});
@@ -189,7 +189,7 @@ TEST_F(MainWindowTest, TheHistoryKeepsEachRunAsComputedWhateverTheColumnsSay) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(runs[0].values, (std::vector<float>{12.3f, 12.5f}));
-    EXPECT_EQ(runs[0].lines.at(1), (AppendedLine{ResultTarget::Values, "12.3000001907349"}));
+    EXPECT_EQ(runs[0].lines.at(1), (AppendedLine{ResultTarget::Values, Local("12.3000001907349").toStdString()}));
     EXPECT_TRUE(runs[0].errors.empty());
     EXPECT_EQ(runs[1].firstYear, 2001);
     EXPECT_EQ(runs[1].values, (std::vector<float>{1}));

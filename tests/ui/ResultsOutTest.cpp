@@ -5,6 +5,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QHelpEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -14,6 +17,7 @@
 #include <QToolTip>
 #include <QXmlStreamReader>
 
+#include <clocale>
 #include <map>
 
 #include "ChartExport.h"
@@ -95,6 +99,22 @@ protected:
                                "p Манна–Кендалла", "Наклон Сена", "Вывод"}));
     }
 
+    // What LibreOffice Calc reads in a file, through the shared read-back script.
+    static QJsonObject LibreOfficeRead(const QStringList& arguments) {
+        return QJsonDocument::fromJson(
+                   Output("/usr/bin/python3", QStringList{LIBREOFFICE_READ_SCRIPT} + arguments)
+                       .toUtf8())
+            .object();
+    }
+
+    static QStringList Texts(const QJsonValue& row) {
+        QStringList texts;
+        for (const QJsonValue cell : row.toArray()) {
+            texts << cell.toString();
+        }
+        return texts;
+    }
+
     QTemporaryDir folder;
 };
 
@@ -135,7 +155,7 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
     EXPECT_TRUE(html.contains("<td x:num=\"10.1000003814697\" sdval=\"10.1000003814697\" "
-                              "align=\"right\">10.1000003814697</td>"));
+                              "align=\"right\">" + Local("10.1000003814697") + "</td>"));
     EXPECT_TRUE(html.contains("<th colspan=\"4\" align=\"left\">Анализ 2: 2003–2004</th>"));
 }
 
@@ -191,27 +211,58 @@ TEST_F(ResultsOutTest, ShortcutsAndContextMenusCarryTheActions) {
 
 TEST_F(ResultsOutTest, CsvAndXlsxSavedThroughTheWindowReadBack) {
     RunTwice();
+    const bool comma = Separator() == ",";
     const auto csv = File("итоги.csv");
     Out().SaveResultsTo(csv, ResultsOut::ResultsFormat::Csv);
     QStringList lines =
         Output("/usr/bin/python3", {READ_BACK_SCRIPT, "csv", QString::fromStdString(csv.string())})
             .split(u'\n');
-    EXPECT_EQ(lines[0], "delimiter\x1fs:,");
-    EXPECT_EQ(lines[3], "s:1999\x1fs:10\x1fs:10.1000003814697\x1fs:-0.100000381469727");
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[0], comma ? "delimiter\x1fs:;" : "delimiter\x1fs:,");
+    EXPECT_EQ(lines[3], Local("s:1999\x1fs:10\x1fs:10.1000003814697\x1fs:-0.100000381469727"));
+    // LibreOffice, told the separators this locale writes, reads the figures as numbers.
+    const QJsonArray calcCsv =
+        LibreOfficeRead({QString::fromStdString(csv.string()), "--separator", comma ? ";" : ",",
+                         "--language", comma ? "1049" : "1033"})["rows"].toArray();
+    ASSERT_GE(calcCsv.size(), 3);
+    EXPECT_EQ(Texts(calcCsv[2]),
+              (QStringList{"1999", "10", "10.1000003814697", "-0.100000381469727"}));
 
-    // Through the export module.
+    // Through the export module, once with the C library's numbers in C, as the application
+    // leaves them, and once in the user's locale, as a library may set them again: both files
+    // read the same, with every figure a number and every column its width.
     const auto xlsx = File("итоги.xlsx");
     Out().SaveResultsTo(xlsx, ResultsOut::ResultsFormat::Xlsx);
-    lines = Output("/usr/bin/python3",
-                   {READ_BACK_SCRIPT, "xlsx", QString::fromStdString(xlsx.string())})
-                .split(u'\n');
-    EXPECT_EQ(lines[3], "b:Год\x1f"
-                        "b:Заболеваемость\x1f"
-                        "b:Y=a+bxi\x1f"
-                        "b:delta I=Yi-(a+bxi)");
-    EXPECT_EQ(lines[4], "n:1999.0\x1fn:10.0\x1fn:10.1000003814697\x1fn:-0.100000381469727");
+    const auto userXlsx = File("итоги-локаль.xlsx");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, ""), nullptr);
+    Out().SaveResultsTo(userXlsx, ResultsOut::ResultsFormat::Xlsx);
+    std::setlocale(LC_NUMERIC, "C");
+    for (const auto& path : {xlsx, userXlsx}) {
+        SCOPED_TRACE(path.string());
+        lines = Output("/usr/bin/python3",
+                       {READ_BACK_SCRIPT, "xlsx", QString::fromStdString(path.string())})
+                    .split(u'\n');
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_EQ(lines[3], "b:Год\x1f"
+                            "b:Заболеваемость\x1f"
+                            "b:Y=a+bxi\x1f"
+                            "b:delta I=Yi-(a+bxi)");
+        EXPECT_EQ(lines[4], "n:1999.0\x1fn:10.0\x1fn:10.1000003814697\x1fn:-0.100000381469727");
+        const QJsonObject calc = LibreOfficeRead({QString::fromStdString(path.string()), "--widths"});
+        const QJsonArray rows = calc["rows"].toArray();
+        ASSERT_GE(rows.size(), 3);
+        EXPECT_EQ(Texts(rows[2]),
+                  (QStringList{"1999", "10", "10.1000003814697", "-0.100000381469727"}));
+        EXPECT_EQ(calc["widths"].toArray().size(), 4);
+        for (const QJsonValue width : calc["widths"].toArray()) {
+            // Calc's default width is 0.8299 in; every column here is wider.
+            EXPECT_GT(width.toDouble(), 0.9);
+        }
+    }
+    EXPECT_EQ(LibreOfficeRead({QString::fromStdString(userXlsx.string()), "--widths"}),
+              LibreOfficeRead({QString::fromStdString(xlsx.string()), "--widths"}));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{"итоги.csv", "итоги.xlsx"}));
+              (QStringList{"итоги-локаль.xlsx", "итоги.csv", "итоги.xlsx"}));
 }
 
 TEST_F(ResultsOutTest, AFailedSaveIsARussianMessageInTheErrorBox) {

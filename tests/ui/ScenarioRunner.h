@@ -30,12 +30,13 @@ struct Outcome {
     std::optional<std::string> error;
 };
 
-inline Outcome Expected(const Scenario& scenario) {
+// `separator` is the window's decimal separator, the one the answers are written with.
+inline Outcome Expected(const Scenario& scenario, const std::string& separator) {
     std::deque<std::optional<std::string>> answers(scenario.answers.begin(),
                                                    scenario.answers.end());
     ScriptedSurroundings recorder(answers);
     bool domainError = false;
-    const RunContext context{".", [&domainError](const std::string& message) {
+    const RunContext context{separator, [&domainError](const std::string& message) {
                                  domainError = message == "pow: DOMAIN error";
                              }};
     Outcome outcome;
@@ -86,8 +87,20 @@ protected:
     }
 };
 
-// Good runs and every kind of failing entry.
-inline std::vector<Scenario> MixedScenarios() {
+// The answers as typed with `separator` in place of ".".
+inline std::vector<std::string> WithSeparator(std::vector<std::string> answers,
+                                              const std::string& separator) {
+    for (std::string& answer : answers) {
+        for (std::size_t at = answer.find('.'); at != std::string::npos;
+             at = answer.find('.', at + separator.size())) {
+            answer.replace(at, 1, separator);
+        }
+    }
+    return answers;
+}
+
+// Good runs and every kind of failing entry, typed with `separator`.
+inline std::vector<Scenario> MixedScenarios(const std::string& separator) {
     std::vector<std::string> thirtyYears = {"1991", "2020"};
     for (int i = 0; i < 30; ++i) {
         thirtyYears.push_back(std::to_string(200 - 3 * i) + ".25");
@@ -101,7 +114,10 @@ inline std::vector<Scenario> MixedScenarios() {
         {"the lowest years", {"-2147483648", "-2147483647", "7", "8"}, {}},
         {"the highest years", {"2147483646", "2147483647", "8", "7"}, {}},
     };
-    for (const RunFailure& failure : RunFailures()) {
+    for (Scenario& scenario : scenarios) {
+        scenario.answers = WithSeparator(scenario.answers, separator);
+    }
+    for (const RunFailure& failure : RunFailures(separator)) {
         scenarios.push_back({failure.name, failure.answers, failure.message});
     }
     return scenarios;

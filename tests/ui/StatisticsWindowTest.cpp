@@ -31,7 +31,7 @@ const QStringList Headers = {
 //   g <- lm(log(y) ~ x); 100 * (exp(coef(g)[2]) - 1); 100 * (exp(confint(g)[2, ]) - 1)
 //   cor.test(x, y, method = "kendall", exact = FALSE, continuity = TRUE)$p.value
 //   median of the pairwise slopes (y[j] - y[i]) / (j - i)
-const QStringList FourYearRow = {
+const QStringList CFourYearRow = {
     "1999–2002",    "1.6",
     "0.9915…2.208", "0.007722",
     "13.84",        "7.541…20.51",
@@ -39,7 +39,7 @@ const QStringList FourYearRow = {
     "1.583",        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
 };
 // The same for y <- c(100, 90, 85, 70, 60).
-const QStringList FallingRow = {
+const QStringList CFallingRow = {
     "2001–2005",    "-10",
     "-12.6…-7.402", "0.001172",
     "-11.95",       "-15.77…-7.965",
@@ -47,7 +47,7 @@ const QStringList FallingRow = {
     "-10",          "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012",
 };
 const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
-const QStringList TwoYearRow = {
+const QStringList CTwoYearRow = {
     "2001–2002",
     "1",
     NoDegreesOfFreedom,
@@ -60,7 +60,7 @@ const QStringList TwoYearRow = {
     "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
 };
 // The sign change ends the run in an error box after the trend; S = -3 of variance 11/3.
-const QStringList SignChangeRow = {
+const QStringList CSignChangeRow = {
     "2001–2003",
     "-1",
     "— (значения лежат точно на прямой: ошибки нет)",
@@ -145,6 +145,17 @@ QString TabSeparated(const std::vector<QStringList>& rows) {
 
 class StatisticsWindowTest : public MainWindowTest {
 protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        FourYearRow = Local(CFourYearRow);
+        FallingRow = Local(CFallingRow);
+        TwoYearRow = Local(CTwoYearRow);
+        SignChangeRow = Local(CSignChangeRow);
+    }
+
+    // The rows as the window shows them in this run's locale.
+    QStringList FourYearRow, FallingRow, TwoYearRow, SignChangeRow;
+
     QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
 
     StatisticsWindow* Open() {
@@ -250,14 +261,14 @@ TEST(StatisticsWindowOnItsOwnTest, AClearedHistoryEmptiesTheTableAndNewRunsFillI
     };
     add(1999, {10, 12, 13, 15});
     add(2001, {1, 2});
-    EXPECT_EQ(ShownRows(*window.Table()), (std::vector<QStringList>{FourYearRow, TwoYearRow}));
+    EXPECT_EQ(ShownRows(*window.Table()), (std::vector<QStringList>{CFourYearRow, CTwoYearRow}));
 
     history.Clear();
     EXPECT_TRUE(ShownRows(*window.Table()).empty());
     EXPECT_FALSE(window.Table()->selectionModel()->hasSelection());
 
     add(2001, {1, 2});
-    EXPECT_EQ(ShownRows(*window.Table()), std::vector<QStringList>{TwoYearRow});
+    EXPECT_EQ(ShownRows(*window.Table()), std::vector<QStringList>{CTwoYearRow});
     EXPECT_EQ(SelectedRows(*window.Table()), std::vector<int>{0});
 }
 

@@ -76,8 +76,8 @@ protected:
 // record and every box are those of the same texts typed into the prompts.
 TEST_P(TwoRoutesTest, TheTableAndThePromptsGiveTheSameRun) {
     const TableCase& c = GetParam();
-    const Scenario scenario{c.name, c.typed, {}};
-    const Outcome outcome = Expected(scenario);
+    const Scenario scenario{c.name, WithSeparator(c.typed, Separator()), {}};
+    const Outcome outcome = Expected(scenario, Separator());
     ASSERT_EQ(outcome.prompts.size(), c.typed.size()) << "the case types every prompt";
 
     ModalDriver typing;

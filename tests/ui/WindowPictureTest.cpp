@@ -43,7 +43,8 @@ void ExpectSameAsReference(QWidget& window, const QString& name) {
 }
 
 TEST_F(MainWindowTest, FreshWindowLooksAsStored) {
-    ExpectSameAsReference(*Form1, "main-window-fresh");
+    // The empty chart's axis has fractions, written with the user's separator.
+    ExpectSameAsReference(*Form1, Separator() == "," ? "main-window-fresh-comma" : "main-window-fresh");
 }
 
 TEST_F(MainWindowTest, WindowAfterTheFourYearExampleLooksAsStored) {
