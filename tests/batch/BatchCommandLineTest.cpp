@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "BatchTestSupport.h"
 
@@ -180,6 +182,98 @@ TEST_F(BatchCommandLineTest, JsonLinesAndXlsxHoldTheSameFigures) {
               "13 ('region', 'year', 'value', 'trend', 'deviation') ('A', 1999, 10, "
               "10.1000003814697, -0.100000381469727)\n");
 }
+
+// A file of one series has no key column: the data window's own "Сохранить…" writes
+// "Год,Заболеваемость" with "." decimals, LibreOffice in a Russian locale ";" and ",".
+struct KeylessCase {
+    const char* format;
+    // The separator the independent reader splits a text format's fields at.
+    const char* separator;
+};
+
+void PrintTo(const KeylessCase& c, std::ostream* os) { *os << c.format; }
+
+class BatchKeylessTest : public BatchCommandLineTest,
+                         public ::testing::WithParamInterface<KeylessCase> {
+protected:
+    // The table as the independent reader gives it, a line a row.
+    std::vector<std::string> ReadBack(const std::string& path, const std::string& format,
+                                      const std::string& separator) const {
+        const Result read = Shell("/usr/bin/python3 " READ_TABLE_SCRIPT " " + format + " " +
+                                  path + " '" + separator + "' 2>&1");
+        EXPECT_EQ(read.status, 0) << read.out;
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < read.out.size()) {
+            const std::size_t end = read.out.find('\n', start);
+            lines.push_back(read.out.substr(start, end - start));
+            start = end == std::string::npos ? read.out.size() : end + 1;
+        }
+        return lines;
+    }
+    // The same table with its first column dropped.
+    static std::vector<std::string> WithoutFirstColumn(std::vector<std::string> lines) {
+        for (std::string& line : lines) {
+            line.erase(0, line.find('\t') + 1);
+        }
+        return lines;
+    }
+};
+
+// Each format, read back, holds under each header the figure the same series gets with a key
+// column beside it (the layout every other test reads), and no key column.
+TEST_P(BatchKeylessTest, FiguresStandUnderTheirHeaders) {
+    const KeylessCase& c = GetParam();
+    struct Input {
+        std::string file;
+        std::string keyed;
+        std::string options;
+        // How the series' row begins: the years, and a as the window shows it.
+        std::string row;
+    };
+    const std::vector<Input> inputs = {
+        {"Год,Заболеваемость\n2001,10.5\n2002,12\n2003,13.25\n2004,15\n",
+         "Район,Год,Заболеваемость\nА,2001,10.5\nА,2002,12\nА,2003,13.25\nА,2004,15\n", "",
+         "2001.0\t2004.0\t9.0\t1.47500002384186\t"},
+        {ReadFile(BATCH_DATA_DIR "/series-libreoffice.csv"),
+         "Район;Год;Заболеваемость\nА;2001;10,5\nА;2002;12\nА;2003;13,25\nА;2004;15\n", "",
+         "2001.0\t2004.0\t9.0\t1.47500002384186\t"},
+        {"Год;Случаи;Население\n2001;105;1000000\n2002;120;1000000\n2003;130;1000000\n",
+         "Район;Год;Случаи;Население\nА;2001;105;1000000\nА;2002;120;1000000\n"
+         "А;2003;130;1000000\n",
+         "--rate-per 100000 ", "2001.0\t2003.0\t9.33333"}};
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.file);
+        WriteFile(Path("in.csv"), input.file);
+        WriteFile(Path("keyed.csv"), input.keyed);
+        const std::string out = Path(std::string("out.") + c.format);
+        const std::string years = Path(std::string("years.") + c.format);
+        ASSERT_EQ(Shell(Run("-q " + input.options + Path("keyed.csv") + " -o " +
+                            Path("keyed-out.csv") + " --years " + Path("keyed-years.csv")))
+                      .status,
+                  0);
+        const Result result = Shell(Run("-q " + input.options + "--format " + c.format + " " +
+                                        Path("in.csv") + " -o " + out + " --years " + years +
+                                        " 2>&1"));
+        ASSERT_EQ(result.status, 0) << result.out;
+        const std::vector<std::string> series = ReadBack(out, c.format, c.separator);
+        const std::vector<std::string> keyed =
+            WithoutFirstColumn(ReadBack(Path("keyed-out.csv"), "csv", ","));
+        EXPECT_EQ(series, keyed);
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_TRUE(series[0].starts_with("first_year\tlast_year\ta")) << series[0];
+        EXPECT_TRUE(series[1].starts_with(input.row)) << series[1];
+        EXPECT_EQ(ReadBack(years, c.format, c.separator),
+                  WithoutFirstColumn(ReadBack(Path("keyed-years.csv"), "csv", ",")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BatchKeylessTest,
+                         ::testing::Values(KeylessCase{"csv", ","}, KeylessCase{"tsv", "\t"},
+                                           KeylessCase{"jsonl", ""}, KeylessCase{"xlsx", ""}),
+                         [](const ::testing::TestParamInfo<KeylessCase>& info) {
+                             return std::string(info.param.format);
+                         });
 
 } // namespace
 } // namespace trevian::batch
