@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
                    "(population, население)")
         ->check(quietly(CLI::PositiveNumber))
         ->type_name("N");
-    app.add_option("-j,--jobs", jobs, "Потоков расчёта; по умолчанию — все ядра")
+    app.add_option("-j,--jobs", jobs,
+                   "Потоков расчёта, не больше числа ядер; по умолчанию — все ядра")
         ->check(quietly(CLI::Range(1u, 1024u)))
         ->type_name("N");
     bool noStatistics = false;
