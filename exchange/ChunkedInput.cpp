@@ -149,6 +149,11 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
     while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
     }
+    if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
+        throw EInputError("Не удалось прочитать " + SourceName(path_) + ": это " +
+                          std::string(workbook) +
+                          ", а читаются только таблицы CSV и TSV: сохраните лист как CSV");
+    }
     if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
         throw EInputError("Не удалось прочитать " + SourceName(path_) +
                           ": текст в UTF-16, сохраните его в UTF-8");

@@ -146,6 +146,16 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+std::string_view WorkbookKind(std::string_view bytes) {
+    if (bytes.starts_with("PK\x03\x04")) {
+        return "книга XLSX или ODS";
+    }
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return "книга Excel 97–2003 (XLS)";
+    }
+    return {};
+}
+
 void RequireText(std::string_view bytes, std::uint64_t firstLine) {
     static const auto forbidden = [] {
         std::array<std::uint8_t, 256> table{};

@@ -22,6 +22,11 @@ std::size_t Utf8BomLength(std::string_view bytes);
 // leaves undefined; firstLine numbers the lines of the message.
 void AppendCp1251AsUtf8(std::string_view bytes, std::string& out, std::uint64_t firstLine = 1);
 
+// What a workbook is called when the bytes start as one does (a zip archive for XLSX and ODS,
+// an OLE compound file for the old XLS), or empty: such files are not text, and a control
+// character's code would not tell the user why.
+std::string_view WorkbookKind(std::string_view bytes);
+
 // Throws EInputError naming the line of the first control character other than a tab, a line
 // break, a vertical tab or a form feed.
 void RequireText(std::string_view bytes, std::uint64_t firstLine = 1);

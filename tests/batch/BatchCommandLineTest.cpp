@@ -94,6 +94,8 @@ struct Refusal {
     const char* message;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
 class BatchRefusalTest : public BatchCommandLineTest,
                          public ::testing::WithParamInterface<Refusal> {};
 
@@ -128,7 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"line_of_megabytes",
                               "year,value\n1999," + std::string(3 << 20, '1') + "\n", "длиннее"},
                       Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n",
-                              "--rate-per"}),
+                              "--rate-per"},
+                      // Workbooks that LibreOffice wrote: what they are, and what to do.
+                      Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
+                              "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
+                              "сохраните лист как CSV"},
+                      Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
+                              "это книга XLSX или ODS"},
+                      Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
+                              "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
+                              "TSV: сохраните лист как CSV"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 TEST_F(BatchCommandLineTest, NamesAMissingFile) {
