@@ -137,10 +137,68 @@ INSTANTIATE_TEST_SUITE_P(
                               "сохраните лист как CSV"},
                       Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
                               "это книга XLSX или ODS"},
+                      // UTF-8 but for one byte, before or after its first letters.
+                      Refusal{"utf8_with_a_bad_byte",
+                              "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
+                              "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
+                              "котором записан остальной текст"},
+                      Refusal{"bad_byte_before_the_first_letter",
+                              "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
+                              "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
                       Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
                               "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
                               "TSV: сохраните лист как CSV"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Many series, so that the text runs over several read blocks in every encoding.
+std::string ManySeries() {
+    std::string text = "Район;Год;Заболеваемость\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string key = "Район №" + std::to_string(i) + " «Ёлкино»;";
+        text += key + "2001;10,5\n" + key + "2002;12\n" + key + "2003;1" + std::to_string(i % 10) +
+                "\n";
+    }
+    return text;
+}
+
+struct EncodedInput {
+    const char* name;
+    std::string utf8;
+    std::string bytes;
+};
+
+void PrintTo(const EncodedInput& input, std::ostream* os) { *os << input.name; }
+
+class BatchEncodingTest : public BatchCommandLineTest,
+                          public ::testing::WithParamInterface<EncodedInput> {};
+
+// The same table in another encoding gives the same results, byte for byte.
+TEST_P(BatchEncodingTest, ReadsAsTheSameTextInUtf8) {
+    WriteFile(Path("utf8.csv"), GetParam().utf8);
+    WriteFile(Path("in.csv"), GetParam().bytes);
+    const Result expected = Shell(Run("-q --no-statistics " + Path("utf8.csv")));
+    ASSERT_EQ(expected.status, 0);
+    const Result result = Shell(Run("-q --no-statistics " + Path("in.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 0) << result.out.substr(0, 300);
+    EXPECT_TRUE(result.out == expected.out) << result.out.substr(0, 300);
+}
+
+const std::string Bucket = "region;year;value\nВЁДРО;2001;1\nВЁДРО;2002;2\nВЁДРО;2003;3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, BatchEncodingTest,
+    ::testing::Values(
+        EncodedInput{"utf16_little_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), true, true)},
+        EncodedInput{"utf16_big_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), false, true)},
+        EncodedInput{"utf16_little_endian", ManySeries(), testing::ToUtf16(ManySeries(), true, false)},
+        EncodedInput{"utf16_big_endian", ManySeries(), testing::ToUtf16(ManySeries(), false, false)},
+        // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
+        EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket, testing::ToCp1251(Bucket)}),
+    [](const ::testing::TestParamInfo<EncodedInput>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(BatchCommandLineTest, NamesAMissingFile) {
     const Result result = Shell(Run(Path("absent.csv") + " 2>&1"));

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace trevian::exchange;
@@ -194,6 +195,63 @@ TEST(PasteEncoding, ReadsWindows1251AndDropsTheByteOrderMark) {
                              "2000;1\n2001;2\n")
                   .firstYear,
               2000);
+}
+
+// UTF-8 text of the Basic Multilingual Plane as UTF-16, written here rather than by iconv.
+std::string ToUtf16(std::string_view utf8, bool littleEndian, bool mark) {
+    std::string out;
+    const auto unit = [&](unsigned code) {
+        const char high = static_cast<char>(code >> 8);
+        const char low = static_cast<char>(code & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    };
+    if (mark) {
+        unit(0xFEFF);
+    }
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            unit(c);
+        } else if (c < 0xE0) {
+            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu));
+        } else {
+            const unsigned second = static_cast<unsigned char>(utf8[++i]) & 0x3Fu;
+            unit(((c & 0x0Fu) << 12) | (second << 6) |
+                 (static_cast<unsigned char>(utf8[++i]) & 0x3Fu));
+        }
+    }
+    return out;
+}
+
+// Notepad's "Unicode" and Excel's "Unicode text" are UTF-16, with a byte-order mark or without.
+TEST(PasteEncoding, ReadsUtf16InEitherByteOrderWithOrWithoutAMark) {
+    const std::string text = "Год\tЗаболеваемость\r\n2001\t10,5\r\n2002\t«нет»\r\n";
+    for (const bool littleEndian : {true, false}) {
+        for (const bool mark : {true, false}) {
+            SCOPED_TRACE(std::string(littleEndian ? "little" : "big") +
+                         (mark ? " endian, marked" : " endian, no mark"));
+            const SeriesTable table = SeriesFromText(ToUtf16(text, littleEndian, mark));
+            EXPECT_EQ(table.firstYear, 2001);
+            ASSERT_EQ(table.values.size(), 2u);
+            EXPECT_EQ(table.values[0], N("10.5"));
+            EXPECT_EQ(table.values[1], T("«нет»"));
+        }
+    }
+}
+
+// A UTF-8 file with one bad byte is refused naming it, not read in full as Windows-1251, which
+// would turn every letter of its text cells into others.
+TEST(PasteEncoding, NamesTheBadByteOfUtf8Text) {
+    try {
+        SeriesFromText("Год;Заболеваемость\n2001;1\n2002;нет\xC0\n");
+        FAIL() << "accepted";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Line(), 3u);
+        EXPECT_EQ(error.Column(), 12u);
+        EXPECT_EQ(error.Message(), "Строка 3, столбец 12: байт 0xC0 недопустим в UTF-8, в котором "
+                                   "записан остальной текст");
+    }
 }
 
 } // namespace
