@@ -116,6 +116,64 @@ INSTANTIATE_TEST_SUITE_P(
                   {N("1.5"), N("2")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SkipCase {
+    const char* name;
+    std::string text;
+    std::optional<std::int32_t> firstYear;
+    std::vector<SeriesCell> values;
+    std::string note;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasteSkipTest : public testing::TestWithParam<SkipCase> {};
+
+// Lines above the table that read as no row of it are left out, and the result says which, so
+// that a line lost to a mixed-up separator or quote is not lost in silence.
+TEST_P(PasteSkipTest, SaysWhichLinesWereSkipped) {
+    const SkipCase& c = GetParam();
+    const SeriesTable table = SeriesFromText(c.text);
+    EXPECT_EQ(table.firstYear, c.firstYear);
+    EXPECT_EQ(table.values, c.values);
+    EXPECT_EQ(table.note, c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skipped, PasteSkipTest,
+    testing::Values(
+        // The ',' of most lines wins; the first line is taken for a header, the second for a
+        // title.
+        SkipCase{"MixedSeparators",
+                 "2001;10\n2002;11\n2003,12\n2004,13\n2005,14\n2006,15\n",
+                 2003,
+                 {N("12"), N("13"), N("14"), N("15")},
+                 "пропущены строки 1–2 над таблицей: «2002;11»"},
+        // A quote opened and closed over two lines makes them one cell that is not a number.
+        SkipCase{"MultiLineQuote",
+                 "Год;Значение\n\"2001;10\n2002;11\"\n2003;12\n2004;13\n",
+                 2003,
+                 {N("12"), N("13")},
+                 "пропущены строки 1–3 над таблицей: «2001;10 2002;11»"},
+        SkipCase{"ReportTitleAboveTheHeader",
+                 "Заболеваемость гриппом\n\nГод\tЗаболеваемость на 100 тысяч жителей Северного "
+                 "района области\n2001\t10\n2002\t11\n",
+                 2001,
+                 {N("10"), N("11")},
+                 "пропущены строки 1–3 над таблицей: «Год Заболеваемость на 100 тысяч жителей…»"},
+        SkipCase{"ATitleWithoutAHeader",
+                 "Заболеваемость\n\n12,5\n13\n",
+                 std::nullopt,
+                 {N("12.5"), N("13")},
+                 ""},
+        SkipCase{"HeaderIsNotSkipped",
+                 "Год;Значение\n2001;10\n2002;11\n",
+                 2001,
+                 {N("10"), N("11")},
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::string text;
