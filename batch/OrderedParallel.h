@@ -29,9 +29,10 @@ inline unsigned UsableCores() {
 // results consumed on the calling thread in the order the tasks were made, so the output does
 // not depend on the number of threads. The work is computation, so threads beyond the usable
 // cores would add no speed, only tasks held: there are at most that many, and at most twice as
-// many tasks in flight, which bounds the memory whatever `jobs` asks for. A task whose work throws has its error rethrown when its turn to be consumed comes,
-// and nothing after it is consumed. With one job everything runs on the calling thread.
-// leaving, when given, runs on each worker thread as it ends.
+// many tasks in flight, which bounds the memory whatever `jobs` asks for. A task whose work throws
+// has its error rethrown when its turn to be consumed comes, and nothing after it is consumed. With
+// one job everything runs on the calling thread. leaving, when given, runs on each worker thread as
+// it ends.
 template <typename Task, typename Result>
 void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 const std::function<void(Task&, Result&)>& work,

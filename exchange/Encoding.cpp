@@ -170,7 +170,9 @@ Utf16Decoder::Utf16Decoder(bool littleEndian)
     }
 }
 
-Utf16Decoder::~Utf16Decoder() { iconv_close(static_cast<iconv_t>(handle_)); }
+Utf16Decoder::~Utf16Decoder() {
+    iconv_close(static_cast<iconv_t>(handle_));
+}
 
 void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
     pending_.append(bytes);
@@ -183,8 +185,8 @@ void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
         out.resize(used + inLeft + inLeft / 2 + 16);
         char* outPtr = out.data() + used;
         std::size_t outLeft = out.size() - used;
-        const std::size_t result = iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr,
-                                         &outLeft);
+        const std::size_t result =
+            iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr, &outLeft);
         const int error = errno;
         out.resize(out.size() - outLeft);
         if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
@@ -195,8 +197,8 @@ void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
         }
         const std::uint64_t line =
             lines_ + 1 +
-            static_cast<std::uint64_t>(std::count(out.begin() + static_cast<std::ptrdiff_t>(start),
-                                                  out.end(), '\n'));
+            static_cast<std::uint64_t>(
+                std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n'));
         throw EInputError("Строка " + std::to_string(line) +
                               ": текст в UTF-16 повреждён, в нём недопустимая последовательность",
                           line);
@@ -234,7 +236,8 @@ void RequireUtf8(std::string_view bytes, std::uint64_t firstLine) {
     }
     const std::uint64_t line = LineAt(bytes, bad, firstLine);
     const std::size_t lineStart = bytes.substr(0, bad).find_last_of('\n');
-    const std::uint64_t column = bad - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    const std::uint64_t column =
+        bad - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[bad]));
     throw EInputError("Строка " + std::to_string(line) + ", столбец " + std::to_string(column) +

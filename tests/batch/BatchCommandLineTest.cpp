@@ -94,7 +94,9 @@ struct Refusal {
     const char* message;
 };
 
-void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
 
 class BatchRefusalTest : public BatchCommandLineTest,
                          public ::testing::WithParamInterface<Refusal> {};
@@ -118,36 +120,34 @@ TEST_P(BatchRefusalTest, RefusesAndLeavesTheOutputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BatchRefusalTest,
-    ::testing::Values(Refusal{"not_text", std::string("year,value\n1999,1\0\0\x01\x02", 20),
-                              "в строке 2"},
-                      Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
-                      Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
-                      Refusal{"empty", "", "нет ни одной строки"},
-                      Refusal{"too_many_columns",
-                              "year,value" + std::string(20000, ',') + "\n1999,1" +
-                                  std::string(20000, ',') + "\n",
-                              "заголовок"},
-                      Refusal{"line_of_megabytes",
-                              "year,value\n1999," + std::string(3 << 20, '1') + "\n", "длиннее"},
-                      Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n",
-                              "--rate-per"},
-                      // Workbooks that LibreOffice wrote: what they are, and what to do.
-                      Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
-                              "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
-                              "сохраните лист как CSV"},
-                      Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
-                              "это книга XLSX или ODS"},
-                      // UTF-8 but for one byte, before or after its first letters.
-                      Refusal{"utf8_with_a_bad_byte",
-                              "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
-                              "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
-                              "котором записан остальной текст"},
-                      Refusal{"bad_byte_before_the_first_letter",
-                              "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
-                              "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
-                      Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
-                              "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
-                              "TSV: сохраните лист как CSV"}),
+    ::testing::Values(
+        Refusal{"not_text", std::string("year,value\n1999,1\0\0\x01\x02", 20), "в строке 2"},
+        Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
+        Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
+        Refusal{"empty", "", "нет ни одной строки"},
+        Refusal{"too_many_columns",
+                "year,value" + std::string(20000, ',') + "\n1999,1" + std::string(20000, ',') +
+                    "\n",
+                "заголовок"},
+        Refusal{"line_of_megabytes", "year,value\n1999," + std::string(3 << 20, '1') + "\n",
+                "длиннее"},
+        Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n", "--rate-per"},
+        // Workbooks that LibreOffice wrote: what they are, and what to do.
+        Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
+                "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
+                "сохраните лист как CSV"},
+        Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
+                "это книга XLSX или ODS"},
+        // UTF-8 but for one byte, before or after its first letters.
+        Refusal{"utf8_with_a_bad_byte", "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
+                "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
+                "котором записан остальной текст"},
+        Refusal{"bad_byte_before_the_first_letter",
+                "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
+                "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
+        Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
+                "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
+                "TSV: сохраните лист как CSV"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Many series, so that the text runs over several read blocks in every encoding.
@@ -167,7 +167,9 @@ struct EncodedInput {
     std::string bytes;
 };
 
-void PrintTo(const EncodedInput& input, std::ostream* os) { *os << input.name; }
+void PrintTo(const EncodedInput& input, std::ostream* os) {
+    *os << input.name;
+}
 
 class BatchEncodingTest : public BatchCommandLineTest,
                           public ::testing::WithParamInterface<EncodedInput> {};
@@ -187,15 +189,17 @@ const std::string Bucket = "region;year;value\nВЁДРО;2001;1\nВЁДРО;200
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, BatchEncodingTest,
-    ::testing::Values(
-        EncodedInput{"utf16_little_endian_marked", ManySeries(),
-                     testing::ToUtf16(ManySeries(), true, true)},
-        EncodedInput{"utf16_big_endian_marked", ManySeries(),
-                     testing::ToUtf16(ManySeries(), false, true)},
-        EncodedInput{"utf16_little_endian", ManySeries(), testing::ToUtf16(ManySeries(), true, false)},
-        EncodedInput{"utf16_big_endian", ManySeries(), testing::ToUtf16(ManySeries(), false, false)},
-        // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
-        EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket, testing::ToCp1251(Bucket)}),
+    ::testing::Values(EncodedInput{"utf16_little_endian_marked", ManySeries(),
+                                   testing::ToUtf16(ManySeries(), true, true)},
+                      EncodedInput{"utf16_big_endian_marked", ManySeries(),
+                                   testing::ToUtf16(ManySeries(), false, true)},
+                      EncodedInput{"utf16_little_endian", ManySeries(),
+                                   testing::ToUtf16(ManySeries(), true, false)},
+                      EncodedInput{"utf16_big_endian", ManySeries(),
+                                   testing::ToUtf16(ManySeries(), false, false)},
+                      // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
+                      EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket,
+                                   testing::ToCp1251(Bucket)}),
     [](const ::testing::TestParamInfo<EncodedInput>& info) {
         return std::string(info.param.name);
     });
@@ -260,7 +264,9 @@ struct KeylessCase {
     const char* separator;
 };
 
-void PrintTo(const KeylessCase& c, std::ostream* os) { *os << c.format; }
+void PrintTo(const KeylessCase& c, std::ostream* os) {
+    *os << c.format;
+}
 
 class BatchKeylessTest : public BatchCommandLineTest,
                          public ::testing::WithParamInterface<KeylessCase> {
@@ -268,8 +274,8 @@ protected:
     // The table as the independent reader gives it, a line a row.
     std::vector<std::string> ReadBack(const std::string& path, const std::string& format,
                                       const std::string& separator) const {
-        const Result read = Shell("/usr/bin/python3 " READ_TABLE_SCRIPT " " + format + " " +
-                                  path + " '" + separator + "' 2>&1");
+        const Result read = Shell("/usr/bin/python3 " READ_TABLE_SCRIPT " " + format + " " + path +
+                                  " '" + separator + "' 2>&1");
         EXPECT_EQ(read.status, 0) << read.out;
         std::vector<std::string> lines;
         std::size_t start = 0;
@@ -321,9 +327,9 @@ TEST_P(BatchKeylessTest, FiguresStandUnderTheirHeaders) {
                             Path("keyed-out.csv") + " --years " + Path("keyed-years.csv")))
                       .status,
                   0);
-        const Result result = Shell(Run("-q " + input.options + "--format " + c.format + " " +
-                                        Path("in.csv") + " -o " + out + " --years " + years +
-                                        " 2>&1"));
+        const Result result =
+            Shell(Run("-q " + input.options + "--format " + c.format + " " + Path("in.csv") +
+                      " -o " + out + " --years " + years + " 2>&1"));
         ASSERT_EQ(result.status, 0) << result.out;
         const std::vector<std::string> series = ReadBack(out, c.format, c.separator);
         const std::vector<std::string> keyed =

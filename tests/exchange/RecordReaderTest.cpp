@@ -268,7 +268,8 @@ TEST_P(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
 }
 
 // UTF-16 without a byte-order mark, read a few bytes at a time past the first sample, so that
-// reads end inside code units and inside surrogate pairs: the records are those of the same text in UTF-8.
+// reads end inside code units and inside surrogate pairs: the records are those of the same text in
+// UTF-8.
 TEST_P(ChunkedInputTest, ReadsUtf16InBlocksOfAnySize) {
     std::string text = "Район;Год;Заболеваемость\n";
     // Past the sample read at the start, which would otherwise take the whole file at once.
@@ -320,7 +321,11 @@ TEST_P(ChunkedInputTest, RefusesWhatCannotBeRead) {
         {"a;b\n" + std::string(40, '1') + "\nГод;1\n" + std::string(40, '2') + "\n\xC3;2\n",
          "Строка 5, столбец 1: байт 0xC3 недопустим в UTF-8, в котором записан остальной текст"},
         // UTF-16 cut in the middle of a code unit.
-        {std::string("\xFF\xFE" "a\0;\0b\0\n\0" "1\0;\0" "2", 15),
+        {std::string("\xFF\xFE"
+                     "a\0;\0b\0\n\0"
+                     "1\0;\0"
+                     "2",
+                     15),
          "Строка 2: текст в UTF-16 повреждён, в нём недопустимая последовательность"},
     };
     for (const auto& c : cases) {
