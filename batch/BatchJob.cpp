@@ -33,22 +33,6 @@ struct BlockOutput {
     std::uint64_t failed = 0;
 };
 
-// The key's cells, in storage of the thread's own reused from series to series. A file of one
-// series has no key column, and its key no cell; a wide layout's series name is one cell.
-const std::vector<std::string_view>& SplitKey(std::string_view key, std::size_t keyColumns) {
-    thread_local std::vector<std::string_view> cells;
-    cells.clear();
-    for (std::size_t i = 1; i < keyColumns; ++i) {
-        const std::size_t separator = key.find(KeySeparator);
-        cells.push_back(key.substr(0, separator));
-        key.remove_prefix(separator == std::string_view::npos ? key.size() : separator + 1);
-    }
-    if (keyColumns > 0) {
-        cells.push_back(key);
-    }
-    return cells;
-}
-
 std::vector<std::string> HeaderCells(const exchange::Chunk& chunk, const exchange::Dialect& dialect,
                                      const exchange::ReaderLimits& limits) {
     exchange::RecordReader reader(chunk.text, dialect, chunk.firstLine, limits);
@@ -203,8 +187,8 @@ int RunBatch(const BatchOptions& options) {
                     const SeriesData series = read.store.View(i, entries);
                     outcome.Clear();
                     AnalyseSeries(series, settings, outcome);
-                    const std::vector<std::string_view>& key =
-                        SplitKey(series.key, read.layout.keyNames.size());
+                    thread_local std::vector<std::string_view> key;
+                    SplitKey(series.key, read.layout.keyNames.size(), key);
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
                                     settings.separator);
                     if (wantYears) {
