@@ -208,7 +208,9 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     std::optional<std::size_t> yearColumn;
     if (width >= 2) {
         for (std::size_t column = 0; column + 1 < width; ++column) {
-            if (isYear(CellAt(rows[0], column)) && MostlyOf(rows, column, isYear)) {
+            // Most rows decide, not the first: a first row that is not a year (another
+            // separator in it) is then refused by its line rather than read as a value.
+            if (MostlyOf(rows, column, isYear)) {
                 yearColumn = column;
                 break;
             }

@@ -207,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Годы идут не подряд: после 2001 идёт 2005"},
         RefusalCase{"NotAYearInTheYearColumn", "2000\t5\n20x1\t6\n2002\t7\n",
                     "Строка 2: «20x1» — не год"},
+        // A line with another separator in a column of years is named, not read as a value
+        // with the years below it as values too.
+        RefusalCase{"OtherSeparatorInTheFirstLine",
+                    "Год;Заболеваемость\n2001,10\n2002;12\n2003;13\n2004;14\n",
+                    "Строка 2: «2001,10» — не год"},
         RefusalCase{"Empty", "", "В данных нет ни одного значения"},
         RefusalCase{"OnlyBlankLines", "\n \n\t\n", "В данных нет ни одного значения"},
         RefusalCase{"NulByte", std::string("12\n13\0\n", 6),
