@@ -189,17 +189,20 @@ const std::string Bucket = "region;year;value\nВЁДРО;2001;1\nВЁДРО;200
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, BatchEncodingTest,
-    ::testing::Values(EncodedInput{"utf16_little_endian_marked", ManySeries(),
-                                   testing::ToUtf16(ManySeries(), true, true)},
-                      EncodedInput{"utf16_big_endian_marked", ManySeries(),
-                                   testing::ToUtf16(ManySeries(), false, true)},
-                      EncodedInput{"utf16_little_endian", ManySeries(),
-                                   testing::ToUtf16(ManySeries(), true, false)},
-                      EncodedInput{"utf16_big_endian", ManySeries(),
-                                   testing::ToUtf16(ManySeries(), false, false)},
-                      // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
-                      EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket,
-                                   testing::ToCp1251(Bucket)}),
+    ::testing::Values(
+        EncodedInput{"utf16_little_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), true, true)},
+        EncodedInput{"utf16_big_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), false, true)},
+        EncodedInput{"utf16_little_endian", ManySeries(),
+                     testing::ToUtf16(ManySeries(), true, false)},
+        EncodedInput{"utf16_big_endian", ManySeries(),
+                     testing::ToUtf16(ManySeries(), false, false)},
+        // LibreOffice's "Unicode" text: UTF-16 with a byte-order mark.
+        EncodedInput{"libreoffice_unicode", ReadFile(BATCH_DATA_DIR "/series-libreoffice.csv"),
+                     ReadFile(BATCH_DATA_DIR "/series-libreoffice-utf16.csv")},
+        // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
+        EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket, testing::ToCp1251(Bucket)}),
     [](const ::testing::TestParamInfo<EncodedInput>& info) {
         return std::string(info.param.name);
     });

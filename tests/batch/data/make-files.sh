@@ -11,6 +11,12 @@ LC_ALL=ru_RU.UTF-8 soffice --headless -env:UserInstallation="file://$work/profil
     --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,1049' \
     --outdir "$work/out" "$work/series-libreoffice.csv"
 cp "$work/out/series-libreoffice.csv" .
+# The same saved as "Unicode" (UTF-16, little-endian, with a byte-order mark).
+LC_ALL=ru_RU.UTF-8 soffice --headless -env:UserInstallation="file://$work/profile" \
+    --infilter="CSV:59,34,76,1,,1049" \
+    --convert-to 'csv:Text - txt - csv (StarCalc):59,34,65535,1,,1049' \
+    --outdir "$work/utf16" "$work/series-libreoffice.csv"
+cp "$work/utf16/series-libreoffice.csv" series-libreoffice-utf16.csv
 # The same series as the workbooks the batch must refuse, naming what they are.
 for target in xlsx:"Calc MS Excel 2007 XML" ods:calc8 xls:"MS Excel 97"; do
     LC_ALL=ru_RU.UTF-8 soffice --headless -env:UserInstallation="file://$work/profile" \
