@@ -33,24 +33,6 @@ struct BlockOutput {
     std::uint64_t failed = 0;
 };
 
-// The key's cells, in storage of the thread's own reused from series to series.
-const std::vector<std::string_view>& SplitKey(std::string_view key, LayoutKind kind) {
-    thread_local std::vector<std::string_view> cells;
-    cells.clear();
-    if (kind == LayoutKind::Wide) {
-        cells.push_back(key);
-        return cells;
-    }
-    for (;;) {
-        const std::size_t separator = key.find(KeySeparator);
-        cells.push_back(key.substr(0, separator));
-        if (separator == std::string_view::npos) {
-            return cells;
-        }
-        key.remove_prefix(separator + 1);
-    }
-}
-
 std::vector<std::string> HeaderCells(const exchange::Chunk& chunk, const exchange::Dialect& dialect,
                                      const exchange::ReaderLimits& limits) {
     exchange::RecordReader reader(chunk.text, dialect, chunk.firstLine, limits);
@@ -205,8 +187,8 @@ int RunBatch(const BatchOptions& options) {
                     const SeriesData series = read.store.View(i, entries);
                     outcome.Clear();
                     AnalyseSeries(series, settings, outcome);
-                    const std::vector<std::string_view>& key =
-                        SplitKey(series.key, read.layout.kind);
+                    thread_local std::vector<std::string_view> key;
+                    SplitKey(series.key, read.layout.keyNames.size(), key);
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
                                     settings.separator);
                     if (wantYears) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -7,22 +8,37 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace trevian::batch {
 
+// The cores this process may run on: its affinity mask, which `taskset`, cgroups' cpusets and
+// containers narrow, where the hardware count would give every core of the machine.
+inline unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Tasks made one after another on the calling thread, worked on by `jobs` threads, and their
 // results consumed on the calling thread in the order the tasks were made, so the output does
-// not depend on the number of threads. At most 2 × jobs tasks are in flight, which bounds the
-// memory. A task whose work throws has its error rethrown when its turn to be consumed comes,
-// and nothing after it is consumed. With one job everything runs on the calling thread.
-// leaving, when given, runs on each worker thread as it ends.
+// not depend on the number of threads. The work is computation, so threads beyond the usable
+// cores would add no speed, only tasks held: there are at most that many, and at most twice as
+// many tasks in flight, which bounds the memory whatever `jobs` asks for. A task whose work throws
+// has its error rethrown when its turn to be consumed comes, and nothing after it is consumed. With
+// one job everything runs on the calling thread. leaving, when given, runs on each worker thread as
+// it ends.
 template <typename Task, typename Result>
 void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 const std::function<void(Task&, Result&)>& work,
                 const std::function<void(Task&, Result&)>& consume,
                 const std::function<void()>& leaving = {}) {
+    jobs = std::min(jobs, UsableCores());
     if (jobs <= 1) {
         Task task;
         Result result;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "AtomicFile.h"
 #include "CsvWriter.h"
@@ -124,6 +125,12 @@ std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
 }
 
 void RowEncoder::Append(std::string& out, std::span<const std::string_view> cells) const {
+    // Every format names or counts its cells by the header's columns.
+    if (cells.size() != shape_.columns.size()) {
+        throw std::logic_error("a row of " + std::to_string(cells.size()) +
+                               " cells for a table of " + std::to_string(shape_.columns.size()) +
+                               " columns");
+    }
     switch (shape_.format) {
     case Format::Csv:
     case Format::Tsv: {

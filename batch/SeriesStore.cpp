@@ -308,4 +308,16 @@ SeriesData SeriesStore::View(std::size_t i, std::vector<SeriesEntry>& entries) c
     return data;
 }
 
+void SplitKey(std::string_view key, std::size_t keyColumns, std::vector<std::string_view>& cells) {
+    cells.clear();
+    for (std::size_t i = 1; i < keyColumns; ++i) {
+        const std::size_t separator = key.find(KeySeparator);
+        cells.push_back(key.substr(0, separator));
+        key.remove_prefix(separator == std::string_view::npos ? key.size() : separator + 1);
+    }
+    if (keyColumns > 0) {
+        cells.push_back(key);
+    }
+}
+
 } // namespace trevian::batch

@@ -149,4 +149,8 @@ private:
 // The separator inside a joined key: a control character, which text input never holds.
 inline constexpr char KeySeparator = '\x1f';
 
+// The cells of a joined key, one for each of the layout's key columns: none for a file of one
+// series without key columns, the whole name for a wide layout's one column.
+void SplitKey(std::string_view key, std::size_t keyColumns, std::vector<std::string_view>& cells);
+
 } // namespace trevian::batch

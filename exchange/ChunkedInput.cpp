@@ -149,11 +149,20 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
     while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
     }
-    if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
-        throw EInputError("Не удалось прочитать " + SourceName(path_) +
-                          ": текст в UTF-16, сохраните его в UTF-8");
+    if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
+        throw EInputError("Не удалось прочитать " + SourceName(path_) + ": это " +
+                          std::string(workbook) +
+                          ", а читаются только таблицы CSV и TSV: сохраните лист как CSV");
     }
-    if (const std::size_t bom = Utf8BomLength(buffer_)) {
+    if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
+        // From here on the blocks, their boundaries and their lines are those of the UTF-8.
+        utf16_ = std::make_unique<Utf16Decoder>(utf16->littleEndian);
+        raw_ = std::move(buffer_);
+        buffer_.clear();
+        utf16_->Append(std::string_view(raw_).substr(utf16->markLength), buffer_, eof_);
+        raw_.clear();
+        encoding_ = Encoding::Utf8;
+    } else if (const std::size_t bom = Utf8BomLength(buffer_)) {
         buffer_.erase(0, bom);
         encoding_ = Encoding::Utf8;
     }
@@ -165,7 +174,7 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
                                                                       : lastBreak + 1);
     }
     RequireText(sample);
-    if (IsValidUtf8(sample)) {
+    if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
         dialect_ = DetectDialect(sample);
     } else {
         std::string decoded;
@@ -203,17 +212,18 @@ bool ChunkedInput::Fill(std::size_t want) {
     if (eof_) {
         return false;
     }
-    const std::size_t start = buffer_.size();
-    buffer_.resize(start + want);
+    std::string& target = utf16_ ? raw_ : buffer_;
+    const std::size_t start = target.size();
+    target.resize(start + want);
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = ::read(fd_, buffer_.data() + start + got, want - got);
+        const ssize_t n = ::read(fd_, target.data() + start + got, want - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             const int error = errno;
-            buffer_.resize(start + got);
+            target.resize(start + got);
             FailRead(error);
         }
         if (n == 0) {
@@ -222,7 +232,11 @@ bool ChunkedInput::Fill(std::size_t want) {
         }
         got += static_cast<std::size_t>(n);
     }
-    buffer_.resize(start + got);
+    target.resize(start + got);
+    if (utf16_) {
+        utf16_->Append(raw_, buffer_, eof_);
+        raw_.clear();
+    }
     return !eof_;
 }
 
@@ -237,14 +251,7 @@ void DecodeChunk(Chunk& chunk) {
         AppendCp1251AsUtf8(chunk.text, decoded, chunk.firstLine);
         chunk.text.swap(decoded);
     } else {
-        const std::size_t bad = FirstInvalidUtf8(chunk.text);
-        if (bad != std::string_view::npos) {
-            const std::uint64_t line =
-                chunk.firstLine + CountLines(std::string_view(chunk.text).substr(0, bad));
-            throw EInputError("Строка " + std::to_string(line) +
-                                  ": текст не в UTF-8, хотя начало файла в UTF-8",
-                              line);
-        }
+        RequireUtf8(chunk.text, chunk.firstLine);
     }
     chunk.undecoded = false;
 }
@@ -253,8 +260,7 @@ void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
     if (options_.decodeLater) {
         // Only the choice of encoding is made here, since it depends on the blocks before.
         if (encoding_ == Encoding::Unknown && HasHighBytes(raw)) {
-            const std::size_t bad = FirstInvalidUtf8(raw);
-            encoding_ = HasHighBytes(raw.substr(0, bad)) ? Encoding::Utf8 : Encoding::Cp1251;
+            encoding_ = ReadsAsUtf8(raw) ? Encoding::Utf8 : Encoding::Cp1251;
         }
         chunk.text.assign(raw);
         chunk.undecoded = true;
@@ -262,15 +268,8 @@ void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
         return;
     }
     RequireText(raw, chunk.firstLine);
-    if (encoding_ == Encoding::Unknown) {
-        // UTF-8 when the first letters outside ASCII are UTF-8, even if bad bytes follow later
-        // in the block: those are then an error, not a reason to read it all as Windows-1251.
-        const std::size_t bad = FirstInvalidUtf8(raw);
-        if (HasHighBytes(raw.substr(0, bad))) {
-            encoding_ = Encoding::Utf8;
-        } else if (bad != std::string_view::npos) {
-            encoding_ = Encoding::Cp1251;
-        }
+    if (encoding_ == Encoding::Unknown && HasHighBytes(raw)) {
+        encoding_ = ReadsAsUtf8(raw) ? Encoding::Utf8 : Encoding::Cp1251;
     }
     chunk.text.clear();
     if (encoding_ == Encoding::Cp1251) {
@@ -278,13 +277,7 @@ void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
         return;
     }
     if (encoding_ == Encoding::Utf8) {
-        const std::size_t bad = FirstInvalidUtf8(raw);
-        if (bad != std::string_view::npos) {
-            const std::uint64_t line = chunk.firstLine + CountLines(raw.substr(0, bad));
-            throw EInputError("Строка " + std::to_string(line) +
-                                  ": текст не в UTF-8, хотя начало файла в UTF-8",
-                              line);
-        }
+        RequireUtf8(raw, chunk.firstLine);
     }
     chunk.text.assign(raw);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "Dialect.h"
+#include "Encoding.h"
 #include "RecordReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace trevian::exchange {
@@ -34,9 +36,11 @@ void DecodeChunk(Chunk& chunk);
 // Reads a file, or standard input for "-", in blocks that end at record boundaries, so a file of
 // any size is read in bounded memory (a block and a record) and the blocks can be parsed on
 // several threads with RecordReader. The dialect is detected from the start of the input; the
-// encoding is UTF-8 (a byte-order mark dropped) or Windows-1251, decided by the first block that
-// holds a byte outside ASCII. Throws EInputError for input that is not text, a record longer
-// than the limit or a file that cannot be read.
+// encoding is UTF-16 (as DetectUtf16 finds it at the start, converted as it is read), UTF-8 (a
+// byte-order mark dropped) or Windows-1251, as ReadsAsUtf8 decides on the first block that holds
+// a byte outside ASCII. Throws EInputError for input that is not text (a workbook is named as
+// one), a byte that is not UTF-8 in UTF-8 text, a record longer than the limit or a file that
+// cannot be read.
 class ChunkedInput {
 public:
     explicit ChunkedInput(const std::string& path, ChunkOptions options = {});
@@ -66,6 +70,9 @@ private:
     bool ownsFd_ = false;
     bool eof_ = false;
     std::string buffer_;
+    // UTF-16 input: the bytes as read, before the decoder turns them into buffer_'s UTF-8.
+    std::unique_ptr<Utf16Decoder> utf16_;
+    std::string raw_;
     std::uint64_t nextLine_ = 1;
     Encoding encoding_ = Encoding::Unknown;
     Dialect dialect_;

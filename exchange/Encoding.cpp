@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 
@@ -72,18 +73,178 @@ const Cp1251Table& Cp1251() {
     return table;
 }
 
-std::string FromUtf16(std::string_view bytes) {
-    const bool little = static_cast<unsigned char>(bytes[0]) == 0xFF;
-    Iconv convert("UTF-8", little ? "UTF-16LE" : "UTF-16BE");
-    std::string out;
-    if (!convert.Convert(bytes.substr(2), out)) {
-        throw EInputError("Текст в UTF-16 повреждён: в нём есть недопустимая последовательность");
-    }
-    RequireText(out);
-    return out;
+// The control characters text does not hold: all below a space but a tab, the line breaks, a
+// vertical tab and a form feed.
+const std::array<std::uint8_t, 256>& ControlBytes() {
+    static const auto table = [] {
+        std::array<std::uint8_t, 256> t{};
+        for (int byte = 0; byte < 0x20; ++byte) {
+            t[byte] = 1;
+        }
+        for (const char allowed : {'\t', '\n', '\v', '\f', '\r'}) {
+            t[static_cast<unsigned char>(allowed)] = 0;
+        }
+        return t;
+    }();
+    return table;
 }
 
+// The length of the valid multi-byte UTF-8 sequence at p, or 0 when none starts there.
+int SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    int length;
+    std::uint32_t min;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length) {
+        return 0;
+    }
+    std::uint32_t code = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// A code unit of what the users write: ASCII text, Latin and Cyrillic letters, the general
+// punctuation (dashes, quotes) and "№".
+bool IsLikelyUnit(unsigned unit) {
+    return unit == '\t' || unit == '\n' || unit == '\r' || (unit >= 0x20 && unit < 0x7F) ||
+           (unit >= 0xA0 && unit < 0x530) || (unit >= 0x2000 && unit < 0x2070) || unit == 0x2116;
+}
+
+// How many code units UTF-16 detection looks at.
+constexpr std::size_t kUtf16SampleUnits = 32 * 1024;
+
 } // namespace
+
+std::optional<Utf16Form> DetectUtf16(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        return Utf16Form{true, 2};
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        return Utf16Form{false, 2};
+    }
+    const std::size_t units = std::min(bytes.size() / 2, kUtf16SampleUnits);
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::array<std::uint8_t, 256>& control = ControlBytes();
+    if (units == 0 || !std::any_of(data, data + 2 * units,
+                                   [&](unsigned char byte) { return control[byte] != 0; })) {
+        return std::nullopt;
+    }
+    std::size_t little = 0;
+    std::size_t big = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const unsigned first = data[2 * i];
+        const unsigned second = data[2 * i + 1];
+        little += IsLikelyUnit(first | (second << 8));
+        big += IsLikelyUnit((first << 8) | second);
+    }
+    // Nine units in ten leave room for a few signs of other alphabets.
+    if (little > big && little * 10 >= units * 9) {
+        return Utf16Form{true, 0};
+    }
+    if (big > little && big * 10 >= units * 9) {
+        return Utf16Form{false, 0};
+    }
+    return std::nullopt;
+}
+
+Utf16Decoder::Utf16Decoder(bool littleEndian)
+    : handle_(iconv_open("UTF-8", littleEndian ? "UTF-16LE" : "UTF-16BE")) {
+    if (handle_ == reinterpret_cast<void*>(-1)) {
+        throw EInputError("Преобразование кодировки UTF-16 недоступно в системе");
+    }
+}
+
+Utf16Decoder::~Utf16Decoder() {
+    iconv_close(static_cast<iconv_t>(handle_));
+}
+
+void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
+    pending_.append(bytes);
+    const std::size_t start = out.size();
+    char* in = pending_.data();
+    std::size_t inLeft = pending_.size();
+    while (inLeft > 0) {
+        // A unit of two bytes is at most three bytes of UTF-8, a pair of four at most four.
+        const std::size_t used = out.size();
+        out.resize(used + inLeft + inLeft / 2 + 16);
+        char* outPtr = out.data() + used;
+        std::size_t outLeft = out.size() - used;
+        const std::size_t result =
+            iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        out.resize(out.size() - outLeft);
+        if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
+            continue;
+        }
+        if (error == EINVAL && !last) {
+            break;
+        }
+        const std::uint64_t line =
+            lines_ + 1 +
+            static_cast<std::uint64_t>(
+                std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n'));
+        throw EInputError("Строка " + std::to_string(line) +
+                              ": текст в UTF-16 повреждён, в нём недопустимая последовательность",
+                          line);
+    }
+    lines_ += static_cast<std::uint64_t>(
+        std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n'));
+    pending_.erase(0, pending_.size() - inLeft);
+}
+
+bool ReadsAsUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    std::size_t valid = 0;
+    std::size_t invalid = 0;
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (const int length = SequenceLength(p, end)) {
+            ++valid;
+            p += length;
+        } else {
+            ++invalid;
+            ++p;
+        }
+    }
+    return valid > invalid || invalid == 0;
+}
+
+void RequireUtf8(std::string_view bytes, std::uint64_t firstLine) {
+    const std::size_t bad = FirstInvalidUtf8(bytes);
+    if (bad == std::string_view::npos) {
+        return;
+    }
+    const std::uint64_t line = LineAt(bytes, bad, firstLine);
+    const std::size_t lineStart = bytes.substr(0, bad).find_last_of('\n');
+    const std::uint64_t column =
+        bad - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[bad]));
+    throw EInputError("Строка " + std::to_string(line) + ", столбец " + std::to_string(column) +
+                          ": байт " + byte +
+                          " недопустим в UTF-8, в котором записан остальной текст",
+                      line, column);
+}
 
 std::size_t Utf8BomLength(std::string_view bytes) {
     return bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
@@ -146,17 +307,18 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+std::string_view WorkbookKind(std::string_view bytes) {
+    if (bytes.starts_with("PK\x03\x04")) {
+        return "книга XLSX или ODS";
+    }
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+        return "книга Excel 97–2003 (XLS)";
+    }
+    return {};
+}
+
 void RequireText(std::string_view bytes, std::uint64_t firstLine) {
-    static const auto forbidden = [] {
-        std::array<std::uint8_t, 256> table{};
-        for (int byte = 0; byte < 0x20; ++byte) {
-            table[byte] = 1;
-        }
-        for (const char allowed : {'\t', '\n', '\v', '\f', '\r'}) {
-            table[static_cast<unsigned char>(allowed)] = 0;
-        }
-        return table;
-    }();
+    const std::array<std::uint8_t, 256>& forbidden = ControlBytes();
     // Blocks without a branch a byte, then the byte itself only in a block that has one.
     constexpr std::size_t kBlock = 64;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -204,12 +366,18 @@ void AppendCp1251AsUtf8(std::string_view bytes, std::string& out, std::uint64_t 
 }
 
 std::string ToUtf8(std::string_view bytes) {
-    if (bytes.size() >= 2 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))) {
-        return FromUtf16(bytes);
+    if (const std::optional<Utf16Form> utf16 = DetectUtf16(bytes)) {
+        Utf16Decoder decoder(utf16->littleEndian);
+        std::string out;
+        decoder.Append(bytes.substr(utf16->markLength), out, true);
+        RequireText(out);
+        return out;
     }
-    bytes.remove_prefix(Utf8BomLength(bytes));
+    const std::size_t bom = Utf8BomLength(bytes);
+    bytes.remove_prefix(bom);
     RequireText(bytes);
-    if (IsValidUtf8(bytes)) {
+    if (bom > 0 || ReadsAsUtf8(bytes)) {
+        RequireUtf8(bytes);
         return std::string(bytes);
     }
     std::string out;

@@ -73,13 +73,81 @@ std::optional<SeriesTable> YearsAboveValues(const Rows& rows, char decimalMark) 
     return table;
 }
 
+// The line breaks inside a record's cells (quoted fields over several lines).
+std::uint64_t LineBreaks(const std::vector<std::string>& row) {
+    std::uint64_t breaks = 0;
+    for (const std::string& cell : row) {
+        for (std::size_t i = 0; i < cell.size(); ++i) {
+            breaks += cell[i] == '\n' ||
+                      (cell[i] == '\r' && (i + 1 == cell.size() || cell[i + 1] != '\n'));
+        }
+    }
+    return breaks;
+}
+
+// A line's cells as one short text for a note: line breaks as spaces, cut at a word within forty
+// characters.
+std::string Excerpt(const std::vector<std::string>& row) {
+    constexpr std::size_t kCharacters = 40;
+    std::string text;
+    for (const std::string& cell : row) {
+        const std::string_view trimmed = TrimCell(cell);
+        if (!trimmed.empty()) {
+            if (!text.empty()) {
+                text += ' ';
+            }
+            text += trimmed;
+        }
+    }
+    std::string flat;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        flat += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+    }
+    std::size_t characters = 0;
+    std::size_t cut = 0;
+    while (cut < flat.size() && characters < kCharacters) {
+        ++cut;
+        while (cut < flat.size() && (static_cast<unsigned char>(flat[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+        ++characters;
+    }
+    if (cut == flat.size()) {
+        return flat;
+    }
+    const std::size_t space = flat.rfind(' ', cut);
+    return flat.substr(0, space == std::string::npos || space == 0 ? cut : space) + "…";
+}
+
+// The note on the lines left out above the table, the header's included when there was one, so
+// that a line lost to a mixed-up separator or quote is not lost in silence; the last of them,
+// the nearest the table, is quoted.
+std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
+                        std::size_t skipped, std::uint64_t first) {
+    const std::uint64_t last = lines[skipped - 1] + LineBreaks(rows[skipped - 1]);
+    const std::string excerpt = " над таблицей: «" + Excerpt(rows[skipped - 1]) + "»";
+    if (first == 0) {
+        return (skipped == 1 ? "пропущена строка" : "пропущены строки") + excerpt;
+    }
+    if (first == last) {
+        return "пропущена строка " + std::to_string(first) + excerpt;
+    }
+    return "пропущены строки " + std::to_string(first) + "–" + std::to_string(last) + excerpt;
+}
+
 } // namespace
 
 SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     Rows& rows = grid.rows;
     std::vector<std::uint64_t>& lines = grid.lines;
     lines.resize(rows.size(), 0);
+    // The header's line, for the note when lines below it are left out too.
+    std::optional<std::uint64_t> headerLine;
     if (header && !rows.empty()) {
+        headerLine = lines.front();
         rows.erase(rows.begin());
         lines.erase(lines.begin());
     }
@@ -113,10 +181,13 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     while (titles + 1 < rows.size() && !hasNumber(rows[titles])) {
         ++titles;
     }
+    std::string note = titles > 0 ? SkippedNote(rows, lines, titles, headerLine.value_or(lines[0]))
+                                  : std::string();
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles));
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(titles));
 
     SeriesTable table;
+    table.note = std::move(note);
     if (rows.size() == 1) {
         for (const std::string& cell : rows[0]) {
             table.values.push_back(ToSeriesCell(cell, decimalMark));
@@ -131,12 +202,15 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     const auto isNumber = [&](const std::string& cell) { return IsNumberCell(cell, decimalMark); };
 
     if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
+        wide->note = std::move(table.note);
         return *wide;
     }
     std::optional<std::size_t> yearColumn;
     if (width >= 2) {
         for (std::size_t column = 0; column + 1 < width; ++column) {
-            if (isYear(CellAt(rows[0], column)) && MostlyOf(rows, column, isYear)) {
+            // Most rows decide, not the first: a first row that is not a year (another
+            // separator in it) is then refused by its line rather than read as a value.
+            if (MostlyOf(rows, column, isYear)) {
                 yearColumn = column;
                 break;
             }

@@ -21,6 +21,9 @@ struct SeriesCell {
 struct SeriesTable {
     std::optional<std::int32_t> firstYear;
     std::vector<SeriesCell> values;
+    // What the reader left out, for the user to see beside the count of values ("пропущены
+    // строки 1–2, …"); empty when nothing was.
+    std::string note = {};
 
     bool operator==(const SeriesTable&) const = default;
 };
@@ -40,7 +43,7 @@ inline constexpr std::size_t kMaxSeriesCells = 1'000'000;
 // Layouts: one column of values; a column of years with the values in the first numeric column
 // beside it, which also gives the first year; a single row of values; a row of years above a row
 // of values. The dialect is detected and a header row skipped, and so are title lines without a
-// number above the table. Years that do not follow one
+// number above the table, which the note names. Years that do not follow one
 // another are refused, naming the first gap. Throws EInputError.
 SeriesTable SeriesFromText(std::string_view text);
 

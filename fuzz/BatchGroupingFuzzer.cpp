@@ -133,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         AnalyseSeries(series, run, outcome);
         Check(outcome.failed == !outcome.error.empty());
         Check(outcome.failed || outcome.record.lines.size() > 0);
-        const std::vector<std::string_view> key = {series.key};
+        std::vector<std::string_view> key;
+        SplitKey(series.key, settings.layout.keyNames.size(), key);
         std::string row;
         AppendSeriesRow(encoder, row, key, outcome, true, separator);
         Check(!row.empty() && row.back() == '\n');

@@ -53,6 +53,11 @@ QString LocalFile(const QMimeData& data) {
     return {};
 }
 
+// What the reader left out, after the count of values.
+QString ReaderNote(const trevian::exchange::SeriesTable& table) {
+    return table.note.empty() ? QString() : "; " + QString::fromStdString(table.note);
+}
+
 QString ValuesWord(qsizetype count) {
     const qsizetype lastTwo = count % 100;
     const qsizetype last = count % 10;
@@ -218,7 +223,8 @@ void DataWindow::OpenFile(const QString& path) {
     Note(QStringLiteral("Открыт файл «%1»: %2 %3")
              .arg(QFileInfo(path).fileName())
              .arg(state.values.size())
-             .arg(ValuesWord(state.values.size())));
+             .arg(ValuesWord(state.values.size())) +
+         ReaderNote(table));
 }
 
 void DataWindow::PasteText(const QString& text, int row) {
@@ -238,7 +244,8 @@ void DataWindow::PasteText(const QString& text, int row) {
         model_->WriteValues(row, values, std::nullopt, QStringLiteral("вставка"));
     }
     SelectRow(row);
-    Note(QStringLiteral("Вставлено: %1 %2").arg(values.size()).arg(ValuesWord(values.size())));
+    Note(QStringLiteral("Вставлено: %1 %2").arg(values.size()).arg(ValuesWord(values.size())) +
+         ReaderNote(table));
 }
 
 bool DataWindow::Accepts(const QMimeData& data) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "BatchTestSupport.h"
 
@@ -92,6 +94,10 @@ struct Refusal {
     const char* message;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* os) {
+    *os << refusal.name;
+}
+
 class BatchRefusalTest : public BatchCommandLineTest,
                          public ::testing::WithParamInterface<Refusal> {};
 
@@ -114,20 +120,92 @@ TEST_P(BatchRefusalTest, RefusesAndLeavesTheOutputAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BatchRefusalTest,
-    ::testing::Values(Refusal{"not_text", std::string("year,value\n1999,1\0\0\x01\x02", 20),
-                              "в строке 2"},
-                      Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
-                      Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
-                      Refusal{"empty", "", "нет ни одной строки"},
-                      Refusal{"too_many_columns",
-                              "year,value" + std::string(20000, ',') + "\n1999,1" +
-                                  std::string(20000, ',') + "\n",
-                              "заголовок"},
-                      Refusal{"line_of_megabytes",
-                              "year,value\n1999," + std::string(3 << 20, '1') + "\n", "длиннее"},
-                      Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n",
-                              "--rate-per"}),
+    ::testing::Values(
+        Refusal{"not_text", std::string("year,value\n1999,1\0\0\x01\x02", 20), "в строке 2"},
+        Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
+        Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
+        Refusal{"empty", "", "нет ни одной строки"},
+        Refusal{"too_many_columns",
+                "year,value" + std::string(20000, ',') + "\n1999,1" + std::string(20000, ',') +
+                    "\n",
+                "заголовок"},
+        Refusal{"line_of_megabytes", "year,value\n1999," + std::string(3 << 20, '1') + "\n",
+                "длиннее"},
+        Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n", "--rate-per"},
+        // Workbooks that LibreOffice wrote: what they are, and what to do.
+        Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
+                "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
+                "сохраните лист как CSV"},
+        Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
+                "это книга XLSX или ODS"},
+        // UTF-8 but for one byte, before or after its first letters.
+        Refusal{"utf8_with_a_bad_byte", "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
+                "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
+                "котором записан остальной текст"},
+        Refusal{"bad_byte_before_the_first_letter",
+                "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
+                "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
+        Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
+                "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
+                "TSV: сохраните лист как CSV"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Many series, so that the text runs over several read blocks in every encoding.
+std::string ManySeries() {
+    std::string text = "Район;Год;Заболеваемость\n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string key = "Район №" + std::to_string(i) + " «Ёлкино»;";
+        text += key + "2001;10,5\n" + key + "2002;12\n" + key + "2003;1" + std::to_string(i % 10) +
+                "\n";
+    }
+    return text;
+}
+
+struct EncodedInput {
+    const char* name;
+    std::string utf8;
+    std::string bytes;
+};
+
+void PrintTo(const EncodedInput& input, std::ostream* os) {
+    *os << input.name;
+}
+
+class BatchEncodingTest : public BatchCommandLineTest,
+                          public ::testing::WithParamInterface<EncodedInput> {};
+
+// The same table in another encoding gives the same results, byte for byte.
+TEST_P(BatchEncodingTest, ReadsAsTheSameTextInUtf8) {
+    WriteFile(Path("utf8.csv"), GetParam().utf8);
+    WriteFile(Path("in.csv"), GetParam().bytes);
+    const Result expected = Shell(Run("-q --no-statistics " + Path("utf8.csv")));
+    ASSERT_EQ(expected.status, 0);
+    const Result result = Shell(Run("-q --no-statistics " + Path("in.csv") + " 2>&1"));
+    EXPECT_EQ(result.status, 0) << result.out.substr(0, 300);
+    EXPECT_TRUE(result.out == expected.out) << result.out.substr(0, 300);
+}
+
+const std::string Bucket = "region;year;value\nВЁДРО;2001;1\nВЁДРО;2002;2\nВЁДРО;2003;3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, BatchEncodingTest,
+    ::testing::Values(
+        EncodedInput{"utf16_little_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), true, true)},
+        EncodedInput{"utf16_big_endian_marked", ManySeries(),
+                     testing::ToUtf16(ManySeries(), false, true)},
+        EncodedInput{"utf16_little_endian", ManySeries(),
+                     testing::ToUtf16(ManySeries(), true, false)},
+        EncodedInput{"utf16_big_endian", ManySeries(),
+                     testing::ToUtf16(ManySeries(), false, false)},
+        // LibreOffice's "Unicode" text: UTF-16 with a byte-order mark.
+        EncodedInput{"libreoffice_unicode", ReadFile(BATCH_DATA_DIR "/series-libreoffice.csv"),
+                     ReadFile(BATCH_DATA_DIR "/series-libreoffice-utf16.csv")},
+        // "ВЁ" is C2 A8 in Windows-1251, a valid UTF-8 pair by accident.
+        EncodedInput{"cp1251_with_a_pair_that_reads_as_utf8", Bucket, testing::ToCp1251(Bucket)}),
+    [](const ::testing::TestParamInfo<EncodedInput>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(BatchCommandLineTest, NamesAMissingFile) {
     const Result result = Shell(Run(Path("absent.csv") + " 2>&1"));
@@ -180,6 +258,100 @@ TEST_F(BatchCommandLineTest, JsonLinesAndXlsxHoldTheSameFigures) {
               "13 ('region', 'year', 'value', 'trend', 'deviation') ('A', 1999, 10, "
               "10.1000003814697, -0.100000381469727)\n");
 }
+
+// A file of one series has no key column: the data window's own "Сохранить…" writes
+// "Год,Заболеваемость" with "." decimals, LibreOffice in a Russian locale ";" and ",".
+struct KeylessCase {
+    const char* format;
+    // The separator the independent reader splits a text format's fields at.
+    const char* separator;
+};
+
+void PrintTo(const KeylessCase& c, std::ostream* os) {
+    *os << c.format;
+}
+
+class BatchKeylessTest : public BatchCommandLineTest,
+                         public ::testing::WithParamInterface<KeylessCase> {
+protected:
+    // The table as the independent reader gives it, a line a row.
+    std::vector<std::string> ReadBack(const std::string& path, const std::string& format,
+                                      const std::string& separator) const {
+        const Result read = Shell("/usr/bin/python3 " READ_TABLE_SCRIPT " " + format + " " + path +
+                                  " '" + separator + "' 2>&1");
+        EXPECT_EQ(read.status, 0) << read.out;
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        while (start < read.out.size()) {
+            const std::size_t end = read.out.find('\n', start);
+            lines.push_back(read.out.substr(start, end - start));
+            start = end == std::string::npos ? read.out.size() : end + 1;
+        }
+        return lines;
+    }
+    // The same table with its first column dropped.
+    static std::vector<std::string> WithoutFirstColumn(std::vector<std::string> lines) {
+        for (std::string& line : lines) {
+            line.erase(0, line.find('\t') + 1);
+        }
+        return lines;
+    }
+};
+
+// Each format, read back, holds under each header the figure the same series gets with a key
+// column beside it (the layout every other test reads), and no key column.
+TEST_P(BatchKeylessTest, FiguresStandUnderTheirHeaders) {
+    const KeylessCase& c = GetParam();
+    struct Input {
+        std::string file;
+        std::string keyed;
+        std::string options;
+        // How the series' row begins: the years, and a as the window shows it.
+        std::string row;
+    };
+    const std::vector<Input> inputs = {
+        {"Год,Заболеваемость\n2001,10.5\n2002,12\n2003,13.25\n2004,15\n",
+         "Район,Год,Заболеваемость\nА,2001,10.5\nА,2002,12\nА,2003,13.25\nА,2004,15\n", "",
+         "2001.0\t2004.0\t9.0\t1.47500002384186\t"},
+        {ReadFile(BATCH_DATA_DIR "/series-libreoffice.csv"),
+         "Район;Год;Заболеваемость\nА;2001;10,5\nА;2002;12\nА;2003;13,25\nА;2004;15\n", "",
+         "2001.0\t2004.0\t9.0\t1.47500002384186\t"},
+        {"Год;Случаи;Население\n2001;105;1000000\n2002;120;1000000\n2003;130;1000000\n",
+         "Район;Год;Случаи;Население\nА;2001;105;1000000\nА;2002;120;1000000\n"
+         "А;2003;130;1000000\n",
+         "--rate-per 100000 ", "2001.0\t2003.0\t9.33333"}};
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.file);
+        WriteFile(Path("in.csv"), input.file);
+        WriteFile(Path("keyed.csv"), input.keyed);
+        const std::string out = Path(std::string("out.") + c.format);
+        const std::string years = Path(std::string("years.") + c.format);
+        ASSERT_EQ(Shell(Run("-q " + input.options + Path("keyed.csv") + " -o " +
+                            Path("keyed-out.csv") + " --years " + Path("keyed-years.csv")))
+                      .status,
+                  0);
+        const Result result =
+            Shell(Run("-q " + input.options + "--format " + c.format + " " + Path("in.csv") +
+                      " -o " + out + " --years " + years + " 2>&1"));
+        ASSERT_EQ(result.status, 0) << result.out;
+        const std::vector<std::string> series = ReadBack(out, c.format, c.separator);
+        const std::vector<std::string> keyed =
+            WithoutFirstColumn(ReadBack(Path("keyed-out.csv"), "csv", ","));
+        EXPECT_EQ(series, keyed);
+        ASSERT_EQ(series.size(), 2u);
+        EXPECT_TRUE(series[0].starts_with("first_year\tlast_year\ta")) << series[0];
+        EXPECT_TRUE(series[1].starts_with(input.row)) << series[1];
+        EXPECT_EQ(ReadBack(years, c.format, c.separator),
+                  WithoutFirstColumn(ReadBack(Path("keyed-years.csv"), "csv", ",")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BatchKeylessTest,
+                         ::testing::Values(KeylessCase{"csv", ","}, KeylessCase{"tsv", "\t"},
+                                           KeylessCase{"jsonl", ""}, KeylessCase{"xlsx", ""}),
+                         [](const ::testing::TestParamInfo<KeylessCase>& info) {
+                             return std::string(info.param.format);
+                         });
 
 } // namespace
 } // namespace trevian::batch

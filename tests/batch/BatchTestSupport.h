@@ -91,4 +91,31 @@ inline std::string ToCp1251(const std::string& utf8) {
     return out;
 }
 
+// UTF-8 text of the Basic Multilingual Plane as UTF-16, with a byte-order mark when asked.
+inline std::string ToUtf16(const std::string& utf8, bool littleEndian, bool mark) {
+    std::string out;
+    const auto unit = [&](unsigned code) {
+        const char high = static_cast<char>(code >> 8);
+        const char low = static_cast<char>(code & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    };
+    if (mark) {
+        unit(0xFEFF);
+    }
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            unit(c);
+        } else if (c < 0xE0) {
+            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8.at(++i)) & 0x3Fu));
+        } else {
+            const unsigned second = static_cast<unsigned char>(utf8.at(++i)) & 0x3Fu;
+            unit(((c & 0x0Fu) << 12) | (second << 6) |
+                 (static_cast<unsigned char>(utf8.at(++i)) & 0x3Fu));
+        }
+    }
+    return out;
+}
+
 } // namespace trevian::batch::testing

@@ -90,15 +90,35 @@ TEST_P(ToUtf8Test, Decodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, ToUtf8Test,
-    testing::Values(DecodeCase{"Ascii", "2000;1\n", "2000;1\n"},
-                    DecodeCase{"Utf8", "Год\t№\n", "Год\t№\n"},
-                    DecodeCase{"Utf8Bom", "\xEF\xBB\xBFГод", "Год"},
-                    DecodeCase{"Cp1251", "\xC3\xEE\xE4 \xB9 \xA8\xB8", "Год № Ёё"},
-                    DecodeCase{"Cp1251EuroAndQuotes", "\x88 \xAB\xBB", "€ «»"},
-                    DecodeCase{"Utf16LittleEndian", std::string("\xFF\xFE\x13\x04\x0A\x00", 6),
-                               "Г\n"},
-                    DecodeCase{"Utf16BigEndian", std::string("\xFE\xFF\x04\x13", 4), "Г"},
-                    DecodeCase{"Empty", "", ""}),
+    testing::Values(
+        DecodeCase{"Ascii", "2000;1\n", "2000;1\n"}, DecodeCase{"Utf8", "Год\t№\n", "Год\t№\n"},
+        DecodeCase{"Utf8Bom", "\xEF\xBB\xBFГод", "Год"},
+        DecodeCase{"Cp1251", "\xC3\xEE\xE4 \xB9 \xA8\xB8", "Год № Ёё"},
+        DecodeCase{"Cp1251EuroAndQuotes", "\x88 \xAB\xBB", "€ «»"},
+        DecodeCase{"Utf16LittleEndian", std::string("\xFF\xFE\x13\x04\x0A\x00", 6), "Г\n"},
+        DecodeCase{"Utf16BigEndian", std::string("\xFE\xFF\x04\x13", 4), "Г"},
+        // Without a byte-order mark, as some programs save "Unicode text".
+        DecodeCase{"Utf16LittleEndianWithoutMark",
+                   std::string("\x13\x04\x3E\x04\x34\x04;\x00"
+                               "1\x00\x0A\x00",
+                               12),
+                   "Год;1\n"},
+        DecodeCase{"Utf16BigEndianWithoutMark",
+                   std::string("\x04\x13\x04\x3E\x04\x34\x00;\x00"
+                               "1\x00\x0A",
+                               12),
+                   "Год;1\n"},
+        DecodeCase{"Utf16DigitsWithoutMark",
+                   std::string("2\x00"
+                               "0\x00"
+                               "0\x00"
+                               "1\x00\t\x00"
+                               "9\x00\r\x00\n\x00",
+                               16),
+                   "2001\t9\r\n"},
+        // "ВЁ" is a valid UTF-8 pair by accident; the rest of the text is not UTF-8.
+        DecodeCase{"Cp1251WithAPairThatReadsAsUtf8", "\xC2\xA8\xC4\xD0\xCE;1", "ВЁДРО;1"},
+        DecodeCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ToUtf8, RefusesWhatIsNotText) {
@@ -111,6 +131,11 @@ TEST(ToUtf8, RefusesWhatIsNotText) {
         {"PK\x03\x04\x14",
          "Данные не похожи на текст: в строке 1 есть управляющий символ с кодом 3"},
         {"\x01", "Данные не похожи на текст: в строке 1 есть управляющий символ с кодом 1"},
+        // UTF-8 but for one byte: not read as Windows-1251 in full.
+        {"Год;Значение\n2001;Один\n2002;Дв\xE0\n",
+         "Строка 3, столбец 10: байт 0xE0 недопустим в UTF-8, в котором записан остальной текст"},
+        {"\xEFГод\n", "Строка 1, столбец 1: байт 0xEF недопустим в UTF-8, в котором записан "
+                      "остальной текст"},
         // 0x98 is the one byte Windows-1251 leaves undefined.
         {"1\n2\n\x98", "Текст не в UTF-8 и не в Windows-1251: в строке 3 есть байт, которого нет в "
                        "этих кодировках"},

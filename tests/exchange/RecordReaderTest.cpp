@@ -267,6 +267,46 @@ TEST_P(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
     EXPECT_EQ(records[0][0], "Год@1:1");
 }
 
+// UTF-16 without a byte-order mark, read a few bytes at a time past the first sample, so that
+// reads end inside code units and inside surrogate pairs: the records are those of the same text in
+// UTF-8.
+TEST_P(ChunkedInputTest, ReadsUtf16InBlocksOfAnySize) {
+    std::string text = "Район;Год;Заболеваемость\n";
+    // Past the sample read at the start, which would otherwise take the whole file at once.
+    for (int i = 0; i < 3000; ++i) {
+        text += (i % 9 == 0 ? std::string("Край \xF0\x9F\x8C\xB2") : std::string("Край «Ёлки»")) +
+                ";" + std::to_string(2000 + i) + ";" + std::to_string(i) + ",5\n";
+    }
+    std::string utf16;
+    for (std::size_t i = 0; i < text.size();) {
+        // The few code points of the text, decoded here by hand: one, two, three or four bytes.
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        unsigned code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += length;
+        const auto unit = [&](unsigned u) {
+            utf16 += static_cast<char>(u & 0xFF);
+            utf16 += static_cast<char>(u >> 8);
+        };
+        if (code >= 0x10000) {
+            unit(0xD800 + ((code - 0x10000) >> 10));
+            unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            unit(code);
+        }
+    }
+    Write(utf16);
+    const Records whole = ReadAll(text, DetectDialect(text));
+    ASSERT_EQ(whole.size(), 3001u);
+    ASSERT_GT(utf16.size(), 2 * kDialectSampleBytes);
+    for (const std::size_t block : {1, 7, 64, 1 << 20}) {
+        EXPECT_EQ(ReadInChunks(block), whole) << "blocks of " << block;
+    }
+}
+
 TEST_P(ChunkedInputTest, RefusesWhatCannotBeRead) {
     const struct {
         std::string bytes;
@@ -279,10 +319,14 @@ TEST_P(ChunkedInputTest, RefusesWhatCannotBeRead) {
         {std::string("a;b\n1;\0\n", 8),
          "Данные не похожи на текст: в строке 2 есть управляющий символ с кодом 0"},
         {"a;b\n" + std::string(40, '1') + "\nГод;1\n" + std::string(40, '2') + "\n\xC3;2\n",
-         "Строка 5: текст не в UTF-8, хотя начало файла в UTF-8"},
-        {"\xFF\xFE"
-         "a\0",
-         ""},
+         "Строка 5, столбец 1: байт 0xC3 недопустим в UTF-8, в котором записан остальной текст"},
+        // UTF-16 cut in the middle of a code unit.
+        {std::string("\xFF\xFE"
+                     "a\0;\0b\0\n\0"
+                     "1\0;\0"
+                     "2",
+                     15),
+         "Строка 2: текст в UTF-16 повреждён, в нём недопустимая последовательность"},
     };
     for (const auto& c : cases) {
         Write(c.bytes);

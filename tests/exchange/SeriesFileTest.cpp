@@ -137,7 +137,10 @@ TEST_F(SeriesFileTest, FindsTheYearsAndTheFirstNumericColumnBesideThem) {
             worksheet_write_string(sheet, row, 3, i == 1 ? "1 234,5" : "7,25", nullptr);
         }
     });
-    EXPECT_EQ(SeriesFromFile(path), (SeriesTable{2010, {N("7.25"), N("1234.5"), N("7.25")}}));
+    // The title above the table is left out, and the note says so, naming its row.
+    EXPECT_EQ(SeriesFromFile(path), (SeriesTable{2010,
+                                                 {N("7.25"), N("1234.5"), N("7.25")},
+                                                 "пропущена строка 1 над таблицей: «Отчёт»"}));
 }
 
 TEST_F(SeriesFileTest, ReadsTheFirstTableOfAnOdsBook) {
@@ -197,6 +200,9 @@ void PrintTo(const SeriesTable& table, std::ostream* os) {
     *os << "first year " << (table.firstYear ? std::to_string(*table.firstYear) : "none") << ":";
     for (const SeriesCell& cell : table.values) {
         *os << (cell.numeric ? " " : " text:") << '"' << cell.text << '"';
+    }
+    if (!table.note.empty()) {
+        *os << "; " << table.note;
     }
 }
 

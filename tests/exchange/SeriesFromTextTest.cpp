@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace trevian::exchange;
@@ -115,6 +116,64 @@ INSTANTIATE_TEST_SUITE_P(
                   {N("1.5"), N("2")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct SkipCase {
+    const char* name;
+    std::string text;
+    std::optional<std::int32_t> firstYear;
+    std::vector<SeriesCell> values;
+    std::string note;
+};
+
+void PrintTo(const SkipCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PasteSkipTest : public testing::TestWithParam<SkipCase> {};
+
+// Lines above the table that read as no row of it are left out, and the result says which, so
+// that a line lost to a mixed-up separator or quote is not lost in silence.
+TEST_P(PasteSkipTest, SaysWhichLinesWereSkipped) {
+    const SkipCase& c = GetParam();
+    const SeriesTable table = SeriesFromText(c.text);
+    EXPECT_EQ(table.firstYear, c.firstYear);
+    EXPECT_EQ(table.values, c.values);
+    EXPECT_EQ(table.note, c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Skipped, PasteSkipTest,
+    testing::Values(
+        // The ',' of most lines wins; the first line is taken for a header, the second for a
+        // title.
+        SkipCase{"MixedSeparators",
+                 "2001;10\n2002;11\n2003,12\n2004,13\n2005,14\n2006,15\n",
+                 2003,
+                 {N("12"), N("13"), N("14"), N("15")},
+                 "пропущены строки 1–2 над таблицей: «2002;11»"},
+        // A quote opened and closed over two lines makes them one cell that is not a number.
+        SkipCase{"MultiLineQuote",
+                 "Год;Значение\n\"2001;10\n2002;11\"\n2003;12\n2004;13\n",
+                 2003,
+                 {N("12"), N("13")},
+                 "пропущены строки 1–3 над таблицей: «2001;10 2002;11»"},
+        SkipCase{"ReportTitleAboveTheHeader",
+                 "Заболеваемость гриппом\n\nГод\tЗаболеваемость на 100 тысяч жителей Северного "
+                 "района области\n2001\t10\n2002\t11\n",
+                 2001,
+                 {N("10"), N("11")},
+                 "пропущены строки 1–3 над таблицей: «Год Заболеваемость на 100 тысяч жителей…»"},
+        SkipCase{"ATitleWithoutAHeader",
+                 "Заболеваемость\n\n12,5\n13\n",
+                 std::nullopt,
+                 {N("12.5"), N("13")},
+                 ""},
+        SkipCase{"HeaderIsNotSkipped",
+                 "Год;Значение\n2001;10\n2002;11\n",
+                 2001,
+                 {N("10"), N("11")},
+                 ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::string text;
@@ -148,6 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "Годы идут не подряд: после 2001 идёт 2005"},
         RefusalCase{"NotAYearInTheYearColumn", "2000\t5\n20x1\t6\n2002\t7\n",
                     "Строка 2: «20x1» — не год"},
+        // A line with another separator in a column of years is named, not read as a value
+        // with the years below it as values too.
+        RefusalCase{"OtherSeparatorInTheFirstLine",
+                    "Год;Заболеваемость\n2001,10\n2002;12\n2003;13\n2004;14\n",
+                    "Строка 2: «2001,10» — не год"},
         RefusalCase{"Empty", "", "В данных нет ни одного значения"},
         RefusalCase{"OnlyBlankLines", "\n \n\t\n", "В данных нет ни одного значения"},
         RefusalCase{"NulByte", std::string("12\n13\0\n", 6),
@@ -194,6 +258,63 @@ TEST(PasteEncoding, ReadsWindows1251AndDropsTheByteOrderMark) {
                              "2000;1\n2001;2\n")
                   .firstYear,
               2000);
+}
+
+// UTF-8 text of the Basic Multilingual Plane as UTF-16, written here rather than by iconv.
+std::string ToUtf16(std::string_view utf8, bool littleEndian, bool mark) {
+    std::string out;
+    const auto unit = [&](unsigned code) {
+        const char high = static_cast<char>(code >> 8);
+        const char low = static_cast<char>(code & 0xFF);
+        out += littleEndian ? low : high;
+        out += littleEndian ? high : low;
+    };
+    if (mark) {
+        unit(0xFEFF);
+    }
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            unit(c);
+        } else if (c < 0xE0) {
+            unit(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu));
+        } else {
+            const unsigned second = static_cast<unsigned char>(utf8[++i]) & 0x3Fu;
+            unit(((c & 0x0Fu) << 12) | (second << 6) |
+                 (static_cast<unsigned char>(utf8[++i]) & 0x3Fu));
+        }
+    }
+    return out;
+}
+
+// Notepad's "Unicode" and Excel's "Unicode text" are UTF-16, with a byte-order mark or without.
+TEST(PasteEncoding, ReadsUtf16InEitherByteOrderWithOrWithoutAMark) {
+    const std::string text = "Год\tЗаболеваемость\r\n2001\t10,5\r\n2002\t«нет»\r\n";
+    for (const bool littleEndian : {true, false}) {
+        for (const bool mark : {true, false}) {
+            SCOPED_TRACE(std::string(littleEndian ? "little" : "big") +
+                         (mark ? " endian, marked" : " endian, no mark"));
+            const SeriesTable table = SeriesFromText(ToUtf16(text, littleEndian, mark));
+            EXPECT_EQ(table.firstYear, 2001);
+            ASSERT_EQ(table.values.size(), 2u);
+            EXPECT_EQ(table.values[0], N("10.5"));
+            EXPECT_EQ(table.values[1], T("«нет»"));
+        }
+    }
+}
+
+// A UTF-8 file with one bad byte is refused naming it, not read in full as Windows-1251, which
+// would turn every letter of its text cells into others.
+TEST(PasteEncoding, NamesTheBadByteOfUtf8Text) {
+    try {
+        SeriesFromText("Год;Заболеваемость\n2001;1\n2002;нет\xC0\n");
+        FAIL() << "accepted";
+    } catch (const EInputError& error) {
+        EXPECT_EQ(error.Line(), 3u);
+        EXPECT_EQ(error.Column(), 12u);
+        EXPECT_EQ(error.Message(), "Строка 3, столбец 12: байт 0xC0 недопустим в UTF-8, в котором "
+                                   "записан остальной текст");
+    }
 }
 
 } // namespace

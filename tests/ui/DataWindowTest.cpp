@@ -224,6 +224,51 @@ TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
     EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "1234", "abc"}));
 }
 
+// Opened text says in the status line what the reader left out above the table; UTF-16 without
+// a byte-order mark opens as the same series; UTF-8 with one bad byte is refused naming it
+// rather than read in full as Windows-1251.
+TEST_F(DataWindowTest, OpeningTextSaysWhatWasSkippedAndWhatCannotBeRead) {
+    QTemporaryDir folder;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile out(folder.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return folder.filePath(name);
+    };
+    Fill(1999, {"keep"});
+    Data().OpenFile(write("mixed.csv", "2001;10\n2002;11\n2003,12\n2004,13\n2005,14\n"));
+    EXPECT_EQ(FirstYear()->value(), 2003);
+    EXPECT_EQ(Model().State().values, (QStringList{"12", "13", "14"}));
+    EXPECT_EQ(Data().StatusText(), "Открыт файл «mixed.csv»: 3 значения; пропущены строки 1–2 над "
+                                   "таблицей: «2002;11»");
+
+    const QString text = "Год\tЗаболеваемость\n2001\t10,5\n2002\tн/д\n";
+    QByteArray utf16;
+    for (const QChar c : text) {
+        utf16 += static_cast<char>(c.unicode() & 0xFF);
+        utf16 += static_cast<char>(c.unicode() >> 8);
+    }
+    Data().OpenFile(write("unicode.txt", utf16));
+    EXPECT_EQ(FirstYear()->value(), 2001);
+    // The number as the table shows numbers, with the window's separator.
+    const QStringList opened{"10" + QString::fromStdString(Model().DecimalSeparator()) + "5",
+                             "н/д"};
+    EXPECT_EQ(Model().State().values, opened);
+    EXPECT_EQ(Data().StatusText(), "Открыт файл «unicode.txt»: 2 значения");
+
+    const QString bad = write("bad.csv", "Год;Заболеваемость\n2001;10\n2002;н/д\xFF\n");
+    try {
+        Data().OpenFile(bad);
+        ADD_FAILURE() << "opened a file with a byte that is not UTF-8";
+    } catch (const Exception& error) {
+        EXPECT_EQ(QString::fromStdString(error.Message()),
+                  "Не удалось открыть файл «" + bad +
+                      "»: Строка 3, столбец 11: байт 0xFF недопустим в UTF-8, в котором записан "
+                      "остальной текст");
+    }
+    EXPECT_EQ(Model().State().values, opened);
+}
+
 TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
     ShowData();
     Activate(&Data());
