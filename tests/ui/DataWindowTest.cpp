@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include "DataWindowFixture.h"
+#include "LoadableModule.h"
 #include "SeriesCells.h"
 
 namespace trevian::testing {
@@ -356,6 +357,33 @@ TEST_F(DataWindowTest, RowsPastTheTablesBoundAreNamedWhenOpenedOrPasted) {
     QTest::keyClick(Table(), Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(Model().rowCount(), kMaxSeriesRows);
     EXPECT_EQ(Data().StatusText(), "В таблице уже 1000 строк: больше она не вмещает");
+}
+
+TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("missing.so");
+    const QString damaged = folder.filePath("damaged.so");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a library");
+    out.close();
+    // Tests run from the build tree, where the built path is the one looked at.
+    const std::vector<std::pair<QString, QString>> cases{
+        {missing, "файл модуля «" + QCoreApplication::applicationDirPath() + "/none.so» не найден"},
+        {damaged, "файл «" + damaged +
+                      "» не загружается: нет одной из библиотек, которые ему нужны, или он "
+                      "повреждён"},
+    };
+    for (const auto& [built, reason] : cases) {
+        try {
+            ResolveModuleEntry("none.so", QFile::encodeName(built).constData(), "entry",
+                               QStringLiteral("Не удалось загрузить модуль"));
+            ADD_FAILURE() << built.toStdString();
+        } catch (const Exception& error) {
+            EXPECT_EQ(QString::fromStdString(error.Message()),
+                      "Не удалось загрузить модуль: " + reason);
+        }
+    }
 }
 
 TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
