@@ -359,6 +359,28 @@ TEST_F(DataWindowTest, RowsPastTheTablesBoundAreNamedWhenOpenedOrPasted) {
     EXPECT_EQ(Data().StatusText(), "В таблице уже 1000 строк: больше она не вмещает");
 }
 
+TEST_F(DataWindowTest, AHostileWorkbookIsRefusedNamingTheFileAndWhatWasTooLarge) {
+    // 618 bytes: a 64 KiB cell in a row repeated a million times.
+    QTemporaryDir folder;
+    QProcess writer;
+    writer.start("/usr/bin/python3",
+                 {QStringLiteral(TREVIAN_TEST_DATA) + "/../../exchange/make_hostile_sheets.py",
+                  folder.path(), "rows_repeated.ods"});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const QString path = folder.filePath("rows_repeated.ods");
+    Fill(1999, {"keep"});
+    try {
+        Data().OpenFile(path);
+        ADD_FAILURE() << "opened";
+    } catch (const Exception& error) {
+        EXPECT_EQ(QString::fromStdString(error.Message()),
+                  "Не удалось открыть файл «" + path +
+                      "»: В листе больше 32 МиБ текста: для ряда по годам это слишком много");
+    }
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}}));
+}
+
 TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
     QTemporaryDir folder;
     const QString missing = folder.filePath("missing.so");
