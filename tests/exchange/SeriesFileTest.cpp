@@ -35,8 +35,8 @@ class SeriesFileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::exists(Fixtures() / "complete")) {
-            const std::string command = "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " +
-                                        Fixtures().string();
+            const std::string command =
+                "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " + Fixtures().string();
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         }
         fs::create_directories(Written());
@@ -146,6 +146,11 @@ TEST_F(SeriesFileTest, FindsTheYearsAndTheFirstNumericColumnBesideThem) {
 TEST_F(SeriesFileTest, ReadsTheFirstTableOfAnOdsBook) {
     EXPECT_EQ(SeriesFromFile(Fixture("series.ods")),
               (SeriesTable{2000, {N("12.5"), N("0.30000000000000004"), T("н  д"), N("1e-07")}}));
+    // As LibreOffice Calc 7.4 saves one, from data/libreoffice-series.csv.
+    EXPECT_EQ(SeriesFromFile((fs::path(SHEET_FIXTURES_SCRIPT).parent_path() / "data" /
+                              "libreoffice-series.ods")
+                                 .string()),
+              (SeriesTable{2001, {N("12.5"), N("13"), N("14.25"), N("15")}}));
 }
 
 TEST_F(SeriesFileTest, ExpandsRepeatedCellsButNotTrailingEmptiness) {
@@ -296,7 +301,7 @@ BoundedOutcome ReadUnderMemoryLimit(const std::string& path) {
 }
 
 struct HostileCase {
-    const char* file; // under the fixtures folder
+    const char* file; // under the fixtures folder, or data/ beside this test
     BoundedOutcome expected;
 };
 
@@ -313,7 +318,10 @@ class BoundedSheetTest : public SeriesFileTest, public testing::WithParamInterfa
 // bound of memory that the sane books keep well within.
 TEST_P(BoundedSheetTest, ReadsOrRefusesWithinBoundedMemory) {
     const HostileCase& c = GetParam();
-    const BoundedOutcome outcome = ReadUnderMemoryLimit(Fixture(c.file));
+    const std::string_view file = c.file;
+    const BoundedOutcome outcome = ReadUnderMemoryLimit(
+        file.starts_with("data/") ? (fs::path(SHEET_FIXTURES_SCRIPT).parent_path() / file).string()
+                                  : Fixture(c.file));
     EXPECT_EQ(outcome.kind, c.expected.kind) << outcome.detail;
     EXPECT_EQ(outcome.detail, c.expected.detail);
 }
@@ -332,7 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"refused", "Файл книги повреждён: в части xl/worksheets/sheet1.xml "
                                 "элементы вложены глубже 256 уровней"}},
         // LibreOffice ends a sheet with a million repeated empty rows, which cost nothing.
-        HostileCase{"series.ods", {"read", "4"}}, HostileCase{"repeated.ods", {"read", "3"}}),
+        HostileCase{"series.ods", {"read", "4"}}, HostileCase{"repeated.ods", {"read", "3"}},
+        // Saved by LibreOffice Calc 7.4 from data/libreoffice-series.csv.
+        HostileCase{"data/libreoffice-series.ods", {"read", "4"}}),
     [](const auto& info) {
         std::string name;
         for (const char* ch = info.param.file; *ch != 0; ++ch) {
