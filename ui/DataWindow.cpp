@@ -277,6 +277,8 @@ std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QS
     }
     struct Job {
         std::atomic<bool> stop = false;
+        // Set after the table or the error: once the window's thread sees it, it sees them.
+        std::atomic<bool> finished = false;
         std::optional<trevian::exchange::SeriesTable> table;
         std::exception_ptr error;
         QPromise<void> done;
@@ -293,6 +295,7 @@ std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QS
         } catch (...) {
             job->error = std::current_exception();
         }
+        job->finished.store(true, std::memory_order_release);
         job->done.finish();
     });
 
@@ -309,11 +312,12 @@ std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QS
     connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
 
     reading_ = path;
-    if (!watcher.future().isFinished()) {
+    if (!job->finished.load(std::memory_order_acquire)) {
         loop.exec();
     }
     reading_.clear();
-    if (progress.wasCanceled()) {
+    // Cancelled, or the program is ending (which ends every event loop).
+    if (progress.wasCanceled() || !job->finished.load(std::memory_order_acquire)) {
         job->stop = true;
         return std::nullopt;
     }
