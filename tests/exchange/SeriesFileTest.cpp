@@ -196,6 +196,16 @@ TEST_F(SeriesFileTest, RefusesWhatIsNotASeriesFile) {
                   "Не удалось открыть файл «" + Written().string() + "»: это папка, а не файл");
 }
 
+TEST_F(SeriesFileTest, AStopRequestEndsTheReading) {
+    std::atomic<bool> stop = true;
+    // Two million rows: the reader looks at the request long before its cell bound.
+    const std::string book = ReadFile(Fixture("many_rows.ods"));
+    EXPECT_THROW(ReadFirstSheet(book, &stop), trevian::EAbort);
+    EXPECT_THROW(SeriesFromFile(Fixture("series.ods"), &stop), trevian::EAbort);
+    stop = false;
+    EXPECT_EQ(SeriesFromFile(Fixture("series.ods"), &stop).values.size(), 4u);
+}
+
 TEST_F(SeriesFileTest, RefusesALargeFileWithoutReadingIt) {
     // Sparse, so it takes no room; reading it through would take minutes, not the test's time.
     const fs::path path = Written() / "huge.csv";
