@@ -7,18 +7,25 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
+#include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <exception>
+#include <limits>
 
 #include "ButtonKeys.h"
 #include "Dispatch.h"
@@ -73,11 +80,44 @@ QString ValuesWord(qsizetype count) {
     return QStringLiteral("значений");
 }
 
+// What the status line says of an opened file: the count read, and what did not fit in the table.
+QString OpenedNote(const QString& file, qsizetype read, qsizetype kept) {
+    QString note =
+        QStringLiteral("Открыт файл «%1»: %2 %3").arg(file).arg(read).arg(ValuesWord(read));
+    if (kept < read) {
+        note += QStringLiteral(", в таблицу вошли первые %1: больше %2 строк она не вмещает")
+                    .arg(kept)
+                    .arg(kMaxSeriesRows);
+    }
+    return note;
+}
+
+QString PastedNote(qsizetype pasted, qsizetype kept) {
+    if (kept < pasted) {
+        return QStringLiteral("Вставлено: %1 %2 из %3: больше %4 строк таблица не вмещает")
+            .arg(kept)
+            .arg(ValuesWord(kept))
+            .arg(pasted)
+            .arg(kMaxSeriesRows);
+    }
+    return QStringLiteral("Вставлено: %1 %2").arg(pasted).arg(ValuesWord(pasted));
+}
+
+QString TableFullNote() {
+    return QStringLiteral("В таблице уже %1 строк: больше она не вмещает").arg(kMaxSeriesRows);
+}
+
+// A read that ends at once shows nothing; one that goes on shows its progress after this long.
+constexpr int kProgressDelayMs = 400;
+
 } // namespace
 
 DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     : QWidget(parent, Qt::Tool), ui(std::make_unique<Ui::DataWindow>()), links_(std::move(links)),
-      model_(new SeriesTableModel(this)), store_(std::make_unique<SeriesStore>(storePath)) {
+      model_(new SeriesTableModel(this)), store_(std::make_unique<SeriesStore>(storePath)),
+      reader_([](const QString& path, const std::atomic<bool>& stop) {
+          return ReadSeriesFile(path, &stop);
+      }) {
     ui->setupUi(this);
     ui->DataTable->setModel(model_);
     ui->DataTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -213,18 +253,84 @@ void DataWindow::SaveButtonClick() {
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
 }
 
+void DataWindow::SetFileReader(FileReader reader) {
+    reader_ = std::move(reader);
+}
+
 void DataWindow::OpenFile(const QString& path) {
-    const trevian::exchange::SeriesTable table = ReadSeriesFile(path);
+    const std::optional<trevian::exchange::SeriesTable> table = ReadOffThread(path);
+    if (!table) {
+        return;
+    }
     SeriesState state;
-    state.firstYear = table.firstYear.value_or(model_->State().firstYear);
-    state.values = CellTexts(table, model_->DecimalSeparator());
+    state.firstYear = table->firstYear.value_or(model_->State().firstYear);
+    state.values = CellTexts(*table, model_->DecimalSeparator());
     model_->Replace(state, QStringLiteral("открытие файла"));
     SelectRow(0);
-    Note(QStringLiteral("Открыт файл «%1»: %2 %3")
-             .arg(QFileInfo(path).fileName())
-             .arg(state.values.size())
-             .arg(ValuesWord(state.values.size())) +
-         ReaderNote(table));
+    Note(OpenedNote(QFileInfo(path).fileName(), state.values.size(), model_->rowCount()) +
+         ReaderNote(*table));
+}
+
+// The reading runs on a worker while this thread goes on serving events; after a moment a
+// progress box offers to cancel. Cancelling returns at once, the worker is asked to stop and its
+// result, whenever it comes, is dropped. A refusal is rethrown here, on the window's thread.
+std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QString& path) {
+    if (!reading_.isEmpty()) {
+        throw trevian::Exception(
+            QStringLiteral("Файл «%1» ещё читается: дождитесь конца чтения или отмените его")
+                .arg(QFileInfo(reading_).fileName())
+                .toStdString());
+    }
+    struct Job {
+        std::atomic<bool> stop = false;
+        // Set after the table or the error: once the window's thread sees it, it sees them.
+        std::atomic<bool> finished = false;
+        std::optional<trevian::exchange::SeriesTable> table;
+        std::exception_ptr error;
+        QPromise<void> done;
+    };
+    const auto job = std::make_shared<Job>();
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(job->done.future());
+    job->done.start();
+    QThreadPool::globalInstance()->start([job, reader = reader_, path] {
+        try {
+            job->table = reader(path, job->stop);
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        job->finished.store(true, std::memory_order_release);
+        job->done.finish();
+    });
+
+    QProgressDialog progress(QStringLiteral("Чтение файла «%1»…").arg(QFileInfo(path).fileName()),
+                             QStringLiteral("Отмена"), 0, 0, this);
+    progress.setWindowTitle(QStringLiteral("Открыть данные"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    // Shown by the timer below, not by the box's own, which waits for progress values.
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    progress.hide();
+    QTimer::singleShot(kProgressDelayMs, &progress, [&progress] { progress.show(); });
+    connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+
+    reading_ = path;
+    if (!job->finished.load(std::memory_order_acquire)) {
+        loop.exec();
+    }
+    reading_.clear();
+    // Cancelled, or the program is ending (which ends every event loop).
+    if (progress.wasCanceled() || !job->finished.load(std::memory_order_acquire)) {
+        job->stop = true;
+        return std::nullopt;
+    }
+    if (job->error) {
+        std::rethrow_exception(job->error);
+    }
+    return std::move(job->table);
 }
 
 void DataWindow::PasteText(const QString& text, int row) {
@@ -235,17 +341,18 @@ void DataWindow::PasteText(const QString& text, int row) {
         throw trevian::Exception("Вставка не удалась: " + error.Message());
     }
     const QStringList values = CellTexts(table, model_->DecimalSeparator());
+    int kept = 0;
     if (table.firstYear || row < 0) {
         // A series with its years, or one dropped on the main window, is a table of its own.
         model_->Replace({table.firstYear.value_or(model_->State().firstYear), values},
                         QStringLiteral("вставка"));
+        kept = model_->rowCount();
         row = 0;
     } else {
-        model_->WriteValues(row, values, std::nullopt, QStringLiteral("вставка"));
+        kept = model_->WriteValues(row, values, std::nullopt, QStringLiteral("вставка"));
     }
     SelectRow(row);
-    Note(QStringLiteral("Вставлено: %1 %2").arg(values.size()).arg(ValuesWord(values.size())) +
-         ReaderNote(table));
+    Note(PastedNote(values.size(), kept) + ReaderNote(table));
 }
 
 bool DataWindow::Accepts(const QMimeData& data) {
@@ -255,7 +362,7 @@ bool DataWindow::Accepts(const QMimeData& data) {
 void DataWindow::Drop(const QMimeData& data, int row) {
     const QString file = LocalFile(data);
     if (!file.isEmpty()) {
-        OpenFile(file);
+        OpenDroppedFile(file);
     } else if (data.hasText()) {
         PasteText(data.text(), row);
     }
@@ -328,8 +435,14 @@ void DataWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void DataWindow::dropEvent(QDropEvent* event) {
-    trevian::Dispatch([&] { OpenFile(LocalFile(*event->mimeData())); });
+    OpenDroppedFile(LocalFile(*event->mimeData()));
     event->acceptProposedAction();
+}
+
+void DataWindow::OpenDroppedFile(const QString& path) {
+    // Read once the drop has ended: the reading serves events meanwhile, and the drag's source
+    // is not kept waiting for it.
+    QTimer::singleShot(0, this, [this, path] { trevian::Dispatch([&] { OpenFile(path); }); });
 }
 
 void DataWindow::ShowContextMenu(const QPoint& position) {
@@ -372,12 +485,20 @@ void DataWindow::Copy() {
 }
 
 void DataWindow::InsertRow() {
+    if (model_->rowCount() >= kMaxSeriesRows) {
+        Note(TableFullNote());
+        return;
+    }
     const int row = CurrentRow();
     model_->InsertValueRows(row, 1);
     SelectRow(row);
 }
 
 void DataWindow::AppendRow() {
+    if (model_->rowCount() >= kMaxSeriesRows) {
+        Note(TableFullNote());
+        return;
+    }
     model_->InsertValueRows(model_->rowCount(), 1);
     SelectRow(model_->rowCount() - 1);
 }

@@ -3,9 +3,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "SeriesTable.h"
 
 #include "FormSurroundings.h"
 
@@ -50,6 +54,12 @@ public:
     static bool Accepts(const QMimeData& data);
     void Drop(const QMimeData& data, int row);
 
+    // What reads a file for OpenFile, on a worker thread: ReadSeriesFile, or a test's stand-in.
+    // It is to end soon after stop becomes true.
+    using FileReader = std::function<trevian::exchange::SeriesTable(const QString& path,
+                                                                    const std::atomic<bool>& stop)>;
+    void SetFileReader(FileReader reader);
+
     SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.
     QString StatusText() const;
@@ -65,6 +75,8 @@ private:
     QAction* AddAction(const QString& text, const QList<QKeySequence>& keys, QWidget* scope,
                        Handler handler);
     void ShowContextMenu(const QPoint& position);
+    std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
+    void OpenDroppedFile(const QString& path);
     void Paste();
     void Copy();
     void InsertRow();
@@ -88,4 +100,6 @@ private:
     QString hover_;
     QString note_;
     bool savePending_ = false;
+    FileReader reader_;
+    QString reading_; // the file being read, while it is
 };

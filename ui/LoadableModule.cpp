@@ -18,7 +18,9 @@ QFunctionPointer ResolveModuleEntry(const char* installed, const char* built, co
     if (programFolder.startsWith(QString::fromUtf8(kBuildTree) + u'/')) {
         candidates << QString::fromUtf8(built);
     }
-    QString problem;
+    // The loader's own reason is in English; it goes to the log, the user is told in words of
+    // the program's which file would not load.
+    QString problem = QStringLiteral("файл модуля «%1» не найден").arg(candidates.first());
     for (const QString& candidate : candidates) {
         if (!QFileInfo::exists(candidate)) {
             continue;
@@ -29,10 +31,17 @@ QFunctionPointer ResolveModuleEntry(const char* installed, const char* built, co
             if (const QFunctionPointer function = module.resolve(entry)) {
                 return function;
             }
+            problem = QStringLiteral("в файле «%1» нет нужной точки входа: он от другой версии "
+                                     "программы")
+                          .arg(candidate);
+        } else {
+            problem = QStringLiteral("файл «%1» не загружается: нет одной из библиотек, которые "
+                                     "ему нужны, или он повреждён")
+                          .arg(candidate);
         }
-        problem = module.errorString();
+        qWarning("%s", qPrintable(module.errorString()));
     }
-    throw Exception((failure + (problem.isEmpty() ? QString() : ": " + problem)).toStdString());
+    throw Exception((failure + ": " + problem).toStdString());
 }
 
 } // namespace trevian

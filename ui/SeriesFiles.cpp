@@ -6,7 +6,9 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
+#include "BoundedFile.h"
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
 #include "SeriesCells.h"
@@ -33,46 +35,37 @@ SheetModuleEntry LoadSheetModule() {
 }
 
 // Workbooks, and the old binary ones the module names as such, go to the module.
-bool IsWorkbook(const QByteArray& bytes) {
-    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("\xD0\xCF\x11\xE0");
+bool IsWorkbook(std::string_view bytes) {
+    return bytes.starts_with("PK\x03\x04") || bytes.starts_with("\xD0\xCF\x11\xE0");
+}
+
+void StopIfAsked(const std::atomic<bool>* stop) {
+    if (stop && stop->load()) {
+        throw trevian::EAbort();
+    }
 }
 
 } // namespace
 
-trevian::exchange::SeriesTable ReadSeriesFile(const QString& path) {
-    using trevian::exchange::kMaxSeriesInputBytes;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        FailOpen(path, QStringLiteral("такого файла нет"));
-    }
-    if (info.isDir()) {
-        FailOpen(path, QStringLiteral("это папка, а не файл"));
-    }
-    if (info.size() > static_cast<qint64>(kMaxSeriesInputBytes)) {
-        FailOpen(path, QStringLiteral("он больше 50 МБ, для ряда по годам это слишком много"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FailOpen(path, file.errorString());
-    }
-    // One byte past the bound, so that a file that grew since (or a pipe) is caught as well.
-    const QByteArray bytes = file.read(static_cast<qint64>(kMaxSeriesInputBytes) + 1);
-    if (bytes.size() > static_cast<qint64>(kMaxSeriesInputBytes)) {
-        FailOpen(path, QStringLiteral("он больше 50 МБ, для ряда по годам это слишком много"));
-    }
+trevian::exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool>* stop) {
     try {
+        const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
+        const std::string bytes = trevian::exchange::ReadSeriesBytes(name.toStdString(), stop);
+        StopIfAsked(stop);
         if (IsWorkbook(bytes)) {
             trevian::exchange::SeriesTable table;
             std::string message;
-            if (!LoadSheetModule()(QFile::encodeName(path).constData(), &table, &message)) {
+            if (!LoadSheetModule()(name.constData(), bytes.data(), bytes.size(), stop, &table,
+                                   &message)) {
+                StopIfAsked(stop);
                 throw trevian::exchange::EInputError(message);
             }
             return table;
         }
-        return trevian::exchange::SeriesFromText(std::string_view(bytes.data(), bytes.size()));
+        return trevian::exchange::SeriesFromText(bytes);
     } catch (const trevian::exchange::EInputError& error) {
         const QString message = QString::fromStdString(error.Message());
-        // The module's own messages name the file already.
+        // The bounded read's messages and the module's own name the file already.
         if (message.contains(QStringLiteral("«"))) {
             throw;
         }

@@ -91,14 +91,15 @@ void SeriesTableModel::RemoveValueRows(int row, int count) {
     Push(std::move(after), QStringLiteral("удаление строк"));
 }
 
-void SeriesTableModel::WriteValues(int row, const QStringList& values, std::optional<int> firstYear,
-                                   const QString& what) {
+int SeriesTableModel::WriteValues(int row, const QStringList& values, std::optional<int> firstYear,
+                                  const QString& what) {
     SeriesState after = state_;
     row = std::clamp(row, 0, rowCount());
     if (firstYear) {
         after.firstYear = std::clamp(*firstYear - row, kMinFirstYear, kMaxFirstYear);
     }
-    for (int k = 0; k < values.size() && row + k < kMaxSeriesRows; ++k) {
+    int k = 0;
+    for (; k < values.size() && row + k < kMaxSeriesRows; ++k) {
         if (row + k < after.values.size()) {
             after.values[row + k] = values[k];
         } else {
@@ -106,6 +107,7 @@ void SeriesTableModel::WriteValues(int row, const QStringList& values, std::opti
         }
     }
     Push(std::move(after), what);
+    return k;
 }
 
 void SeriesTableModel::Replace(const SeriesState& state, const QString& what) {

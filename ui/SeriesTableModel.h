@@ -44,10 +44,10 @@ public:
     void SetValue(int row, const QString& text);
     void InsertValueRows(int row, int count);
     void RemoveValueRows(int row, int count);
-    // Writes the values from the row on, adding rows as needed; a first year that came with them
-    // sets the year of that row.
-    void WriteValues(int row, const QStringList& values, std::optional<int> firstYear,
-                     const QString& what);
+    // Writes the values from the row on, adding rows as needed up to kMaxSeriesRows; a first year
+    // that came with them sets the year of that row. Returns how many were written.
+    int WriteValues(int row, const QStringList& values, std::optional<int> firstYear,
+                    const QString& what);
     void Replace(const SeriesState& state, const QString& what);
     // Sets the state with no undo step and an empty stack: what the table starts from.
     void Load(const SeriesState& state);

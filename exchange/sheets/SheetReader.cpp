@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <zip.h>
 
+#include <atomic>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -22,10 +23,41 @@ constexpr std::uint32_t kMaxColumns = 16384;
     throw EInputError("Файл книги повреждён: " + why);
 }
 
+// What one reading of a book may still spend: the text it has produced against
+// kMaxSheetTextBytes, and a look at the request to stop now and then.
+class ReadLimits {
+public:
+    explicit ReadLimits(const std::atomic<bool>* stop) : stop_(stop) {}
+
+    // One step of work: a chunk unpacked, an XML token, a cell put.
+    void Step() {
+        if ((++steps_ & 1023) == 0 && stop_ && stop_->load(std::memory_order_relaxed)) {
+            throw EAbort();
+        }
+    }
+    // Text that is kept from now on.
+    void Charge(std::size_t bytes) {
+        Require(bytes);
+        text_ += bytes;
+    }
+    // Text being gathered, refused as soon as keeping it would pass the bound.
+    void Require(std::size_t bytes) const {
+        if (bytes > kMaxSheetTextBytes - text_) {
+            throw EInputError("В листе больше " + std::to_string(kMaxSheetTextBytes >> 20) +
+                              " МиБ текста: для ряда по годам это слишком много");
+        }
+    }
+
+private:
+    const std::atomic<bool>* stop_;
+    std::uint64_t steps_ = 0;
+    std::uint64_t text_ = 0;
+};
+
 // The parts of one archive in memory, read within one budget of unpacked bytes.
 class Archive {
 public:
-    explicit Archive(std::string_view bytes) {
+    Archive(std::string_view bytes, ReadLimits& limits) : limits_(limits) {
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -67,6 +99,7 @@ public:
         QByteArray content;
         char chunk[1 << 16];
         for (;;) {
+            limits_.Step();
             const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
             if (n < 0) {
                 zip_fclose(file);
@@ -93,14 +126,97 @@ private:
                           " МиБ: для ряда по годам это слишком много");
     }
 
+    ReadLimits& limits_;
     zip_t* zip_ = nullptr;
     std::uint64_t used_ = 0;
+};
+
+// A QXmlStreamReader over one part that keeps to the bounds: no document type declaration (the
+// entities it could declare multiply text past any budget, and no spreadsheet program writes
+// one), no nesting deeper than kMaxSheetXmlDepth, and texts gathered within the text budget.
+class PartXml {
+public:
+    PartXml(const QByteArray& part, std::string name, ReadLimits& limits)
+        : xml_(part), name_(std::move(name)), limits_(limits) {}
+
+    // The next token; false at the end of the part or at an error, which Finish reports.
+    bool Next() {
+        if (xml_.atEnd()) {
+            return false;
+        }
+        limits_.Step();
+        switch (xml_.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth_ > kMaxSheetXmlDepth) {
+                Damaged("в части " + name_ + " элементы вложены глубже " +
+                        std::to_string(kMaxSheetXmlDepth) + " уровней");
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth_;
+            break;
+        case QXmlStreamReader::DTD:
+            Damaged("в части " + name_ + " есть объявление DTD, какого в книгах не бывает");
+        case QXmlStreamReader::Invalid:
+            return false;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    // The text of the element just started, its children's included; the element is read to its
+    // end.
+    QString Text() {
+        QString text;
+        const int depth = depth_;
+        while (Next() && depth_ >= depth) {
+            if (xml_.isCharacters()) {
+                limits_.Require(static_cast<std::size_t>(text.size() + xml_.text().size()));
+                text += xml_.text();
+            }
+        }
+        return text;
+    }
+
+    // Reads past the end of the element just started.
+    void Skip() {
+        const int depth = depth_;
+        while (depth_ >= depth && Next()) {
+        }
+    }
+
+    // Throws for a part that is not well-formed XML.
+    void Finish() const {
+        if (!xml_.hasError()) {
+            return;
+        }
+        const std::string where =
+            "в части " + name_ + ", в строке " + std::to_string(xml_.lineNumber());
+        Damaged(xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                    ? "часть " + name_ + " обрывается на строке " +
+                          std::to_string(xml_.lineNumber())
+                    : where + ", нарушена разметка XML");
+    }
+
+    const QXmlStreamReader& Reader() const { return xml_; }
+    ReadLimits& Limits() { return limits_; }
+
+private:
+    QXmlStreamReader xml_;
+    std::string name_;
+    ReadLimits& limits_;
+    int depth_ = 0;
 };
 
 // Rows of cells in sheet order, bounded in the cells they hold.
 class GridBuilder {
 public:
+    explicit GridBuilder(ReadLimits& limits) : limits_(limits) {}
+
     void Put(std::uint64_t row, std::uint32_t column, std::string text) {
+        limits_.Step();
+        limits_.Charge(text.size());
         if (grid_.rows.empty() || grid_.lines.back() != row) {
             grid_.rows.emplace_back();
             grid_.lines.push_back(row);
@@ -125,6 +241,7 @@ private:
         }
     }
 
+    ReadLimits& limits_;
     CellGrid grid_;
     std::size_t count_ = 0;
 };
@@ -154,13 +271,6 @@ std::string NumberCellText(QStringView value) {
     return NumberText(number);
 }
 
-void RequireWellFormed(const QXmlStreamReader& xml) {
-    if (xml.hasError()) {
-        Damaged("ошибка XML в строке " + std::to_string(xml.lineNumber()) + ": " +
-                xml.errorString().toStdString());
-    }
-}
-
 // "BC12" -> column 54 (0-based) and row 12; false for a reference that is not one.
 bool ParseReference(QStringView reference, std::uint32_t& column, std::uint64_t& row) {
     std::uint32_t letters = 0;
@@ -184,46 +294,50 @@ bool ParseReference(QStringView reference, std::uint32_t& column, std::uint64_t&
     return ok && row > 0;
 }
 
-std::vector<std::string> SharedStrings(Archive& archive) {
+std::vector<std::string> SharedStrings(Archive& archive, ReadLimits& limits) {
     std::vector<std::string> strings;
-    const std::optional<QByteArray> part = archive.Read("xl/sharedStrings.xml");
+    const char* name = "xl/sharedStrings.xml";
+    const std::optional<QByteArray> part = archive.Read(name);
     if (!part) {
         return strings;
     }
-    QXmlStreamReader xml(*part);
+    PartXml xml(*part, name, limits);
     std::string current;
     bool inItem = false;
     int phonetic = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"si") {
+    while (xml.Next()) {
+        const QXmlStreamReader& token = xml.Reader();
+        if (token.isStartElement()) {
+            if (token.name() == u"si") {
                 inItem = true;
                 current.clear();
-            } else if (xml.name() == u"rPh") {
+            } else if (token.name() == u"rPh") {
                 ++phonetic;
-            } else if (xml.name() == u"t" && inItem && phonetic == 0) {
-                current += xml.readElementText().toStdString();
+            } else if (token.name() == u"t" && inItem && phonetic == 0) {
+                current += xml.Text().toStdString();
+                limits.Require(current.size());
             }
-        } else if (xml.isEndElement()) {
-            if (xml.name() == u"si") {
+        } else if (token.isEndElement()) {
+            if (token.name() == u"si") {
                 inItem = false;
                 if (strings.size() >= kMaxSeriesCells) {
                     throw EInputError("В книге больше миллиона строк текста: для ряда по годам это "
                                       "слишком много");
                 }
+                // The table is kept while the sheet is read, so its text counts as well.
+                limits.Charge(current.size());
                 strings.push_back(current);
-            } else if (xml.name() == u"rPh") {
+            } else if (token.name() == u"rPh") {
                 --phonetic;
             }
         }
     }
-    RequireWellFormed(xml);
+    xml.Finish();
     return strings;
 }
 
 // The part of the workbook's first sheet, found through the workbook and its relationships.
-QString FirstSheetPart(Archive& archive) {
+QString FirstSheetPart(Archive& archive, ReadLimits& limits) {
     const QString fallback = QStringLiteral("xl/worksheets/sheet1.xml");
     const std::optional<QByteArray> workbook = archive.Read("xl/workbook.xml");
     const std::optional<QByteArray> rels = archive.Read("xl/_rels/workbook.xml.rels");
@@ -231,11 +345,11 @@ QString FirstSheetPart(Archive& archive) {
         return fallback;
     }
     QString id;
-    QXmlStreamReader xml(*workbook);
-    while (!xml.atEnd() && id.isEmpty()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"sheet") {
-            for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+    PartXml xml(*workbook, "xl/workbook.xml", limits);
+    while (id.isEmpty() && xml.Next()) {
+        const QXmlStreamReader& token = xml.Reader();
+        if (token.isStartElement() && token.name() == u"sheet") {
+            for (const QXmlStreamAttribute& attribute : token.attributes()) {
                 if (attribute.name() == u"id") {
                     id = attribute.value().toString();
                 }
@@ -245,12 +359,12 @@ QString FirstSheetPart(Archive& archive) {
     if (id.isEmpty()) {
         return fallback;
     }
-    QXmlStreamReader relations(*rels);
-    while (!relations.atEnd()) {
-        relations.readNext();
-        if (relations.isStartElement() && relations.name() == u"Relationship" &&
-            relations.attributes().value(QLatin1String("Id")) == id) {
-            QString target = relations.attributes().value(QLatin1String("Target")).toString();
+    PartXml relations(*rels, "xl/_rels/workbook.xml.rels", limits);
+    while (relations.Next()) {
+        const QXmlStreamReader& token = relations.Reader();
+        if (token.isStartElement() && token.name() == u"Relationship" &&
+            token.attributes().value(QLatin1String("Id")) == id) {
+            QString target = token.attributes().value(QLatin1String("Target")).toString();
             if (target.startsWith(u'/')) {
                 return target.mid(1);
             }
@@ -260,36 +374,36 @@ QString FirstSheetPart(Archive& archive) {
     return fallback;
 }
 
-CellGrid ReadXlsx(Archive& archive) {
-    const std::vector<std::string> strings = SharedStrings(archive);
-    const QString partName = FirstSheetPart(archive);
-    const std::optional<QByteArray> part = archive.Read(partName.toUtf8().constData());
+CellGrid ReadXlsx(Archive& archive, ReadLimits& limits) {
+    const std::vector<std::string> strings = SharedStrings(archive, limits);
+    const std::string partName = FirstSheetPart(archive, limits).toStdString();
+    const std::optional<QByteArray> part = archive.Read(partName.c_str());
     if (!part) {
         Damaged("в книге нет листа");
     }
-    GridBuilder grid;
-    QXmlStreamReader xml(*part);
+    GridBuilder grid(limits);
+    PartXml xml(*part, partName, limits);
+    const QXmlStreamReader& token = xml.Reader();
     std::uint64_t row = 0;
     std::uint32_t nextColumn = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement()) {
+    while (xml.Next()) {
+        if (!token.isStartElement()) {
             continue;
         }
-        if (xml.name() == u"row") {
+        if (token.name() == u"row") {
             bool ok = false;
-            const std::uint64_t number = Attribute(xml, QLatin1StringView("r")).toULongLong(&ok);
+            const std::uint64_t number = Attribute(token, QLatin1StringView("r")).toULongLong(&ok);
             row = ok && number > row ? number : row + 1;
             nextColumn = 0;
             continue;
         }
-        if (xml.name() != u"c") {
+        if (token.name() != u"c") {
             continue;
         }
         // The reference gives the column; the row is the enclosing row's.
         std::uint32_t column = nextColumn;
         std::uint64_t referencedRow = 0;
-        const QStringView reference = Attribute(xml, QLatin1StringView("r"));
+        const QStringView reference = Attribute(token, QLatin1StringView("r"));
         if (!reference.isEmpty() && !ParseReference(reference, column, referencedRow)) {
             Damaged("неверная ссылка на ячейку");
         }
@@ -297,20 +411,20 @@ CellGrid ReadXlsx(Archive& archive) {
         if (nextColumn > kMaxColumns) {
             Damaged("в строке больше 16384 ячеек");
         }
-        const QString type = Attribute(xml, QLatin1StringView("t")).toString();
+        const QString type = Attribute(token, QLatin1StringView("t")).toString();
         QString value;
         bool hasValue = false;
         // The cell's value: <v>, or <is> with its <t> runs for an inline string.
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"c") {
+        while (xml.Next()) {
+            if (token.isEndElement() && token.name() == u"c") {
                 break;
             }
-            if (xml.isStartElement() && xml.name() == u"v") {
-                value = xml.readElementText();
+            if (token.isStartElement() && token.name() == u"v") {
+                value = xml.Text();
                 hasValue = true;
-            } else if (xml.isStartElement() && xml.name() == u"t") {
-                value += xml.readElementText();
+            } else if (token.isStartElement() && token.name() == u"t") {
+                value += xml.Text();
+                limits.Require(static_cast<std::size_t>(value.size()));
                 hasValue = true;
             }
         }
@@ -332,40 +446,41 @@ CellGrid ReadXlsx(Archive& archive) {
         }
         grid.Put(row, column, std::move(text));
     }
-    RequireWellFormed(xml);
+    xml.Finish();
     return grid.Take();
 }
 
 // The text of an ODS cell: its paragraphs, one a line, with <text:s/> spaces and tabs.
-QString OdsCellText(QXmlStreamReader& xml) {
+QString OdsCellText(PartXml& xml) {
+    const QXmlStreamReader& token = xml.Reader();
     QString text;
     int paragraphs = 0;
     int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
+    while (depth > 0 && xml.Next()) {
+        if (token.isStartElement()) {
             ++depth;
-            if (xml.name() == u"p" || xml.name() == u"h") {
+            if (token.name() == u"p" || token.name() == u"h") {
                 if (paragraphs++ > 0) {
                     text += u'\n';
                 }
-            } else if (xml.name() == u"s") {
+            } else if (token.name() == u"s") {
                 bool ok = false;
-                const int count = Attribute(xml, QLatin1StringView("c")).toInt(&ok);
+                const int count = Attribute(token, QLatin1StringView("c")).toInt(&ok);
                 text += QString(ok ? std::clamp(count, 1, 1000) : 1, u' ');
-            } else if (xml.name() == u"tab") {
+            } else if (token.name() == u"tab") {
                 text += u'\t';
-            } else if (xml.name() == u"line-break") {
+            } else if (token.name() == u"line-break") {
                 text += u'\n';
-            } else if (xml.name() == u"annotation") {
-                xml.skipCurrentElement();
+            } else if (token.name() == u"annotation") {
+                xml.Skip();
                 --depth;
             }
-        } else if (xml.isEndElement()) {
+        } else if (token.isEndElement()) {
             --depth;
-        } else if (xml.isCharacters() && paragraphs > 0) {
-            text += xml.text();
+        } else if (token.isCharacters() && paragraphs > 0) {
+            text += token.text();
         }
+        xml.Limits().Require(static_cast<std::size_t>(text.size()));
     }
     return text;
 }
@@ -376,61 +491,66 @@ std::uint64_t Repeat(const QXmlStreamReader& xml, const char* attribute) {
     return ok && count > 0 ? count : 1;
 }
 
-CellGrid ReadOds(Archive& archive) {
+CellGrid ReadOds(Archive& archive, ReadLimits& limits) {
     const std::optional<QByteArray> part = archive.Read("content.xml");
     if (!part) {
         Damaged("в книге нет содержимого");
     }
-    GridBuilder grid;
-    QXmlStreamReader xml(*part);
+    GridBuilder grid(limits);
+    PartXml xml(*part, "content.xml", limits);
+    const QXmlStreamReader& token = xml.Reader();
     int tables = 0;
     std::uint64_t row = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"table" && tables == 1) {
+    while (xml.Next()) {
+        if (token.isEndElement() && token.name() == u"table" && tables == 1) {
             break;
         }
-        if (!xml.isStartElement()) {
+        if (!token.isStartElement()) {
             continue;
         }
-        if (xml.name() == u"table") {
+        if (token.name() == u"table") {
             if (++tables > 1) {
-                xml.skipCurrentElement();
+                xml.Skip();
             }
             continue;
         }
-        if (tables != 1 || xml.name() != u"table-row") {
+        if (tables != 1 || token.name() != u"table-row") {
             continue;
         }
-        const std::uint64_t rowRepeat = Repeat(xml, "number-rows-repeated");
-        // Cells of this row; empty ones are only counted until a filled one follows, since
-        // files end rows and sheets with huge repeated runs of nothing.
-        std::vector<std::pair<std::uint32_t, std::string>> cells;
+        const std::uint64_t rowRepeat = Repeat(token, "number-rows-repeated");
+        // Runs of equal cells in this row, each text kept once however often it repeats; empty
+        // ones are only counted until a filled one follows, since files end rows and sheets with
+        // huge repeated runs of nothing.
+        struct Run {
+            std::uint32_t column;
+            std::uint32_t count;
+            std::string text;
+        };
+        std::vector<Run> runs;
         std::uint64_t column = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (xml.isEndElement() && xml.name() == u"table-row") {
+        while (xml.Next()) {
+            if (token.isEndElement() && token.name() == u"table-row") {
                 break;
             }
-            if (!xml.isStartElement()) {
+            if (!token.isStartElement()) {
                 continue;
             }
-            if (xml.name() != u"table-cell" && xml.name() != u"covered-table-cell") {
-                xml.skipCurrentElement();
+            if (token.name() != u"table-cell" && token.name() != u"covered-table-cell") {
+                xml.Skip();
                 continue;
             }
-            const std::uint64_t repeat = Repeat(xml, "number-columns-repeated");
-            const QString type = Attribute(xml, QLatin1StringView("value-type")).toString();
+            const std::uint64_t repeat = Repeat(token, "number-columns-repeated");
+            const QString type = Attribute(token, QLatin1StringView("value-type")).toString();
             QString value;
             if (type == u"float" || type == u"percentage" || type == u"currency") {
                 value = QString::fromStdString(
-                    NumberCellText(Attribute(xml, QLatin1StringView("value"))));
+                    NumberCellText(Attribute(token, QLatin1StringView("value"))));
             } else if (type == u"date") {
-                value = Attribute(xml, QLatin1StringView("date-value")).toString();
+                value = Attribute(token, QLatin1StringView("date-value")).toString();
             } else if (type == u"time") {
-                value = Attribute(xml, QLatin1StringView("time-value")).toString();
+                value = Attribute(token, QLatin1StringView("time-value")).toString();
             } else if (type == u"boolean") {
-                value = Attribute(xml, QLatin1StringView("boolean-value")).toString();
+                value = Attribute(token, QLatin1StringView("boolean-value")).toString();
             }
             const QString text = OdsCellText(xml);
             if (value.isEmpty()) {
@@ -440,27 +560,26 @@ CellGrid ReadOds(Archive& archive) {
                 if (column + repeat > kMaxColumns) {
                     Damaged("в строке больше 16384 ячеек");
                 }
-                for (std::uint64_t i = 0; i < repeat; ++i) {
-                    cells.emplace_back(static_cast<std::uint32_t>(column + i), value.toStdString());
-                    if (cells.size() > kMaxSeriesCells) {
-                        Damaged("в строке слишком много ячеек");
-                    }
-                }
+                runs.push_back({static_cast<std::uint32_t>(column),
+                                static_cast<std::uint32_t>(repeat), value.toStdString()});
             }
             column += repeat;
         }
-        if (cells.empty()) {
+        if (runs.empty()) {
             row += rowRepeat;
             continue;
         }
+        // Each copy is charged as it is put, so a long text repeated far stops early.
         for (std::uint64_t i = 0; i < rowRepeat; ++i) {
             ++row;
-            for (const auto& [at, text] : cells) {
-                grid.Put(row, at, text);
+            for (const Run& run : runs) {
+                for (std::uint32_t k = 0; k < run.count; ++k) {
+                    grid.Put(row, run.column + k, run.text);
+                }
             }
         }
     }
-    RequireWellFormed(xml);
+    xml.Finish();
     return grid.Take();
 }
 
@@ -470,22 +589,23 @@ bool IsZipArchive(std::string_view bytes) {
     return bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06");
 }
 
-CellGrid ReadFirstSheet(std::string_view bytes) {
+CellGrid ReadFirstSheet(std::string_view bytes, const std::atomic<bool>* stop) {
     if (!IsZipArchive(bytes)) {
         throw EInputError("Файл не похож на книгу XLSX или ODS");
     }
-    Archive archive(bytes);
+    ReadLimits limits(stop);
+    Archive archive(bytes, limits);
     if (const std::optional<QByteArray> mimetype = archive.Read("mimetype")) {
         if (mimetype->startsWith("application/vnd.oasis.opendocument.spreadsheet")) {
-            return ReadOds(archive);
+            return ReadOds(archive, limits);
         }
         throw EInputError("Файл не похож на книгу XLSX или ODS: это другой документ");
     }
     if (archive.Has("xl/workbook.xml")) {
-        return ReadXlsx(archive);
+        return ReadXlsx(archive, limits);
     }
     if (archive.Has("content.xml")) {
-        return ReadOds(archive);
+        return ReadOds(archive, limits);
     }
     throw EInputError("Файл не похож на книгу XLSX или ODS: в архиве нет листа");
 }

@@ -6,12 +6,15 @@
 #include <xlsxwriter.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace trevian::exchange;
@@ -32,8 +35,8 @@ class SeriesFileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::exists(Fixtures() / "complete")) {
-            const std::string command = "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " +
-                                        Fixtures().string();
+            const std::string command =
+                "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " + Fixtures().string();
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         }
         fs::create_directories(Written());
@@ -146,6 +149,11 @@ TEST_F(SeriesFileTest, FindsTheYearsAndTheFirstNumericColumnBesideThem) {
 TEST_F(SeriesFileTest, ReadsTheFirstTableOfAnOdsBook) {
     EXPECT_EQ(SeriesFromFile(Fixture("series.ods")),
               (SeriesTable{2000, {N("12.5"), N("0.30000000000000004"), T("н  д"), N("1e-07")}}));
+    // As LibreOffice Calc 7.4 saves one, from data/libreoffice-series.csv.
+    EXPECT_EQ(SeriesFromFile((fs::path(SHEET_FIXTURES_SCRIPT).parent_path() / "data" /
+                              "libreoffice-series.ods")
+                                 .string()),
+              (SeriesTable{2001, {N("12.5"), N("13"), N("14.25"), N("15")}}));
 }
 
 TEST_F(SeriesFileTest, ExpandsRepeatedCellsButNotTrailingEmptiness) {
@@ -170,6 +178,15 @@ TEST_F(SeriesFileTest, RefusesWhatIsNotASeriesFile) {
     ExpectRefused(Fixture("not_a_workbook.zip"),
                   "Файл не похож на книгу XLSX или ODS: в архиве нет листа");
     ExpectRefused(Fixture("text.odt"), "Файл не похож на книгу XLSX или ODS: это другой документ");
+    // The XML reader's own refusals, in words of the program's.
+    ExpectRefused(Fixture("undeclared_entity.xlsx"),
+                  "Файл книги повреждён: в части xl/worksheets/sheet1.xml, в строке 1, нарушена "
+                  "разметка XML");
+    ExpectRefused(Fixture("truncated.xlsx"),
+                  "Файл книги повреждён: часть xl/worksheets/sheet1.xml обрывается на строке 2");
+    ExpectRefused(Fixture("big_entity.xlsx"), "Файл книги повреждён: в части "
+                                              "xl/worksheets/sheet1.xml есть объявление DTD, "
+                                              "какого в книгах не бывает");
     ExpectRefused(WriteFile("damaged.xlsx", "PK\x03\x04garbage"),
                   "Файл книги повреждён: архив не читается");
     const std::string xls =
@@ -182,6 +199,16 @@ TEST_F(SeriesFileTest, RefusesWhatIsNotASeriesFile) {
                   "Не удалось открыть файл «" + Written().string() + "»: это папка, а не файл");
 }
 
+TEST_F(SeriesFileTest, AStopRequestEndsTheReading) {
+    std::atomic<bool> stop = true;
+    // Two million rows: the reader looks at the request long before its cell bound.
+    const std::string book = ReadFile(Fixture("many_rows.ods"));
+    EXPECT_THROW(ReadFirstSheet(book, &stop), trevian::EAbort);
+    EXPECT_THROW(SeriesFromFile(Fixture("series.ods"), &stop), trevian::EAbort);
+    stop = false;
+    EXPECT_EQ(SeriesFromFile(Fixture("series.ods"), &stop).values.size(), 4u);
+}
+
 TEST_F(SeriesFileTest, RefusesALargeFileWithoutReadingIt) {
     // Sparse, so it takes no room; reading it through would take minutes, not the test's time.
     const fs::path path = Written() / "huge.csv";
@@ -191,6 +218,151 @@ TEST_F(SeriesFileTest, RefusesALargeFileWithoutReadingIt) {
                                      "»: он больше 50 МБ, для ряда по годам это слишком много");
     fs::remove(path);
 }
+
+// How a file fared in a child process whose memory is bounded: read (with its count of values),
+// refused (with the message), or stopped by the bound.
+struct BoundedOutcome {
+    std::string kind; // "read", "refused", "out of memory", "killed", "too long"
+    std::string detail;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// What a book may take beyond what the test process already holds: far more than any series
+// needs, and far less than the gigabytes a hostile book asks for.
+constexpr std::uint64_t kChildMemoryBytes = 768ULL << 20;
+
+std::uint64_t ProcessKiB(pid_t pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stoull(line.substr(std::string(field).size()));
+        }
+    }
+    return 0;
+}
+
+// Reads the file with SeriesFromFile in a forked child. The bound is the address space
+// (setrlimit); under AddressSanitizer, whose shadow memory leaves no room for that, the parent
+// watches the child's resident memory instead.
+BoundedOutcome ReadUnderMemoryLimit(const std::string& path) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return {"killed", "no pipe"};
+    }
+    const std::uint64_t base = ProcessKiB(::getpid(), kAddressSanitizer ? "VmRSS:" : "VmSize:");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (!kAddressSanitizer) {
+            const rlimit limit{base * 1024 + kChildMemoryBytes, base * 1024 + kChildMemoryBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::string report;
+        try {
+            report = "read\n" + std::to_string(SeriesFromFile(path).values.size());
+        } catch (const EInputError& error) {
+            report = "refused\n" + error.Message();
+        } catch (const std::bad_alloc&) {
+            report = "out of memory\n";
+        }
+        const ssize_t written = ::write(channel[1], report.data(), report.size());
+        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    // The pipe stays open until the child ends; the wait polls so that the watch can run.
+    const auto start = std::chrono::steady_clock::now();
+    std::string kind;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (kAddressSanitizer &&
+            ProcessKiB(child, "VmRSS:") * 1024 > base * 1024 + kChildMemoryBytes) {
+            kind = "out of memory";
+        } else if (std::chrono::steady_clock::now() - start > std::chrono::minutes(2)) {
+            kind = "too long";
+        }
+        if (!kind.empty()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            ::close(channel[0]);
+            return {kind, ""};
+        }
+        ::usleep(5000);
+    }
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.find('\n') == std::string::npos) {
+        return {"killed", WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status)) : ""};
+    }
+    const std::size_t end = report.find('\n');
+    return {report.substr(0, end), report.substr(end + 1)};
+}
+
+struct HostileCase {
+    const char* file; // under the fixtures folder, or data/ beside this test
+    BoundedOutcome expected;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+const std::string kTooMuchText =
+    "В листе больше 32 МиБ текста: для ряда по годам это слишком много";
+
+class BoundedSheetTest : public SeriesFileTest, public testing::WithParamInterface<HostileCase> {};
+
+// Each book unpacks within the budget and asked the reader for gigabytes; each is refused under a
+// bound of memory that the sane books keep well within.
+TEST_P(BoundedSheetTest, ReadsOrRefusesWithinBoundedMemory) {
+    const HostileCase& c = GetParam();
+    const std::string_view file = c.file;
+    const BoundedOutcome outcome = ReadUnderMemoryLimit(
+        file.starts_with("data/") ? (fs::path(SHEET_FIXTURES_SCRIPT).parent_path() / file).string()
+                                  : Fixture(c.file));
+    EXPECT_EQ(outcome.kind, c.expected.kind) << outcome.detail;
+    EXPECT_EQ(outcome.detail, c.expected.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, BoundedSheetTest,
+    testing::Values(
+        HostileCase{"hostile/rows_repeated.ods", {"refused", kTooMuchText}},
+        HostileCase{"hostile/columns_repeated.ods", {"refused", kTooMuchText}},
+        HostileCase{"hostile/spaces.ods", {"refused", kTooMuchText}},
+        HostileCase{"hostile/shared_string.xlsx", {"refused", kTooMuchText}},
+        HostileCase{"hostile/entity.xlsx",
+                    {"refused", "Файл книги повреждён: в части xl/worksheets/sheet1.xml "
+                                "есть объявление DTD, какого в книгах не бывает"}},
+        HostileCase{"hostile/nested.xlsx",
+                    {"refused", "Файл книги повреждён: в части xl/worksheets/sheet1.xml "
+                                "элементы вложены глубже 256 уровней"}},
+        // LibreOffice ends a sheet with a million repeated empty rows, which cost nothing.
+        HostileCase{"series.ods", {"read", "4"}}, HostileCase{"repeated.ods", {"read", "3"}},
+        // Saved by LibreOffice Calc 7.4 from data/libreoffice-series.csv.
+        HostileCase{"data/libreoffice-series.ods", {"read", "4"}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* ch = info.param.file; *ch != 0; ++ch) {
+            name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
+        }
+        return name;
+    });
 
 } // namespace
 

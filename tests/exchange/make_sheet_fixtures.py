@@ -8,6 +8,8 @@ import struct
 import sys
 import zipfile
 
+import make_hostile_sheets
+
 ODS_MIME = b"application/vnd.oasis.opendocument.spreadsheet"
 NS = (
     'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
@@ -119,6 +121,13 @@ def bombs(folder):
     content = ods_content(['<table:table table:name="a">' + " " * BOMB_BYTES + "</table:table>"])
     write_ods(os.path.join(folder, "bomb.ods"), content)
     write_zip(os.path.join(folder, "not_a_workbook.zip"), {"readme.txt": b"hello"})
+    # XML that Qt's reader refuses with English messages of its own.
+    write_zip(os.path.join(folder, "undeclared_entity.xlsx"),
+              minimal_xlsx_parts(b"<worksheet><sheetData>&e;</sheetData></worksheet>"))
+    write_zip(os.path.join(folder, "truncated.xlsx"),
+              minimal_xlsx_parts(b"<worksheet>\n<sheetData><row>"))
+    big_entity = b'<!DOCTYPE w [<!ENTITY e "' + b"x" * 5000 + b'">]><worksheet>&e;</worksheet>'
+    write_zip(os.path.join(folder, "big_entity.xlsx"), minimal_xlsx_parts(big_entity))
 
 
 if __name__ == "__main__":
@@ -126,5 +135,6 @@ if __name__ == "__main__":
     os.makedirs(folder, exist_ok=True)
     series_ods(folder)
     bombs(folder)
+    make_hostile_sheets.write_all(os.path.join(folder, "hostile"))
     # Written last, so that a folder holding it holds every fixture.
     open(os.path.join(folder, "complete"), "w").close()

@@ -2,14 +2,21 @@
 #include <QDir>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 #include "DataWindowFixture.h"
+#include "LoadableModule.h"
 #include "SeriesCells.h"
 
 namespace trevian::testing {
@@ -191,6 +198,213 @@ TEST_F(DataWindowTest, AFileTooLargeForASeriesIsRefusedUnread) {
         EXPECT_EQ(QString::fromStdString(error.Message()),
                   "Не удалось открыть файл «" + path +
                       "»: он больше 50 МБ, для ряда по годам это слишком много");
+    }
+}
+
+TEST_F(DataWindowTest, WhatIsNotARegularFileIsRefusedAtOnceOpenedOrDropped) {
+    QTemporaryDir folder;
+    const QString pipe = folder.filePath("pipe.csv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Fill(1999, {"keep"});
+    // Nothing writes to the pipe: opening it for reading in the usual way would wait for ever.
+    const std::vector<std::pair<QString, QString>> cases{
+        {pipe, "это именованный канал, а не файл"},
+        {"/dev/zero", "это устройство, а не файл"},
+    };
+    for (const auto& [path, reason] : cases) {
+        try {
+            Data().OpenFile(path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const Exception& error) {
+            EXPECT_EQ(QString::fromStdString(error.Message()),
+                      "Не удалось открыть файл «" + path + "»: " + reason);
+        }
+    }
+    // Dropped, it is refused in the error box once the drop is over.
+    ModalDriver driver;
+    ExpectErrorBox(driver,
+                   "Не удалось открыть файл «" + pipe + "»: это именованный канал, а не файл.");
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(pipe)});
+    driver.Run([&] { Data().Drop(dropped, 0); });
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}}));
+}
+
+// A reader held on its worker until the test lets it go or the window asks it to stop, so that a
+// read lasts exactly as long as the test needs, without a sleep to guess.
+class HeldReader {
+public:
+    explicit HeldReader(exchange::SeriesTable table) : table_(std::move(table)) {}
+
+    DataWindow::FileReader Reader() {
+        return [this](const QString&, const std::atomic<bool>& stop) {
+            std::unique_lock lock(mutex_);
+            while (!released_ && !stop) {
+                changed_.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            if (stop) {
+                stopped_ = true;
+                throw EAbort();
+            }
+            return table_;
+        };
+    }
+    void Release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    bool Stopped() {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+private:
+    exchange::SeriesTable table_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool released_ = false;
+    bool stopped_ = false;
+};
+
+// While a file is read the window's events go on: a timer ticks, and once the progress box has
+// shown, the test acts on it (releases the reader or cancels).
+class SlowReadTest : public DataWindowTest {
+protected:
+    // Opens a file through the held reader; `onProgress` runs once the box is up and the window
+    // has served a good number of timer events meanwhile. Returns the box's label.
+    QString OpenWhileHeld(HeldReader& held,
+                          const std::function<void(QProgressDialog&)>& onProgress) {
+        Data().SetFileReader(held.Reader());
+        int ticks = 0;
+        QTimer ticker;
+        ticker.callOnTimeout([&] { ++ticks; });
+        ticker.start(1);
+        QString label;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (box != nullptr && label.isEmpty() && ticks >= 20) {
+                label = box->labelText();
+                onProgress(*box);
+            }
+        });
+        watch.start(5);
+        Data().OpenFile("/nowhere/slow.csv");
+        EXPECT_GE(ticks, 20) << "the window served no events while the file was read";
+        return label;
+    }
+};
+
+TEST_F(SlowReadTest, CancelEndsTheReadingAndLeavesTheTableAsItWas) {
+    ShowData();
+    Fill(1999, {"keep"});
+    HeldReader held({2001, {{"1", true}, {"2", true}}});
+    const QString label = OpenWhileHeld(held, [](QProgressDialog& box) {
+        auto* cancel = box.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Отмена");
+        cancel->click();
+    });
+    EXPECT_EQ(label, "Чтение файла «slow.csv»…");
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}}));
+    // The worker is told to stop and does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held.Stopped(); }));
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}})) << "a late result is dropped";
+}
+
+TEST_F(SlowReadTest, AReadThatEndsWhileTheProgressShowsFillsTheTable) {
+    ShowData();
+    Fill(1999, {"keep"});
+    HeldReader held({2001, {{"1", true}, {"2", true}}});
+    OpenWhileHeld(held, [&](QProgressDialog&) { held.Release(); });
+    EXPECT_EQ(Model().State(), (SeriesState{2001, {"1", "2"}}));
+    EXPECT_EQ(Data().StatusText(), "Открыт файл «slow.csv»: 2 значения");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the progress box stays";
+    EXPECT_FALSE(held.Stopped());
+}
+
+TEST_F(DataWindowTest, RowsPastTheTablesBoundAreNamedWhenOpenedOrPasted) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("rows.csv");
+    QByteArray rows;
+    QStringList values;
+    for (int i = 0; i < 1500; ++i) {
+        rows += QByteArray::number(i) + "\n";
+        values << QString::number(i);
+    }
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(rows);
+    out.close();
+    ShowData();
+    Data().OpenFile(path);
+    EXPECT_EQ(Model().State().values, values.mid(0, kMaxSeriesRows));
+    EXPECT_EQ(Data().StatusText(), "Открыт файл «rows.csv»: 1500 значений, в таблицу вошли "
+                                   "первые 1000: больше 1000 строк она не вмещает");
+
+    // Pasted from row 990 on: ten fit.
+    Fill(1999, values.mid(0, 990));
+    PutOnClipboard(QString::fromLatin1(rows));
+    Table()->setCurrentIndex(Model().index(990, 1));
+    Table()->setFocus();
+    QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Model().rowCount(), kMaxSeriesRows);
+    EXPECT_EQ(Data().StatusText(),
+              "Вставлено: 10 значений из 1500: больше 1000 строк таблица не вмещает");
+    // A full table takes no row more, and says so.
+    Table()->setFocus();
+    QTest::keyClick(Table(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(Model().rowCount(), kMaxSeriesRows);
+    EXPECT_EQ(Data().StatusText(), "В таблице уже 1000 строк: больше она не вмещает");
+}
+
+TEST_F(DataWindowTest, AHostileWorkbookIsRefusedNamingTheFileAndWhatWasTooLarge) {
+    // 618 bytes: a 64 KiB cell in a row repeated a million times.
+    QTemporaryDir folder;
+    QProcess writer;
+    writer.start("/usr/bin/python3",
+                 {QStringLiteral(TREVIAN_TEST_DATA) + "/../../exchange/make_hostile_sheets.py",
+                  folder.path(), "rows_repeated.ods"});
+    ASSERT_TRUE(writer.waitForFinished(20000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    const QString path = folder.filePath("rows_repeated.ods");
+    Fill(1999, {"keep"});
+    try {
+        Data().OpenFile(path);
+        ADD_FAILURE() << "opened";
+    } catch (const Exception& error) {
+        EXPECT_EQ(QString::fromStdString(error.Message()),
+                  "Не удалось открыть файл «" + path +
+                      "»: В листе больше 32 МиБ текста: для ряда по годам это слишком много");
+    }
+    EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}}));
+}
+
+TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("missing.so");
+    const QString damaged = folder.filePath("damaged.so");
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("not a library");
+    out.close();
+    // Tests run from the build tree, where the built path is the one looked at.
+    const std::vector<std::pair<QString, QString>> cases{
+        {missing, "файл модуля «" + QCoreApplication::applicationDirPath() + "/none.so» не найден"},
+        {damaged, "файл «" + damaged +
+                      "» не загружается: нет одной из библиотек, которые ему нужны, или он "
+                      "повреждён"},
+    };
+    for (const auto& [built, reason] : cases) {
+        try {
+            ResolveModuleEntry("none.so", QFile::encodeName(built).constData(), "entry",
+                               QStringLiteral("Не удалось загрузить модуль"));
+            ADD_FAILURE() << built.toStdString();
+        } catch (const Exception& error) {
+            EXPECT_EQ(QString::fromStdString(error.Message()),
+                      "Не удалось загрузить модуль: " + reason);
+        }
     }
 }
 
@@ -484,7 +698,10 @@ TEST_F(DataWindowTest, TextDroppedOnTheTableIsPastedAndAFileOnTheMainWindowOpens
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &file, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Form1, &drop);
-    EXPECT_EQ(Model().State(), (SeriesState{2001, Local(SheetValues)}));
+    // The file is read once the drop has ended.
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return Model().State() == SeriesState{2001, Local(SheetValues)};
+    })) << ::testing::PrintToString(Model().State());
 }
 
 TEST_F(DataWindowTest, AccessibleNamesOfTheWindowAndItsControls) {

@@ -4,11 +4,12 @@
 #include "SeriesFile.h"
 
 extern "C" __attribute__((visibility("default"))) bool
-trevian_series_from_file(const char* path, trevian::exchange::SeriesTable* table,
-                         std::string* message) noexcept {
-    static_assert(std::is_same_v<decltype(&trevian_series_from_file), SheetModuleEntry>);
+trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
+                          const std::atomic<bool>* stop, trevian::exchange::SeriesTable* table,
+                          std::string* message) noexcept {
+    static_assert(std::is_same_v<decltype(&trevian_series_from_bytes), SheetModuleEntry>);
     try {
-        *table = trevian::exchange::SeriesFromFile(path);
+        *table = trevian::exchange::SeriesFromFileBytes(path, std::string_view(bytes, size), stop);
         return true;
     } catch (const trevian::Exception& error) {
         *message = error.Message();

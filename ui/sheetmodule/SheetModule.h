@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "SeriesTable.h"
@@ -8,9 +10,12 @@
 // and XML code (and the libraries behind it) cost the program's start-up nothing.
 
 // The name the program looks the entry up by.
-inline constexpr char kSheetModuleEntry[] = "trevian_series_from_file";
+inline constexpr char kSheetModuleEntry[] = "trevian_series_from_bytes";
 
-// The series in a file, as trevian::exchange::SeriesFromFile reads it. Returns false with the
-// message set when the file cannot be read; nothing leaves the module as an exception.
-using SheetModuleEntry = bool (*)(const char* path, trevian::exchange::SeriesTable* table,
+// The series in the bytes of the file named path, as trevian::exchange::SeriesFromFileBytes reads
+// them; stop, when true, ends the reading soon after. Returns false with the message set when the
+// file cannot be read (or the reading was stopped); nothing leaves the module as an exception.
+using SheetModuleEntry = bool (*)(const char* path, const char* bytes, std::size_t size,
+                                  const std::atomic<bool>* stop,
+                                  trevian::exchange::SeriesTable* table,
                                   std::string* message) noexcept;
