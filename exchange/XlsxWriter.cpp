@@ -98,7 +98,11 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
     ++row_;
 }
 
-void XlsxWriter::Commit() {
+void XlsxWriter::Finish() {
+    if (!workbook_) {
+        file_.Finish();
+        return;
+    }
     for (std::size_t column = 0; column < widths_.size(); ++column) {
         // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
         const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);
@@ -109,7 +113,7 @@ void XlsxWriter::Commit() {
     workbook_ = nullptr;
     errno = 0;
     Check(workbook_close(workbook));
-    file_.Commit();
+    file_.Finish();
 }
 
 } // namespace trevian::exchange
