@@ -281,9 +281,10 @@ FileIdentity Identify(const std::string& name, int standardStream) {
     }
     if (name != "-") {
         std::error_code error;
-        identity.path = std::filesystem::weakly_canonical(name, error);
+        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+        identity.path = std::filesystem::weakly_canonical(absolute, error);
         if (error) {
-            identity.path = std::filesystem::absolute(name, error).lexically_normal();
+            identity.path = absolute.lexically_normal();
         }
     }
     return identity;
