@@ -204,16 +204,21 @@ TEST_F(BatchOutputsTest, ADeviceStaysADevice) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.csv", "null"}));
 }
 
-// One message for a full disk, whether the table goes to a file or to standard output.
+// One message for a full disk, whether the table goes to a file or to standard output. The file
+// is a full device of the test's own, so that a fault would replace it rather than the system's.
 TEST_F(BatchOutputsTest, AFullDiskIsNamedInRussianOnEveryRoute) {
     const Result output =
         Shell("cd '" + folder_.string() + "' && " + Program + " -q in.csv 2>&1 > /dev/full");
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out,
               "trevian-batch: Не удалось записать стандартный вывод: на диске нет места\n");
-    const Result file = Run("in.csv -o /dev/full");
+    if (::mknod(Path("full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "making a device node needs root";
+    }
+    const Result file = Run("in.csv -o full");
     EXPECT_EQ(file.status, 2);
-    EXPECT_EQ(file.out, "trevian-batch: Не удалось записать файл «/dev/full»: на диске нет места\n");
+    EXPECT_EQ(file.out, "trevian-batch: Не удалось записать файл «full»: на диске нет места\n");
+    EXPECT_TRUE(fs::is_character_file(Path("full")));
 }
 
 struct Interruption {
