@@ -170,10 +170,11 @@ std::string AtomicFile::Reason(int error) {
 }
 
 void AtomicFile::Fail(const std::filesystem::path& target, int error) {
+    const std::string reason = Reason(error);
     if (target == "-") {
-        throw EOutputError("Не удалось записать стандартный вывод: " + Reason(error));
+        throw EOutputError("Не удалось записать стандартный вывод: " + reason, reason);
     }
-    throw EOutputError("Не удалось записать файл «" + target.string() + "»: " + Reason(error));
+    throw EOutputError("Не удалось записать файл «" + target.string() + "»: " + reason, reason);
 }
 
 void AtomicFile::RemoveTemporariesOnSignals() {

@@ -8,12 +8,11 @@
 #include <string>
 
 #include "FormSurroundings.h"
+#include "SeriesTableModel.h"
 
 class QAction;
 class QMimeData;
 class SeriesStore;
-class SeriesTableModel;
-struct SeriesState;
 
 namespace Ui {
 class DataWindow;
@@ -77,6 +76,9 @@ private:
     void SelectRow(int row);
     void TableChanged();
     void SaveKept();
+    // Another copy of the program saved its table since this one last read or wrote it: asks
+    // which to keep, and puts the other aside.
+    void KeepBesideAnotherCopy(const SeriesState& ours);
     void ShowStatus();
     void Note(const QString& text);
 
@@ -88,4 +90,7 @@ private:
     QString hover_;
     QString note_;
     bool savePending_ = false;
+    // The table as the kept file holds it, so that nothing unchanged is written.
+    SeriesState kept_;
+    bool saveFailed_ = false;
 };
