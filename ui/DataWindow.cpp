@@ -134,6 +134,8 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     // What the file holds: opening the window writes nothing.
     kept_ = model_->State();
     TableChanged();
+    // The box about the file that stays is the one a refused save would show.
+    saveFailed_ = store_->Refuses();
     if (!kept.problem.isEmpty()) {
         Note(kept.problem);
         trevian::ReportHandlerException(

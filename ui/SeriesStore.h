@@ -45,6 +45,8 @@ public:
     void MoveTo(const QString& name) const;
 
     const QString& Path() const { return path_; }
+    // Whether Save refuses to write over the file that Load found.
+    bool Refuses() const { return !refusal_.isEmpty(); }
 
 private:
     QString path_;
