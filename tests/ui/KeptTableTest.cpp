@@ -50,11 +50,20 @@ protected:
         ASSERT_TRUE(folder_.isValid());
     }
 
-    // A data window of its own on the file, as another start of the program would open it.
-    std::unique_ptr<DataWindow> OpenWindow(const QString& path) {
-        auto window = std::make_unique<DataWindow>(DataWindow::Links{}, path);
-        window->show();
-        QCoreApplication::processEvents();
+    // A data window of its own on the file, as another start of the program would open it. A
+    // box it shows is a failure, and is closed, unless the caller drives the boxes itself.
+    std::unique_ptr<DataWindow> OpenWindow(const QString& path, bool driven = false) {
+        std::unique_ptr<DataWindow> window;
+        const auto open = [&] {
+            window = std::make_unique<DataWindow>(DataWindow::Links{}, path);
+            window->show();
+            QCoreApplication::processEvents();
+        };
+        if (driven) {
+            open();
+        } else {
+            ModalDriver().Run(open);
+        }
         return window;
     }
 
@@ -185,7 +194,7 @@ TEST_P(KeptInTheWayTest, TheFileStaysAndIsNotWrittenOver) {
     driver.ExpectMessageBox(AppTitle(), GetParam().message(Kept()) + ".", QMessageBox::Critical)
         .Accept();
     std::unique_ptr<DataWindow> window;
-    driver.Run([&] { window = OpenWindow(Kept()); });
+    driver.Run([&] { window = OpenWindow(Kept(), true); });
     EXPECT_TRUE(window->Model().State().values.isEmpty());
 
     // Edits are not kept, and say so, without a second box.
