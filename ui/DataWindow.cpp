@@ -27,6 +27,7 @@
 #include "ErrorBox.h"
 #include "ExchangeErrors.h"
 #include "HintTracker.h"
+#include "SaveDialog.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
 #include "SeriesStore.h"
@@ -203,16 +204,13 @@ void DataWindow::OpenButtonClick() {
 }
 
 void DataWindow::SaveButtonClick() {
-    QString path = QFileDialog::getSaveFileName(
+    const QString path = AskSaveFileName(
         this, QStringLiteral("Сохранить данные"),
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(QStringLiteral("данные.csv")),
-        QStringLiteral("CSV (*.csv)"));
+        {QStringLiteral("CSV (*.csv)")}, {QStringLiteral("csv")});
     if (path.isEmpty()) {
         return;
-    }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".csv");
     }
     WriteSeriesFile(path, model_->State(), model_->DecimalSeparator());
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
