@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <string>
 #include <xlsxwriter.h>
 
 namespace trevian::exchange {
@@ -63,8 +64,9 @@ void XlsxWriter::Check(int error) {
     if (errno != 0) {
         AtomicFile::Fail(file_.Target(), errno);
     }
+    // The library's own texts are English; its code is enough to find the cause.
     throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
-                       "»: " + lxw_strerror(static_cast<lxw_error>(error)));
+                       "»: ошибка библиотеки XLSX с кодом " + std::to_string(error));
 }
 
 void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
