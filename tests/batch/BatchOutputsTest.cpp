@@ -178,6 +178,14 @@ TEST_F(BatchOutputsTest, DashAndAFifoAreWrittenAsStreams) {
     EXPECT_EQ(years.out.rfind("region,year,value,trend,deviation\nA,1999,10", 0), 0u)
         << years.out;
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.csv", "out.csv"})) << "no file named -";
+    // A workbook is made in a temporary file first, which is gone once it is copied out.
+    const Result workbook =
+        Shell("cd '" + folder_.string() + "' && TMPDIR=. " + Program +
+              " -q in.csv --format xlsx -o - > book.xlsx 2>&1; echo $?");
+    EXPECT_EQ(workbook.out, "0\n");
+    EXPECT_EQ(ReadFile(Path("book.xlsx")).rfind("PK\x03\x04", 0), 0u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"book.xlsx", "in.csv", "out.csv"}));
+    fs::remove(Path("book.xlsx"));
 
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     // The reader takes the stream as it comes, while the batch writes it.
