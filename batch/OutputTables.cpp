@@ -270,8 +270,8 @@ struct FileIdentity {
 FileIdentity Identify(const std::string& name, int standardStream) {
     FileIdentity identity;
     struct stat info {};
-    const bool found = name == "-" ? ::fstat(standardStream, &info) == 0
-                                   : ::stat(name.c_str(), &info) == 0;
+    const bool found =
+        name == "-" ? ::fstat(standardStream, &info) == 0 : ::stat(name.c_str(), &info) == 0;
     if (found) {
         identity.exists = true;
         identity.regular = S_ISREG(info.st_mode);

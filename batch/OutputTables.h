@@ -89,7 +89,6 @@ public:
     void Publish();
 
 private:
-
     TableShape shape_;
     std::unique_ptr<exchange::AtomicFile> file_;
     std::unique_ptr<exchange::XlsxWriter> sheet_;

@@ -204,11 +204,11 @@ void DataWindow::OpenButtonClick() {
 }
 
 void DataWindow::SaveButtonClick() {
-    const QString path = AskSaveFileName(
-        this, QStringLiteral("Сохранить данные"),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("данные.csv")),
-        {QStringLiteral("CSV (*.csv)")}, {QStringLiteral("csv")});
+    const QString path =
+        AskSaveFileName(this, QStringLiteral("Сохранить данные"),
+                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                            .filePath(QStringLiteral("данные.csv")),
+                        {QStringLiteral("CSV (*.csv)")}, {QStringLiteral("csv")});
     if (path.isEmpty()) {
         return;
     }

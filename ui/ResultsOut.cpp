@@ -122,9 +122,9 @@ QString ResultsOut::AskForFile(const char* title, const QString& name, const QSt
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    const QString chosen = AskSaveFileName(&window_, QString::fromUtf8(title),
-                                           QDir(folder).filePath(name), filters, suffixes,
-                                           chosenFilter);
+    const QString chosen =
+        AskSaveFileName(&window_, QString::fromUtf8(title), QDir(folder).filePath(name), filters,
+                        suffixes, chosenFilter);
     if (!chosen.isEmpty()) {
         settings.setValue(FolderKey, QFileInfo(chosen).absolutePath());
     }
@@ -135,9 +135,9 @@ void ResultsOut::SaveResults() {
     const QStringList filters{QStringLiteral("Книга Excel (*.xlsx)"),
                               QStringLiteral("Текст CSV (*.csv)")};
     int filter = 0;
-    const QString name = AskForFile("Сохранить результаты", QStringLiteral("Результаты.xlsx"),
-                                    filters, {QStringLiteral("xlsx"), QStringLiteral("csv")},
-                                    &filter);
+    const QString name =
+        AskForFile("Сохранить результаты", QStringLiteral("Результаты.xlsx"), filters,
+                   {QStringLiteral("xlsx"), QStringLiteral("csv")}, &filter);
     if (name.isEmpty()) {
         return;
     }
@@ -154,11 +154,11 @@ void ResultsOut::SaveChart() {
         QStringLiteral("Документ PDF (*.pdf)"),
     };
     int filter = 0;
-    const QString name = AskForFile(
-        "Сохранить изображение", QStringLiteral("График.png"), filters,
-        {QStringLiteral("png"), QStringLiteral("png"), QStringLiteral("png"), QStringLiteral("svg"),
-         QStringLiteral("pdf")},
-        &filter);
+    const QString name =
+        AskForFile("Сохранить изображение", QStringLiteral("График.png"), filters,
+                   {QStringLiteral("png"), QStringLiteral("png"), QStringLiteral("png"),
+                    QStringLiteral("svg"), QStringLiteral("pdf")},
+                   &filter);
     if (name.isEmpty()) {
         return;
     }
@@ -172,9 +172,9 @@ void ResultsOut::SaveChart() {
 }
 
 void ResultsOut::SaveReport() {
-    const QString name = AskForFile("Сохранить отчёт", QStringLiteral("Отчёт.pdf"),
-                                    {QStringLiteral("Документ PDF (*.pdf)")},
-                                    {QStringLiteral("pdf")}, nullptr);
+    const QString name =
+        AskForFile("Сохранить отчёт", QStringLiteral("Отчёт.pdf"),
+                   {QStringLiteral("Документ PDF (*.pdf)")}, {QStringLiteral("pdf")}, nullptr);
     if (!name.isEmpty()) {
         SaveReportTo(PathOf(name));
     }

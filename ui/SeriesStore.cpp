@@ -127,9 +127,9 @@ Parsed Parse(const QByteArray& bytes) {
     }
     const QJsonValue year = object.value(QStringLiteral("firstYear"));
     const QJsonValue values = object.value(QStringLiteral("values"));
-    if (object.value(QStringLiteral("format")).toString() != Format ||
-        version.toInt() != Version || !year.isDouble() || year.toDouble() != year.toInt() ||
-        year.toInt() < kMinFirstYear || year.toInt() > kMaxFirstYear || !values.isArray() ||
+    if (object.value(QStringLiteral("format")).toString() != Format || version.toInt() != Version ||
+        !year.isDouble() || year.toDouble() != year.toInt() || year.toInt() < kMinFirstYear ||
+        year.toInt() > kMaxFirstYear || !values.isArray() ||
         values.toArray().size() > kMaxSeriesRows) {
         return {};
     }
@@ -159,9 +159,9 @@ QByteArray Serialise(const SeriesState& state) {
 // Writes through the one safe writer; its errors become the store's own message.
 void WriteTable(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
-        throw trevian::Exception(("Не удалось сохранить таблицу данных в «" + Shown(path) +
-                                  "»: " + reason)
-                                     .toStdString());
+        throw trevian::Exception(
+            ("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
+                .toStdString());
     };
     if (bytes.size() > MaxFileBytes) {
         fail(QStringLiteral("таблица больше 256 МБ"));
@@ -276,9 +276,8 @@ void SeriesStore::SaveAs(const QString& name, const SeriesState& state) const {
 
 void SeriesStore::MoveTo(const QString& name) const {
     if (!QFile::rename(path_, name)) {
-        throw trevian::Exception(
-            QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
-                .arg(Shown(path_), Shown(name))
-                .toStdString());
+        throw trevian::Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
+                                     .arg(Shown(path_), Shown(name))
+                                     .toStdString());
     }
 }

@@ -175,13 +175,11 @@ TEST_F(BatchOutputsTest, DashAndAFifoAreWrittenAsStreams) {
     EXPECT_EQ(dash.out.rfind("region,first_year,last_year,a,b", 0), 0u) << dash.out;
     const Result years = Run("in.csv -o out.csv --years -");
     ASSERT_EQ(years.status, 0) << years.out;
-    EXPECT_EQ(years.out.rfind("region,year,value,trend,deviation\nA,1999,10", 0), 0u)
-        << years.out;
+    EXPECT_EQ(years.out.rfind("region,year,value,trend,deviation\nA,1999,10", 0), 0u) << years.out;
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.csv", "out.csv"})) << "no file named -";
     // A workbook is made in a temporary file first, which is gone once it is copied out.
-    const Result workbook =
-        Shell("cd '" + folder_.string() + "' && TMPDIR=. " + Program +
-              " -q in.csv --format xlsx -o - > book.xlsx 2>&1; echo $?");
+    const Result workbook = Shell("cd '" + folder_.string() + "' && TMPDIR=. " + Program +
+                                  " -q in.csv --format xlsx -o - > book.xlsx 2>&1; echo $?");
     EXPECT_EQ(workbook.out, "0\n");
     EXPECT_EQ(ReadFile(Path("book.xlsx")).rfind("PK\x03\x04", 0), 0u);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"book.xlsx", "in.csv", "out.csv"}));
@@ -189,8 +187,9 @@ TEST_F(BatchOutputsTest, DashAndAFifoAreWrittenAsStreams) {
 
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     // The reader takes the stream as it comes, while the batch writes it.
-    const Result through = Shell("cd '" + folder_.string() + "' && (timeout 20 cat fifo > got.csv &) && " +
-                                 Program + " -q in.csv -o fifo 2>&1; wait");
+    const Result through =
+        Shell("cd '" + folder_.string() + "' && (timeout 20 cat fifo > got.csv &) && " + Program +
+              " -q in.csv -o fifo 2>&1; wait");
     ASSERT_EQ(through.status, 0) << through.out;
     EXPECT_TRUE(fs::is_fifo(Path("fifo")));
     for (int i = 0; i < 200 && ReadFile(Path("got.csv")).empty(); ++i) {

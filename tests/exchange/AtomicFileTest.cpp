@@ -115,8 +115,8 @@ protected:
     void SetUp() override {
         std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::path(testing::TempDir()) /
-                  ("atomic-" + std::to_string(::getpid()) + "-" + name);
+        folder_ =
+            fs::path(testing::TempDir()) / ("atomic-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         failing = GetParam();
@@ -159,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
                     Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC,
                              "на диске нет места"},
-                    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0,
-                             "на диске нет места"},
+                    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0, "на диске нет места"},
                     Injected{"sync_no_room", Call::Sync, ENOSPC, "на диске нет места"},
                     Injected{"sync_broken_disk", Call::Sync, EIO, "ошибка ввода-вывода на диске"},
                     Injected{"close_no_room", Call::Close, ENOSPC, "на диске нет места"},

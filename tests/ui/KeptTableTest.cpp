@@ -203,8 +203,9 @@ TEST_P(KeptInTheWayTest, TheFileStaysAndIsNotWrittenOver) {
     EXPECT_TRUE(window->StatusText().startsWith("Таблица данных не сохраняется: файл «" + Kept()))
         << window->StatusText().toStdString();
     EXPECT_EQ(FileBytes(Kept()), before);
-    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"series.json"});
+    EXPECT_EQ(
+        QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList{"series.json"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -66,7 +66,8 @@ protected:
                                   "QFileDialog", "%1 already exists.\nDo you want to replace it?")
                                   .arg(GetParam().existing),
                               QMessageBox::Warning)
-            .Finish([answer](QWidget& box) { static_cast<QMessageBox&>(box).button(answer)->click(); });
+            .Finish(
+                [answer](QWidget& box) { static_cast<QMessageBox&>(box).button(answer)->click(); });
         if (answer == QMessageBox::No) {
             // The dialog stays open for another name; the user gives up.
             driver.ExpectDialog("QFileDialog", title).Finish([](QWidget& dialog) {
@@ -100,13 +101,11 @@ TEST_P(SaveDialogTest, ANameWithoutItsSuffixAsksBeforeReplacingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, SaveDialogTest,
-    ::testing::Values(SaveCase{"data_table", "Сохранить данные", nullptr, "data", "data.csv"},
-                      SaveCase{"results", "Сохранить результаты", "Сохранить результаты…", "res",
-                               "res.xlsx"},
-                      SaveCase{"chart", "Сохранить изображение", "Сохранить изображение…",
-                               "chart", "chart.png"},
-                      SaveCase{"report", "Сохранить отчёт", "Сохранить отчёт в PDF…", "report",
-                               "report.pdf"}),
+    ::testing::Values(
+        SaveCase{"data_table", "Сохранить данные", nullptr, "data", "data.csv"},
+        SaveCase{"results", "Сохранить результаты", "Сохранить результаты…", "res", "res.xlsx"},
+        SaveCase{"chart", "Сохранить изображение", "Сохранить изображение…", "chart", "chart.png"},
+        SaveCase{"report", "Сохранить отчёт", "Сохранить отчёт в PDF…", "report", "report.pdf"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
