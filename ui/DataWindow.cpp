@@ -502,7 +502,9 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours) {
         store_->SaveAs(aside, ours);
         store_->Adopt();
         kept_ = *theirs;
-        model_->Replace(*theirs, QStringLiteral("таблица другой копии"));
+        // Without an undo step: undoing it would write this window's table over the other one,
+        // which is now only in the kept file.
+        model_->Load(*theirs);
         Note(QStringLiteral("Загружена таблица другой копии программы; таблица этого окна "
                             "сохранена в «%1»")
                  .arg(shownAside));

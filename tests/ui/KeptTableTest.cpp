@@ -120,6 +120,7 @@ TEST_P(SecondCopyTest, AnotherCopysTableIsNeverOverwrittenUnasked) {
         EXPECT_EQ(TableIn(Kept()), theirs);
         EXPECT_EQ(TableIn(aside), ours);
         EXPECT_EQ(b->Model().State(), theirs);
+        EXPECT_EQ(b->Model().UndoStack()->count(), 0);
         EXPECT_EQ(b->StatusText(), "Загружена таблица другой копии программы; таблица этого окна "
                                    "сохранена в «" +
                                        aside + "»");
