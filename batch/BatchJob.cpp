@@ -136,6 +136,7 @@ int RunBatch(const BatchOptions& options) {
         if (options.ratePer && *options.ratePer <= 0) {
             throw Exception("--rate-per: нужно целое число жителей больше нуля");
         }
+        RefuseOverlappingOutputs(options.input, options.output, options.years);
         ReadInput read;
         try {
             Read(options, progress, read);
@@ -208,9 +209,14 @@ int RunBatch(const BatchOptions& options) {
             },
             // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
             [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); });
-        seriesWriter.Commit();
+        // Both tables complete before either replaces its file: both are written or neither.
+        seriesWriter.Finish();
         if (yearWriter) {
-            yearWriter->Commit();
+            yearWriter->Finish();
+        }
+        seriesWriter.Publish();
+        if (yearWriter) {
+            yearWriter->Publish();
         }
         progress.Finish();
         if (failed > 0 || read.skippedRows > 0) {

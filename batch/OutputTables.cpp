@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "CsvWriter.h"
@@ -260,11 +262,91 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     }
 }
 
+namespace {
+
+struct FileIdentity {
+    bool exists = false;
+    bool regular = false;
+    bool device = false;
+    dev_t device_id = 0;
+    ino_t inode = 0;
+    // For a file not there yet: its path with the links and dots of its folders resolved.
+    std::filesystem::path path;
+};
+
+FileIdentity Identify(const std::string& name, int standardStream) {
+    FileIdentity identity;
+    struct stat info {};
+    const bool found =
+        name == "-" ? ::fstat(standardStream, &info) == 0 : ::stat(name.c_str(), &info) == 0;
+    if (found) {
+        identity.exists = true;
+        identity.regular = S_ISREG(info.st_mode);
+        identity.device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+        identity.device_id = info.st_dev;
+        identity.inode = info.st_ino;
+    }
+    if (name != "-") {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+        identity.path = std::filesystem::weakly_canonical(absolute, error);
+        if (error) {
+            identity.path = absolute.lexically_normal();
+        }
+    }
+    return identity;
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) {
+        return a.device_id == b.device_id && a.inode == b.inode;
+    }
+    return !a.exists && !b.exists && !a.path.empty() && a.path == b.path;
+}
+
+} // namespace
+
+void RefuseOverlappingOutputs(const std::string& input,
+                              const std::optional<std::filesystem::path>& output,
+                              const std::optional<std::filesystem::path>& years) {
+    const FileIdentity source = Identify(input, STDIN_FILENO);
+    const auto check = [&](const std::optional<std::filesystem::path>& target,
+                           const char* option) -> std::optional<FileIdentity> {
+        const std::string name = target ? target->string() : std::string("-");
+        FileIdentity identity = Identify(name, STDOUT_FILENO);
+        // Only a regular file can be read and written over; a terminal that is both standard
+        // input and output is not one.
+        if (source.regular && identity.regular && SameFile(source, identity)) {
+            throw Exception(std::string(option) + " «" + name +
+                            "» — это входной файл; результаты записали бы поверх данных");
+        }
+        if (!target) {
+            return std::nullopt;
+        }
+        return identity;
+    };
+    const std::optional<FileIdentity> series = check(output, "-o");
+    const std::optional<FileIdentity> perYear =
+        years ? check(years, "--years") : std::optional<FileIdentity>();
+    if (!perYear) {
+        return;
+    }
+    const bool bothStandardOutput = (!output || *output == "-") && *years == "-";
+    // Two tables written into one device (/dev/null) harm neither.
+    const bool sameFile = series && !series->device && SameFile(*series, *perYear);
+    if (bothStandardOutput || sameFile) {
+        throw Exception("--years «" + years->string() +
+                        "» — тот же файл, что и таблица рядов; укажите для них разные файлы");
+    }
+}
+
 TableWriter::TableWriter(const TableShape& shape,
                          const std::optional<std::filesystem::path>& target)
     : shape_(shape) {
+    // No target is standard output, a stream like "-".
+    const std::filesystem::path path = target.value_or("-");
     if (shape_.format == Format::Xlsx) {
-        sheet_ = std::make_unique<exchange::XlsxWriter>(target.value());
+        sheet_ = std::make_unique<exchange::XlsxWriter>(path);
         std::vector<exchange::Cell> header;
         for (const Column& column : shape_.columns) {
             header.emplace_back(std::string_view(column.name));
@@ -272,9 +354,7 @@ TableWriter::TableWriter(const TableShape& shape,
         sheet_->WriteHeader(header);
         return;
     }
-    if (target) {
-        file_ = std::make_unique<exchange::AtomicFile>(*target);
-    }
+    file_ = std::make_unique<exchange::AtomicFile>(path);
     if (shape_.format != Format::Jsonl) {
         std::vector<std::string_view> names;
         for (const Column& column : shape_.columns) {
@@ -282,26 +362,15 @@ TableWriter::TableWriter(const TableShape& shape,
         }
         std::string header;
         RowEncoder(shape_).Append(header, names);
-        WriteBytes(header);
+        file_->Write(header);
     }
 }
 
 TableWriter::~TableWriter() = default;
 
-void TableWriter::WriteBytes(std::string_view bytes) {
-    if (file_) {
-        file_->Write(bytes);
-        return;
-    }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
-                                     std::strerror(errno));
-    }
-}
-
 void TableWriter::Write(std::string_view encoded) {
     if (!sheet_) {
-        WriteBytes(encoded);
+        file_->Write(encoded);
         return;
     }
     const std::size_t width = shape_.columns.size();
@@ -320,14 +389,19 @@ void TableWriter::Write(std::string_view encoded) {
     }
 }
 
-void TableWriter::Commit() {
+void TableWriter::Finish() {
     if (sheet_) {
-        sheet_->Commit();
-    } else if (file_) {
-        file_->Commit();
-    } else if (std::fflush(stdout) != 0) {
-        throw exchange::EOutputError(std::string("Не удалось записать стандартный вывод: ") +
-                                     std::strerror(errno));
+        sheet_->Finish();
+    } else {
+        file_->Finish();
+    }
+}
+
+void TableWriter::Publish() {
+    if (sheet_) {
+        sheet_->Publish();
+    } else {
+        file_->Publish();
     }
 }
 

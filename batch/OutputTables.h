@@ -69,18 +69,26 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
                     std::span<const std::string_view> key, const SeriesOutcome& outcome);
 
-// Writes encoded rows to a file, which appears only when Commit succeeds, or to standard output
+// Throws Exception when an output is the input file (by device and inode, whatever the path or
+// link that names it) or both outputs are one file: writing would destroy what it reads or the
+// other table.
+void RefuseOverlappingOutputs(const std::string& input,
+                              const std::optional<std::filesystem::path>& output,
+                              const std::optional<std::filesystem::path>& years);
+
+// Writes encoded rows to a file, which appears only when Publish succeeds, or to standard output
 // when there is no target. Errors throw exchange::EOutputError.
 class TableWriter {
 public:
     TableWriter(const TableShape& shape, const std::optional<std::filesystem::path>& target);
     ~TableWriter();
     void Write(std::string_view encoded);
-    void Commit();
+    // Makes the file complete without touching the target, so that two tables can both be
+    // complete before either replaces its file.
+    void Finish();
+    void Publish();
 
 private:
-    void WriteBytes(std::string_view bytes);
-
     TableShape shape_;
     std::unique_ptr<exchange::AtomicFile> file_;
     std::unique_ptr<exchange::XlsxWriter> sheet_;

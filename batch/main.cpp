@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "AtomicFile.h"
 #include "BatchJob.h"
 
 namespace {
@@ -36,6 +37,8 @@ void TranslateLabels(CLI::App& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // An interrupted run leaves no hidden temporary files beside its outputs.
+    trevian::exchange::AtomicFile::RemoveTemporariesOnSignals();
     using trevian::batch::Format;
     CLI::App app(Description, "trevian-batch");
     app.footer(Epilog);

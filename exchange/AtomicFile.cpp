@@ -4,95 +4,286 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace trevian::exchange {
 
 namespace {
 
-constexpr std::size_t kStreamBuffer = 1 << 20;
+constexpr std::size_t kBuffer = 1 << 20;
 // A large file is handed to the disk as it grows, so that the sync at the end does not wait for
 // gigabytes at once.
 constexpr std::uint64_t kWritebackStep = 64u << 20;
 
+ssize_t SystemWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
+const FileCalls kSystemCalls{SystemWrite, ::fsync, ::close, ::rename};
+std::atomic<const FileCalls*> calls{&kSystemCalls};
+
+const FileCalls& Calls() {
+    return *calls.load(std::memory_order_acquire);
+}
+
+// The temporary files still open, for a signal handler that may only make async-signal-safe
+// calls: fixed slots, each claimed, filled and then marked live, never freed.
+struct TemporarySlot {
+    std::atomic<int> state{0}; // 0 free, 1 being filled, 2 live
+    char path[PATH_MAX];
+};
+constexpr int kSlots = 64;
+TemporarySlot slots[kSlots];
+
+int RegisterTemporary(const std::filesystem::path& path) {
+    const std::string& name = path.native();
+    if (name.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = 0;
+        if (slots[i].state.compare_exchange_strong(expected, 1)) {
+            std::memcpy(slots[i].path, name.c_str(), name.size() + 1);
+            slots[i].state.store(2, std::memory_order_release);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ForgetTemporary(int& slot) {
+    if (slot >= 0) {
+        slots[slot].state.store(0, std::memory_order_release);
+        slot = -1;
+    }
+}
+
+void RemoveTemporariesAndReraise(int signal) {
+    for (TemporarySlot& slot : slots) {
+        if (slot.state.load(std::memory_order_acquire) == 2) {
+            ::unlink(slot.path);
+        }
+    }
+    // The handler was reset on entry and the signal is not blocked: it now ends the process.
+    ::raise(signal);
+}
+
+// Where a write to the target lands: through every symbolic link, to a file that may not exist
+// yet.
+std::filesystem::path Destination(const std::filesystem::path& target) {
+    std::filesystem::path path = target;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return path;
+        }
+        std::error_code error;
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) {
+            AtomicFile::Fail(target, error.value());
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    AtomicFile::Fail(target, ELOOP);
+}
+
+std::filesystem::path TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder)
+                                                : std::filesystem::path("/tmp");
+}
+
+// A new file of a fresh name in the folder, opened for writing.
+int CreateTemporary(const std::filesystem::path& target, const std::filesystem::path& folder,
+                    const std::string& stem, std::filesystem::path& temporary) {
+    static std::atomic<unsigned> counter{0};
+    // O_EXCL with a fresh name each try; the permissions are those of a new file under the umask.
+    for (int attempt = 0;; ++attempt) {
+        temporary = folder / ("." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(counter++));
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST || attempt > 100) {
+            AtomicFile::Fail(target, errno);
+        }
+    }
+}
+
 } // namespace
 
-void AtomicFile::Fail(const std::filesystem::path& target, int error) {
-    std::string reason;
+void SetFileCallsForTesting(const FileCalls* replacement) {
+    calls.store(replacement != nullptr ? replacement : &kSystemCalls, std::memory_order_release);
+}
+
+std::string AtomicFile::Reason(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        reason = "на диске нет места";
-        break;
+        return "на диске нет места";
+    case EFBIG:
+        return "файл больше, чем позволяет диск";
     case EACCES:
     case EPERM:
     case EROFS:
-        reason = "нет прав на запись";
-        break;
+        return "нет прав на запись";
     case ENOENT:
     case ENOTDIR:
-        reason = "нет такой папки";
-        break;
+        return "нет такой папки";
     case EISDIR:
-        reason = "на этом месте папка";
-        break;
-    default:
-        reason = std::strerror(error);
+        return "на этом месте папка";
+    case EIO:
+        return "ошибка ввода-вывода на диске";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case ELOOP:
+        return "символические ссылки ведут по кругу";
+    case EMFILE:
+    case ENFILE:
+        return "открыто слишком много файлов";
+    case EPIPE:
+        return "читающая программа закрыла канал";
+    case EBADF:
+        return "он закрыт";
+    case ETXTBSY:
+        return "файл занят другой программой";
+    case ENXIO:
+    case ENODEV:
+        return "устройство недоступно";
+    case EINTR:
+        return "запись прервана";
+    default: {
+        const char* name = ::strerrorname_np(error);
+        return "системная ошибка с кодом " + std::to_string(error) +
+               (name != nullptr ? std::string(" (") + name + ")" : std::string());
     }
-    throw EOutputError("Не удалось записать файл «" + target.string() + "»: " + reason);
+    }
+}
+
+void AtomicFile::Fail(const std::filesystem::path& target, int error) {
+    const std::string reason = Reason(error);
+    if (target == "-") {
+        throw EOutputError("Не удалось записать стандартный вывод: " + reason, reason);
+    }
+    throw EOutputError("Не удалось записать файл «" + target.string() + "»: " + reason, reason);
+}
+
+void AtomicFile::RemoveTemporariesOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndReraise;
+    sigemptyset(&action.sa_mask);
+    // Reset and not blocked inside the handler, so that raising it again ends the process.
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction previous {};
+        // A signal the caller's parent ignored (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path folder = target_.parent_path();
-    // O_EXCL with a fresh name each try; the permissions are those of a new file under the umask.
-    for (int attempt = 0;; ++attempt) {
-        temporary_ = folder / ("." + target_.filename().string() + ".tmp-" +
-                               std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            stream_ = ::fdopen(fd, "wb");
-            if (!stream_) {
-                const int error = errno;
-                ::close(fd);
-                ::unlink(temporary_.c_str());
-                Fail(target_, error);
-            }
-            std::setvbuf(stream_, nullptr, _IOFBF, kStreamBuffer);
-            return;
-        }
-        if (errno != EEXIST || attempt > 100) {
+    if (target_ == "-") {
+        fd_ = STDOUT_FILENO;
+        stream_ = true;
+        return;
+    }
+    destination_ = Destination(target_);
+    struct stat existing {};
+    const bool exists = ::stat(destination_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        Fail(target_, EISDIR);
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A FIFO, a device or a socket: renaming a file over it would replace the node itself.
+        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd_ < 0) {
             Fail(target_, errno);
         }
+        stream_ = true;
+        closeStream_ = true;
+        return;
     }
+    fd_ = CreateTemporary(target_, destination_.parent_path(), destination_.filename().string(),
+                          temporary_);
+    slot_ = RegisterTemporary(temporary_);
+    if (exists) {
+        // The replacement keeps the old file's permissions (a private file stays private) and,
+        // where allowed, its owner.
+        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+            // Only root may give a file away; the owner stays the writer.
+        }
+        ::fchmod(fd_, existing.st_mode & 07777);
+    }
+    buffer_.reserve(kBuffer);
 }
 
 AtomicFile::~AtomicFile() {
-    if (stream_) {
-        std::fclose(stream_);
+    if (fd_ >= 0 && (!stream_ || closeStream_)) {
+        ::close(fd_);
     }
-    if (!committed_) {
+    if (!temporary_.empty() && !published_) {
         ::unlink(temporary_.c_str());
     }
+    ForgetTemporary(slot_);
+}
+
+void AtomicFile::WriteOut(const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = Calls().write(fd_, data, size);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(target_, errno);
+        }
+        if (done == 0) {
+            // A write that takes nothing and says nothing: the disk is full.
+            Fail(target_, ENOSPC);
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+}
+
+void AtomicFile::Flush() {
+    WriteOut(buffer_.data(), buffer_.size());
+    buffer_.clear();
 }
 
 void AtomicFile::Write(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
-        Fail(target_, errno);
+    if (fd_ < 0 || finished_) {
+        Fail(target_, EBADF);
+    }
+    if (buffer_.size() + bytes.size() <= kBuffer) {
+        buffer_.append(bytes);
+    } else {
+        Flush();
+        if (bytes.size() >= kBuffer) {
+            WriteOut(bytes.data(), bytes.size());
+        } else {
+            buffer_.append(bytes);
+        }
     }
     written_ += bytes.size();
-    if (written_ - writebackStarted_ >= kWritebackStep) {
-        if (std::fflush(stream_) != 0) {
-            Fail(target_, errno);
-        }
-        // Only a request to start: a failure to write shows in Commit's sync.
-        ::sync_file_range(::fileno(stream_), static_cast<off_t>(writebackStarted_),
+    if (!stream_ && written_ - writebackStarted_ >= kWritebackStep) {
+        Flush();
+        // Only a request to start: a failure to write shows in Finish's sync.
+        ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_),
                           static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
         writebackStarted_ = written_;
     }
@@ -100,29 +291,110 @@ void AtomicFile::Write(std::string_view bytes) {
 
 void AtomicFile::HandOver() {
     if (stream_) {
-        std::FILE* stream = stream_;
-        stream_ = nullptr;
-        if (std::fclose(stream) != 0) {
-            Fail(target_, errno);
-        }
+        // The other writer needs a file by name; its bytes go into the stream at Finish.
+        const int fd = CreateTemporary(target_, TemporaryFolder(), "trevian-stream", temporary_);
+        slot_ = RegisterTemporary(temporary_);
+        ::close(fd);
+    } else {
+        CloseFile();
+    }
+    handedOver_ = true;
+}
+
+void AtomicFile::CloseFile() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (Calls().close(fd) != 0) {
+        Fail(target_, errno);
     }
 }
 
-void AtomicFile::Commit() {
-    if (stream_) {
-        if (std::fflush(stream_) != 0 || ::fsync(::fileno(stream_)) != 0) {
-            Fail(target_, errno);
-        }
-        std::FILE* stream = stream_;
-        stream_ = nullptr;
-        if (std::fclose(stream) != 0) {
-            Fail(target_, errno);
-        }
-    }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+void AtomicFile::CopyHandedOverIntoStream() {
+    const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
         Fail(target_, errno);
     }
-    committed_ = true;
+    std::string piece(kBuffer, '\0');
+    for (;;) {
+        const ssize_t got = ::read(in, piece.data(), piece.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            const int error = got < 0 ? errno : 0;
+            ::close(in);
+            if (error != 0) {
+                Fail(target_, error);
+            }
+            break;
+        }
+        try {
+            WriteOut(piece.data(), static_cast<std::size_t>(got));
+        } catch (...) {
+            ::close(in);
+            throw;
+        }
+    }
+    ::unlink(temporary_.c_str());
+    temporary_.clear();
+    ForgetTemporary(slot_);
+}
+
+void AtomicFile::Finish() {
+    if (finished_) {
+        return;
+    }
+    if (stream_) {
+        if (handedOver_) {
+            CopyHandedOverIntoStream();
+        } else {
+            Flush();
+        }
+        if (closeStream_) {
+            CloseFile();
+        }
+        finished_ = true;
+        return;
+    }
+    if (handedOver_) {
+        fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            Fail(target_, errno);
+        }
+    } else {
+        Flush();
+    }
+    if (Calls().fsync(fd_) != 0) {
+        Fail(target_, errno);
+    }
+    CloseFile();
+    finished_ = true;
+}
+
+void AtomicFile::Publish() {
+    Finish();
+    if (stream_ || published_) {
+        return;
+    }
+    if (Calls().rename(temporary_.c_str(), destination_.c_str()) != 0) {
+        Fail(target_, errno);
+    }
+    published_ = true;
+    ForgetTemporary(slot_);
+    // The rename itself reaches the disk only with its folder.
+    std::filesystem::path folder = destination_.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        const bool synced = Calls().fsync(fd) == 0 || errno == EINVAL;
+        const int error = errno;
+        ::close(fd);
+        if (!synced) {
+            Fail(target_, error);
+        }
+    }
 }
 
 } // namespace trevian::exchange

@@ -25,7 +25,14 @@ private:
 // A file that could not be written; the target is left as it was.
 class EOutputError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EOutputError(std::string message, std::string reason = {})
+        : Exception(std::move(message)), reason_(std::move(reason)) {}
+    // The cause alone ("на диске нет места"), for a caller that names the file its own way;
+    // empty when the message has no separate cause.
+    const std::string& Reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 } // namespace trevian::exchange

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <string>
 #include <xlsxwriter.h>
 
 namespace trevian::exchange {
@@ -66,8 +67,9 @@ void XlsxWriter::Check(int error) {
     if (errno != 0) {
         AtomicFile::Fail(file_.Target(), errno);
     }
+    // The library's own texts are English; its code is enough to find the cause.
     throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
-                       "»: " + lxw_strerror(static_cast<lxw_error>(error)));
+                       "»: ошибка библиотеки XLSX с кодом " + std::to_string(error));
 }
 
 void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
@@ -103,8 +105,12 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
     ++row_;
 }
 
-void XlsxWriter::Commit() {
+void XlsxWriter::Finish() {
     const CLocaleScope numbers;
+    if (!workbook_) {
+        file_.Finish();
+        return;
+    }
     for (std::size_t column = 0; column < widths_.size(); ++column) {
         // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
         const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);
@@ -115,7 +121,7 @@ void XlsxWriter::Commit() {
     workbook_ = nullptr;
     errno = 0;
     Check(workbook_close(workbook));
-    file_.Commit();
+    file_.Finish();
 }
 
 } // namespace trevian::exchange

@@ -28,7 +28,13 @@ public:
 
     void WriteHeader(std::span<const Cell> cells) { Write(cells, true); }
     void WriteRow(std::span<const Cell> cells) { Write(cells, false); }
-    void Commit();
+    // Closes the workbook and makes the file complete; Publish then puts it in place.
+    void Finish();
+    void Publish() { file_.Publish(); }
+    void Commit() {
+        Finish();
+        Publish();
+    }
 
 private:
     void Write(std::span<const Cell> cells, bool header);

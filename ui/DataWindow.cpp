@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPromise>
@@ -33,6 +34,7 @@
 #include "ErrorBox.h"
 #include "ExchangeErrors.h"
 #include "HintTracker.h"
+#include "SaveDialog.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
 #include "SeriesStore.h"
@@ -175,7 +177,11 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     if (kept.state) {
         model_->Load(*kept.state);
     }
+    // What the file holds: opening the window writes nothing.
+    kept_ = model_->State();
     TableChanged();
+    // The box about the file that stays is the one a refused save would show.
+    saveFailed_ = store_->Refuses();
     if (!kept.problem.isEmpty()) {
         Note(kept.problem);
         trevian::ReportHandlerException(
@@ -184,10 +190,15 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
 }
 
 DataWindow::~DataWindow() {
-    if (savePending_) {
-        // No box can be shown while the windows go away; the message is not lost, at least.
+    if (savePending_ && model_->State() != kept_) {
+        // No box can be shown while the windows go away; the message is not lost, at least, and
+        // a table another copy saved meanwhile is not overwritten: this one goes beside it.
         try {
-            store_->Save(model_->State());
+            if (store_->Unchanged()) {
+                store_->Save(model_->State());
+            } else {
+                store_->SaveAs(store_->AsideName(), model_->State());
+            }
         } catch (const trevian::Exception& error) {
             qWarning("%s", error.what());
         }
@@ -238,16 +249,13 @@ void DataWindow::OpenButtonClick() {
 }
 
 void DataWindow::SaveButtonClick() {
-    QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить данные"),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-            .filePath(QStringLiteral("данные.csv")),
-        QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        AskSaveFileName(this, QStringLiteral("Сохранить данные"),
+                        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                            .filePath(QStringLiteral("данные.csv")),
+                        {QStringLiteral("CSV (*.csv)")}, {QStringLiteral("csv")});
     if (path.isEmpty()) {
         return;
-    }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".csv");
     }
     WriteSeriesFile(path, model_->State(), model_->DecimalSeparator());
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
@@ -562,12 +570,77 @@ void DataWindow::TableChanged() {
 
 void DataWindow::SaveKept() {
     savePending_ = false;
-    try {
-        store_->Save(model_->State());
-    } catch (const trevian::Exception& error) {
-        // The table itself is still here; the user hears of it without a box at every edit.
-        Note(QString::fromStdString(error.Message()));
+    const SeriesState state = model_->State();
+    if (state == kept_) {
+        return;
     }
+    try {
+        if (store_->Unchanged()) {
+            store_->Save(state);
+        } else {
+            KeepBesideAnotherCopy(state);
+        }
+        kept_ = model_->State();
+        saveFailed_ = false;
+    } catch (const trevian::Exception& error) {
+        // The table itself is still here. The first failure shows the box, so that it cannot go
+        // unseen; after it the status line says it again at every edit, without a box each time.
+        Note(QString::fromStdString(error.Message()));
+        if (!saveFailed_) {
+            saveFailed_ = true;
+            trevian::ReportHandlerException(std::current_exception());
+        }
+    }
+}
+
+void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours) {
+    const std::optional<SeriesState> theirs = store_->ReadCurrent();
+    if (!theirs) {
+        // Removed, or not a table: nothing of the other copy's to lose by writing, but what is
+        // there is kept aside all the same.
+        QString note;
+        if (QFileInfo::exists(store_->Path())) {
+            const QString aside = store_->AsideName();
+            store_->MoveTo(aside);
+            note = QStringLiteral("Файл таблицы данных изменён другой программой; он отложен "
+                                  "под именем «%1»")
+                       .arg(QDir::toNativeSeparators(aside));
+        }
+        store_->Save(ours);
+        if (!note.isEmpty()) {
+            Note(note);
+        }
+        return;
+    }
+    const QString aside = store_->AsideName();
+    const QString shownAside = QDir::toNativeSeparators(aside);
+    QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
+                         QStringLiteral("Пока это окно было открыто, другая копия программы "
+                                        "сохранила свою таблицу данных в «%1».\nЗагрузить ту "
+                                        "таблицу сюда или оставить эту? Вторая из них не пропадёт: "
+                                        "она будет сохранена в «%2».")
+                             .arg(QDir::toNativeSeparators(store_->Path()), shownAside),
+                         QMessageBox::NoButton, this);
+    QPushButton* load = question.addButton(QStringLiteral("Загрузить ту"), QMessageBox::AcceptRole);
+    QPushButton* keep = question.addButton(QStringLiteral("Оставить эту"), QMessageBox::RejectRole);
+    question.setDefaultButton(keep);
+    question.setEscapeButton(keep);
+    question.exec();
+    if (question.clickedButton() == load) {
+        store_->SaveAs(aside, ours);
+        store_->Adopt();
+        kept_ = *theirs;
+        // Without an undo step: undoing it would write this window's table over the other one,
+        // which is now only in the kept file.
+        model_->Load(*theirs);
+        Note(QStringLiteral("Загружена таблица другой копии программы; таблица этого окна "
+                            "сохранена в «%1»")
+                 .arg(shownAside));
+        return;
+    }
+    store_->MoveTo(aside);
+    store_->Save(ours);
+    Note(QStringLiteral("Таблица другой копии программы отложена в «%1»").arg(shownAside));
 }
 
 void DataWindow::ShowStatus() {

@@ -12,12 +12,11 @@
 #include "SeriesTable.h"
 
 #include "FormSurroundings.h"
+#include "SeriesTableModel.h"
 
 class QAction;
 class QMimeData;
 class SeriesStore;
-class SeriesTableModel;
-struct SeriesState;
 
 namespace Ui {
 class DataWindow;
@@ -89,6 +88,9 @@ private:
     void SelectRow(int row);
     void TableChanged();
     void SaveKept();
+    // Another copy of the program saved its table since this one last read or wrote it: asks
+    // which to keep, and puts the other aside.
+    void KeepBesideAnotherCopy(const SeriesState& ours);
     void ShowStatus();
     void Note(const QString& text);
 
@@ -102,4 +104,7 @@ private:
     bool savePending_ = false;
     FileReader reader_;
     QString reading_; // the file being read, while it is
+    // The table as the kept file holds it, so that nothing unchanged is written.
+    SeriesState kept_;
+    bool saveFailed_ = false;
 };

@@ -5,7 +5,7 @@
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPagedPaintDevice>
@@ -22,6 +22,7 @@
 #include "ResultsReport.h"
 #include "ResultsText.h"
 #include "RunHistory.h"
+#include "SaveDialog.h"
 
 namespace trevian {
 
@@ -115,49 +116,32 @@ void ResultsOut::CopyChart() {
 }
 
 QString ResultsOut::AskForFile(const char* title, const QString& name, const QStringList& filters,
-                               int* chosenFilter) {
+                               const QStringList& suffixes, int* chosenFilter) {
     QSettings settings = Settings();
     QString folder = settings.value(FolderKey).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
-    QFileDialog dialog(&window_, QString::fromUtf8(title), QDir(folder).filePath(name));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(filters);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    const QString chosen = dialog.selectedFiles().front();
-    settings.setValue(FolderKey, QFileInfo(chosen).absolutePath());
-    if (chosenFilter != nullptr) {
-        *chosenFilter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+    const QString chosen =
+        AskSaveFileName(&window_, QString::fromUtf8(title), QDir(folder).filePath(name), filters,
+                        suffixes, chosenFilter);
+    if (!chosen.isEmpty()) {
+        settings.setValue(FolderKey, QFileInfo(chosen).absolutePath());
     }
     return chosen;
 }
-
-namespace {
-
-// The name as typed, with the suffix of the chosen type when it has none of it.
-QString WithSuffix(QString name, const QString& suffix) {
-    if (!name.endsWith(u'.' + suffix, Qt::CaseInsensitive)) {
-        name += u'.' + suffix;
-    }
-    return name;
-}
-
-} // namespace
 
 void ResultsOut::SaveResults() {
     const QStringList filters{QStringLiteral("Книга Excel (*.xlsx)"),
                               QStringLiteral("Текст CSV (*.csv)")};
     int filter = 0;
-    QString name =
-        AskForFile("Сохранить результаты", QStringLiteral("Результаты.xlsx"), filters, &filter);
+    const QString name =
+        AskForFile("Сохранить результаты", QStringLiteral("Результаты.xlsx"), filters,
+                   {QStringLiteral("xlsx"), QStringLiteral("csv")}, &filter);
     if (name.isEmpty()) {
         return;
     }
     const bool csv = filter == 1 || name.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
-    name = WithSuffix(name, csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     SaveResultsTo(PathOf(name), csv ? ResultsFormat::Csv : ResultsFormat::Xlsx);
 }
 
@@ -170,8 +154,11 @@ void ResultsOut::SaveChart() {
         QStringLiteral("Документ PDF (*.pdf)"),
     };
     int filter = 0;
-    QString name =
-        AskForFile("Сохранить изображение", QStringLiteral("График.png"), filters, &filter);
+    const QString name =
+        AskForFile("Сохранить изображение", QStringLiteral("График.png"), filters,
+                   {QStringLiteral("png"), QStringLiteral("png"), QStringLiteral("png"),
+                    QStringLiteral("svg"), QStringLiteral("pdf")},
+                   &filter);
     if (name.isEmpty()) {
         return;
     }
@@ -181,17 +168,15 @@ void ResultsOut::SaveChart() {
     } else if (name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         format = ChartFormat::Pdf;
     }
-    const QString suffix = format == ChartFormat::Svg   ? QStringLiteral("svg")
-                           : format == ChartFormat::Pdf ? QStringLiteral("pdf")
-                                                        : QStringLiteral("png");
-    SaveChartTo(PathOf(WithSuffix(name, suffix)), format);
+    SaveChartTo(PathOf(name), format);
 }
 
 void ResultsOut::SaveReport() {
-    QString name = AskForFile("Сохранить отчёт", QStringLiteral("Отчёт.pdf"),
-                              {QStringLiteral("Документ PDF (*.pdf)")}, nullptr);
+    const QString name =
+        AskForFile("Сохранить отчёт", QStringLiteral("Отчёт.pdf"),
+                   {QStringLiteral("Документ PDF (*.pdf)")}, {QStringLiteral("pdf")}, nullptr);
     if (!name.isEmpty()) {
-        SaveReportTo(PathOf(WithSuffix(name, QStringLiteral("pdf"))));
+        SaveReportTo(PathOf(name));
     }
 }
 

@@ -65,7 +65,7 @@ private:
     QAction* AddAction(const char* text, QKeySequence shortcut, void (ResultsOut::*handler)());
     void AddResultActions(QMenu& menu) const;
     QString AskForFile(const char* title, const QString& name, const QStringList& filters,
-                       int* chosenFilter);
+                       const QStringList& suffixes, int* chosenFilter);
 
     QWidget& window_;
     const RunHistory& history_;

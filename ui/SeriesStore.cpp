@@ -1,48 +1,179 @@
 #include "SeriesStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AtomicFile.h"
 #include "Exceptions.h"
+#include "ExchangeErrors.h"
 
 namespace {
 
 const QString Format = QStringLiteral("trevian-series");
 constexpr int Version = 1;
-// A kept table of the largest size is a few tens of kilobytes; anything much larger is not ours.
-constexpr qint64 MaxFileBytes = 1 << 20;
+// Load reads, and Save writes, files up to this size, so that whatever is written reads back: a
+// thousand rows of the longest text a cell's editor takes, every character escaped, stay below
+// it, and a larger table is refused with a message rather than written.
+constexpr qint64 MaxFileBytes = qint64{256} << 20;
 
-std::optional<SeriesState> Parse(const QByteArray& bytes) {
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+struct FileBytes {
+    bool exists = false;
+    // Why an existing file could not be read; 0 when it was.
+    int error = 0;
+    QByteArray bytes;
+};
+
+FileBytes ReadFile(const QString& path) {
+    FileBytes file;
+    // Not blocking, so that a FIFO in its place does not hang the window.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        file.exists = errno != ENOENT;
+        file.error = errno;
+        return file;
+    }
+    file.exists = true;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        file.error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        file.error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        file.error = ENODEV;
+    } else if (info.st_size > MaxFileBytes) {
+        file.error = EFBIG;
+    }
+    while (file.error == 0) {
+        char piece[1 << 16];
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            file.error = errno;
+        } else if (got == 0) {
+            break;
+        } else if (file.bytes.size() + got > MaxFileBytes) {
+            file.error = EFBIG;
+        } else {
+            file.bytes.append(piece, got);
+        }
+    }
+    ::close(fd);
+    if (file.error != 0) {
+        file.bytes.clear();
+    }
+    return file;
+}
+
+QString ReadReason(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("нет прав на чтение");
+    case EISDIR:
+        return QStringLiteral("на этом месте папка");
+    case ENODEV:
+        return QStringLiteral("это не обычный файл");
+    case EFBIG:
+        return QStringLiteral("он больше 256 МБ");
+    default:
+        return QString::fromStdString(trevian::exchange::AtomicFile::Reason(error));
+    }
+}
+
+QByteArray Digest(const FileBytes& file) {
+    if (!file.exists) {
+        return {};
+    }
+    // The size joins the hash, so that no file's digest is empty.
+    return QByteArray::number(file.bytes.size()) + ':' +
+           QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
+}
+
+struct Parsed {
+    std::optional<SeriesState> state;
+    // A table of this program written by a later version: intact, only not ours to read.
+    int newerVersion = 0;
+};
+
+Parsed Parse(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
+        return {};
     }
     const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QStringLiteral("version"));
+    if (object.value(QStringLiteral("format")).toString() == Format && version.isDouble() &&
+        version.toDouble() == version.toInt() && version.toInt() > Version) {
+        return {std::nullopt, version.toInt()};
+    }
     const QJsonValue year = object.value(QStringLiteral("firstYear"));
     const QJsonValue values = object.value(QStringLiteral("values"));
-    if (object.value(QStringLiteral("format")).toString() != Format ||
-        object.value(QStringLiteral("version")).toInt() != Version || !year.isDouble() ||
-        year.toDouble() != year.toInt() || year.toInt() < kMinFirstYear ||
+    if (object.value(QStringLiteral("format")).toString() != Format || version.toInt() != Version ||
+        !year.isDouble() || year.toDouble() != year.toInt() || year.toInt() < kMinFirstYear ||
         year.toInt() > kMaxFirstYear || !values.isArray() ||
         values.toArray().size() > kMaxSeriesRows) {
-        return std::nullopt;
+        return {};
     }
     SeriesState state;
     state.firstYear = year.toInt();
     for (const QJsonValue& value : values.toArray()) {
         if (!value.isString()) {
-            return std::nullopt;
+            return {};
         }
         state.values << value.toString();
     }
-    return state;
+    return {state, 0};
+}
+
+QByteArray Serialise(const SeriesState& state) {
+    QJsonArray values;
+    for (const QString& value : state.values) {
+        values.append(value);
+    }
+    const QJsonObject object{{QStringLiteral("format"), Format},
+                             {QStringLiteral("version"), Version},
+                             {QStringLiteral("firstYear"), state.firstYear},
+                             {QStringLiteral("values"), values}};
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+// Writes through the one safe writer; its errors become the store's own message.
+void WriteTable(const QString& path, const QByteArray& bytes) {
+    const auto fail = [&](const QString& reason) {
+        throw trevian::Exception(
+            ("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
+                .toStdString());
+    };
+    if (bytes.size() > MaxFileBytes) {
+        fail(QStringLiteral("таблица больше 256 МБ"));
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        trevian::exchange::AtomicFile file(QFile::encodeName(path).toStdString());
+        file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        file.Commit();
+    } catch (const trevian::exchange::EOutputError& error) {
+        fail(QString::fromStdString(error.Reason().empty() ? error.Message() : error.Reason()));
+    }
 }
 
 } // namespace
@@ -54,52 +185,99 @@ QString SeriesStore::DefaultPath() {
 
 SeriesStore::SeriesStore(QString path) : path_(std::move(path)) {}
 
-SeriesStore::Loaded SeriesStore::Load() const {
-    QFile file(path_);
-    if (!file.exists()) {
+SeriesStore::Loaded SeriesStore::Load() {
+    refusal_.clear();
+    const FileBytes file = ReadFile(path_);
+    known_ = Digest(file);
+    if (!file.exists) {
         return {};
     }
-    std::optional<SeriesState> state;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileBytes) {
-        state = Parse(file.read(MaxFileBytes + 1));
+    if (file.error != 0) {
+        refusal_ = QStringLiteral("Таблица данных не сохраняется: файл «%1» не удалось прочитать")
+                       .arg(Shown(path_));
+        return {std::nullopt,
+                QStringLiteral("Сохранённую таблицу данных «%1» не удалось прочитать: %2. Файл "
+                               "оставлен на месте, и, пока он там, таблица этого окна не "
+                               "сохраняется")
+                    .arg(Shown(path_), ReadReason(file.error))};
     }
-    file.close();
-    if (state) {
-        return {state, {}};
+    const Parsed parsed = Parse(file.bytes);
+    if (parsed.state) {
+        return {parsed.state, {}};
+    }
+    if (parsed.newerVersion > 0) {
+        // Saving over it would lose a table the user may open with the newer version.
+        refusal_ = QStringLiteral("Таблица данных не сохраняется: файл «%1» записан более новой "
+                                  "версией программы")
+                       .arg(Shown(path_));
+        return {std::nullopt,
+                QStringLiteral("Сохранённая таблица данных «%1» записана более новой версией "
+                               "программы (формат %2), эта версия её не читает. Файл оставлен на "
+                               "месте, и таблица этого окна в него не сохраняется")
+                    .arg(Shown(path_))
+                    .arg(parsed.newerVersion)};
     }
     // Each damaged file keeps a name of its own; none is ever overwritten.
     QString aside = path_ + QStringLiteral(".damaged");
-    for (int k = 2; QFile::exists(aside); ++k) {
+    for (int k = 2; QFileInfo::exists(aside); ++k) {
         aside = path_ + QStringLiteral(".damaged-%1").arg(k);
     }
-    const QString name = QDir::toNativeSeparators(aside);
     if (QFile::rename(path_, aside)) {
+        known_.clear();
         return {std::nullopt,
                 QStringLiteral("Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «%1», таблица начата заново")
-                    .arg(name)};
+                    .arg(Shown(aside))};
     }
     return {std::nullopt,
             QStringLiteral("Сохранённая таблица данных «%1» повреждена и не может быть прочитана; "
                            "таблица начата заново")
-                .arg(QDir::toNativeSeparators(path_))};
+                .arg(Shown(path_))};
 }
 
-void SeriesStore::Save(const SeriesState& state) const {
-    QJsonArray values;
-    for (const QString& value : state.values) {
-        values.append(value);
+bool SeriesStore::Unchanged() const {
+    return Digest(ReadFile(path_)) == known_;
+}
+
+std::optional<SeriesState> SeriesStore::ReadCurrent() const {
+    const FileBytes file = ReadFile(path_);
+    if (!file.exists || file.error != 0) {
+        return std::nullopt;
     }
-    const QJsonObject object{{QStringLiteral("format"), Format},
-                             {QStringLiteral("version"), Version},
-                             {QStringLiteral("firstYear"), state.firstYear},
-                             {QStringLiteral("values"), values}};
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        throw trevian::Exception(("Не удалось сохранить таблицу данных в «" +
-                                  QDir::toNativeSeparators(path_) + "»: " + file.errorString())
+    return Parse(file.bytes).state;
+}
+
+void SeriesStore::Adopt() {
+    known_ = Digest(ReadFile(path_));
+}
+
+void SeriesStore::Save(const SeriesState& state) {
+    if (!refusal_.isEmpty()) {
+        throw trevian::Exception(refusal_.toStdString());
+    }
+    FileBytes written;
+    written.exists = true;
+    written.bytes = Serialise(state);
+    WriteTable(path_, written.bytes);
+    known_ = Digest(written);
+}
+
+QString SeriesStore::AsideName() const {
+    QString aside = path_ + QStringLiteral(".other");
+    for (int k = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++k) {
+        aside = path_ + QStringLiteral(".other-%1").arg(k);
+    }
+    return aside;
+}
+
+void SeriesStore::SaveAs(const QString& name, const SeriesState& state) const {
+    WriteTable(name, Serialise(state));
+}
+
+void SeriesStore::MoveTo(const QString& name) const {
+    if (!QFile::rename(path_, name)) {
+        throw trevian::Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
+                                     .arg(Shown(path_), Shown(name))
                                      .toStdString());
     }
 }

@@ -104,6 +104,10 @@ void ModalDriver::Step::ClickButton(const QString& text) {
     };
 }
 
+void ModalDriver::Step::Finish(std::function<void(QWidget& dialog)> move) {
+    finish_ = std::move(move);
+}
+
 void ModalDriver::Step::Confirm() {
     ClickButton(QStringLiteral("OK"));
 }
@@ -142,6 +146,8 @@ std::string ModalDriver::Step::Describe() const {
     if (kind_ == Kind::Prompt) {
         out << "the prompt " << Text(title_) << " asking " << Text(text_) << " with the default "
             << Text(defaultText_);
+    } else if (kind_ == Kind::Dialog) {
+        out << "the " << className_.toStdString() << " " << Text(title_);
     } else {
         out << "the message box " << Text(title_) << " with the text " << Text(text_)
             << " and icon " << icon_;
@@ -161,7 +167,13 @@ bool ModalDriver::Step::Matches(QWidget& dialog) const {
     if (dialog.windowTitle() != title_) {
         mismatch("title", Text(title_), Text(dialog.windowTitle()));
     }
-    if (kind_ == Kind::Prompt) {
+    if (kind_ == Kind::Dialog) {
+        if (className_ != QLatin1String(dialog.metaObject()->className())) {
+            DRIVER_FAILURE(where_)
+                << "expected " << Describe() << ", got " << DescribeDialog(dialog);
+            return false;
+        }
+    } else if (kind_ == Kind::Prompt) {
         auto* label = dialog.findChild<QLabel*>(prompt_parts::kLabel);
         auto* edit = dialog.findChild<QLineEdit*>(prompt_parts::kEdit);
         if (dialog.objectName() != prompt_parts::kDialog || label == nullptr || edit == nullptr) {
@@ -214,6 +226,15 @@ ModalDriver::Step& ModalDriver::ExpectMessageBox(const QString& title, const QSt
     step.title_ = title;
     step.text_ = text;
     step.icon_ = icon;
+    steps_.push_back(std::move(step));
+    return steps_.back();
+}
+
+ModalDriver::Step& ModalDriver::ExpectDialog(const char* className, const QString& title,
+                                             std::source_location where) {
+    Step step(Step::Kind::Dialog, where);
+    step.className_ = QString::fromLatin1(className);
+    step.title_ = title;
     steps_.push_back(std::move(step));
     return steps_.back();
 }

@@ -50,10 +50,12 @@ public:
         void Close();       // closes the window, as its title bar's close button does
         void Accept();      // a message box's OK button
         void ClickButton(const QString& text); // the button with this text ("Да", "Нет")
+        // Any other finishing move: a file dialog's accept(), a box's standard button.
+        void Finish(std::function<void(QWidget& dialog)> move);
 
     private:
         friend class ModalDriver;
-        enum class Kind { Prompt, MessageBox };
+        enum class Kind { Prompt, MessageBox, Dialog };
 
         Step(Kind kind, std::source_location where) : kind_(kind), where_(where) {}
         bool Matches(QWidget& dialog) const;
@@ -62,6 +64,7 @@ public:
         Kind kind_;
         std::source_location where_;
         QString title_;
+        QString className_;
         QString text_;
         QString defaultText_;
         QMessageBox::Icon icon_ = QMessageBox::NoIcon;
@@ -81,6 +84,10 @@ public:
     // A QMessageBox with its window title, text and icon.
     Step& ExpectMessageBox(const QString& title, const QString& text, QMessageBox::Icon icon,
                            std::source_location where = std::source_location::current());
+
+    // Any other modal dialog (a QFileDialog) by its class and window title.
+    Step& ExpectDialog(const char* className, const QString& title,
+                       std::source_location where = std::source_location::current());
 
     // Runs the action and drives the dialogs it opens; afterwards every expectation must have been
     // met. The expectations are used up either way.
