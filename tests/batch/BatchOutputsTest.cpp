@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -226,6 +227,32 @@ TEST_F(BatchOutputsTest, AFullDiskIsNamedInRussianOnEveryRoute) {
     EXPECT_EQ(file.status, 2);
     EXPECT_EQ(file.out, "trevian-batch: Не удалось записать файл «full»: на диске нет места\n");
     EXPECT_TRUE(fs::is_character_file(Path("full")));
+}
+
+// On a real full disk (tests/support/on-small-disks) the user reads one line in Russian whatever
+// the format, with nothing of libxlsxwriter's own English diagnostics, and no file is left.
+TEST_F(BatchOutputsTest, OnAFullDiskEveryFormatSaysOnlyWhyInRussian) {
+    const char* disk = std::getenv("TREVIAN_SMALL_DISK");
+    if (disk == nullptr) {
+        GTEST_SKIP() << "run by on-small-disks";
+    }
+    std::string input = "region,year,value\n";
+    for (int series = 0; series < 2000; ++series) {
+        for (int year = 0; year < 10; ++year) {
+            input += 'R' + std::to_string(series) + ',' + std::to_string(2000 + year) + ',' +
+                     std::to_string(series % 97 + year * 3 + 1) + ".5\n";
+        }
+    }
+    WriteFile(Path("big.csv"), input);
+    for (const std::string format : {"csv", "tsv", "jsonl", "xlsx"}) {
+        const std::string target = std::string(disk) + "/out." + format;
+        const Result result = Run("--format " + format + " big.csv -o '" + target + "'");
+        EXPECT_EQ(result.status, 2) << format;
+        EXPECT_EQ(result.out, "trevian-batch: Не удалось записать файл «" + target +
+                                  "»: на диске нет места\n")
+            << format;
+        EXPECT_TRUE(fs::is_empty(disk)) << format;
+    }
 }
 
 struct Interruption {
