@@ -2,6 +2,7 @@
 
 #include "CLocaleScope.h"
 #include "ExchangeErrors.h"
+#include "StandardErrorSilenced.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,7 @@ XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetNam
     : file_(std::move(target)) {
     // libxlsxwriter writes every double (cells, widths, margins) with printf.
     const CLocaleScope numbers;
+    const StandardErrorSilenced libraryLines;
     file_.HandOver();
     // Its temporary files go beside the target too, not to a /tmp that may be small.
     folder_ = file_.TemporaryPath().parent_path().string();
@@ -107,6 +109,8 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
 
 void XlsxWriter::Finish() {
     const CLocaleScope numbers;
+    // Where a full disk shows: the zip of the parts is written here.
+    const StandardErrorSilenced libraryLines;
     if (!workbook_) {
         file_.Finish();
         return;
