@@ -36,9 +36,14 @@ class DataSession(Session):
         self.clear = self.control(main, Atspi.Role.PUSH_BUTTON, "Очистить")
 
     def table_cells(self):
+        # The table may be filled between the count and the cells, now that files are read on a
+        # worker: a cell that has gone away reads as no table yet, and the wait goes on.
         rows = Atspi.Table.get_n_rows(self.table)
-        return [[Atspi.Table.get_accessible_at(self.table, row, column).get_name()
-                 for column in range(2)] for row in range(rows)]
+        cells = [[Atspi.Table.get_accessible_at(self.table, row, column)
+                  for column in range(2)] for row in range(rows)]
+        if any(cell is None for line in cells for cell in line):
+            return None
+        return [[cell.get_name() for cell in line] for line in cells]
 
     def wait_for_cells(self, what, expected):
         try:
