@@ -148,11 +148,14 @@ int RunBatch(const BatchOptions& options) {
 
         TableShape seriesShape;
         seriesShape.format = options.format;
-        seriesShape.csvSeparator = options.decimalComma ? ';' : ',';
+        seriesShape.csvFile =
+            exchange::CsvOptions::ForSpreadsheets(options.decimalComma ? ',' : '.');
+        seriesShape.csvSeparator = seriesShape.csvFile.separator;
         const std::string suffix = UnitSuffix(options.ratePer);
         seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix, options.statistics);
         TableShape yearShape = seriesShape;
         yearShape.columns = YearColumns(read.layout.keyNames, suffix);
+        yearShape.sheetName = "years";
         const RowEncoder seriesEncoder(seriesShape);
         const RowEncoder yearEncoder(yearShape);
         TableWriter seriesWriter(seriesShape, options.output);

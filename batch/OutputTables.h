@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CsvWriter.h"
 #include "SeriesRun.h"
 #include "TrendStatistics.h"
 
@@ -38,7 +39,11 @@ struct TableShape {
     Format format = Format::Csv;
     // Between CSV fields: ',' or, when the numbers have a decimal comma, ';'.
     char csvSeparator = ',';
+    // A CSV file (not standard output) starts with the UTF-8 byte-order mark when this says so.
+    exchange::CsvOptions csvFile = exchange::CsvOptions::ForSpreadsheets('.');
     std::vector<Column> columns;
+    // The XLSX sheet; one that runs over a sheet's rows goes on as "name (2)" and so on.
+    std::string sheetName = "series";
 };
 
 // The per-series table: the key columns, the years, the figures and the error.
