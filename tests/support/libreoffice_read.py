@@ -6,6 +6,9 @@ every cell as LibreOffice exports it to CSV unformatted (numbers in full, with "
 an empty cell), row by row like "rows".
 
     libreoffice_read.py FILE [--separator ;] [--language 1049] [--widths] [--types]
+                        [--filter "HTML (StarCalc):1049"]
+
+--filter names the import filter and its options outright, for a file that is not CSV.
 
 --separator and --language (a Windows language code; 1049 is Russian) say how to read a CSV
 input. Each call has a profile of its own, so that calls can run at the same time.
@@ -83,9 +86,9 @@ def cell_types(fods, rows):
     return [cells[:len(row)] for cells, row in zip(types, rows)]
 
 
-def read(path, separator=None, language=None, with_widths=False, with_types=False):
-    infilter = None
-    if separator or language:
+def read(path, separator=None, language=None, with_widths=False, with_types=False,
+         infilter=None):
+    if infilter is None and (separator or language):
         infilter = f"CSV:{ord(separator or ',')},34,76,1,,{language or 1033}"
     with tempfile.TemporaryDirectory(prefix="libreoffice-read-") as work:
         exported = convert(path, CSV_EXPORT, work, infilter)
@@ -113,6 +116,8 @@ if __name__ == "__main__":
     parser.add_argument("--language", type=int)
     parser.add_argument("--widths", action="store_true")
     parser.add_argument("--types", action="store_true")
+    parser.add_argument("--filter")
     arguments = parser.parse_args()
     print(json.dumps(read(arguments.file, arguments.separator, arguments.language,
-                          arguments.widths, arguments.types), ensure_ascii=False))
+                          arguments.widths, arguments.types, arguments.filter),
+                     ensure_ascii=False))

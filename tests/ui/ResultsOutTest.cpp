@@ -155,7 +155,7 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
     EXPECT_TRUE(html.contains("<td x:num=\"10.1000003814697\" sdval=\"10.1000003814697\" "
-                              "align=\"right\">" + Local("10.1000003814697") + "</td>"));
+                              "sdnum=\"1033;\" align=\"right\">" + Local("10.1000003814697") + "</td>"));
     EXPECT_TRUE(html.contains("<th colspan=\"4\" align=\"left\">Анализ 2: 2003–2004</th>"));
 }
 
