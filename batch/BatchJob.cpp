@@ -148,9 +148,7 @@ int RunBatch(const BatchOptions& options) {
 
         TableShape seriesShape;
         seriesShape.format = options.format;
-        seriesShape.csvFile =
-            exchange::CsvOptions::ForSpreadsheets(options.decimalComma ? ',' : '.');
-        seriesShape.csvSeparator = seriesShape.csvFile.separator;
+        seriesShape.csv = exchange::CsvOptions::ForSpreadsheets(options.decimalComma ? ',' : '.');
         const std::string suffix = UnitSuffix(options.ratePer);
         seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix, options.statistics);
         TableShape yearShape = seriesShape;

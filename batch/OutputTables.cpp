@@ -82,14 +82,12 @@ std::string OptionalYear(const std::optional<std::int32_t>& year) {
     return year ? FormatInt(*year) : std::string();
 }
 
-// The cells are the texts as shown, so the decimal mark is in them already.
+// The cells are the texts as shown, with their decimal mark already.
 exchange::CsvOptions TextOptions(const TableShape& shape) {
     if (shape.format == Format::Tsv) {
         return exchange::CsvOptions::Tsv();
     }
-    exchange::CsvOptions options;
-    options.separator = shape.csvSeparator;
-    return options;
+    return shape.csv;
 }
 
 } // namespace
@@ -284,7 +282,7 @@ TableWriter::TableWriter(const TableShape& shape,
     }
     if (target) {
         file_ = std::make_unique<exchange::AtomicFile>(*target);
-        if (shape_.format == Format::Csv && shape_.csvFile.bom) {
+        if (shape_.format == Format::Csv && shape_.csv.bom) {
             WriteBytes(exchange::kUtf8ByteOrderMark);
         }
     }

@@ -37,10 +37,9 @@ struct Column {
 
 struct TableShape {
     Format format = Format::Csv;
-    // Between CSV fields: ',' or, when the numbers have a decimal comma, ';'.
-    char csvSeparator = ',';
-    // A CSV file (not standard output) starts with the UTF-8 byte-order mark when this says so.
-    exchange::CsvOptions csvFile = exchange::CsvOptions::ForSpreadsheets('.');
+    // CSV as a file of it is written (CsvOptions::ForSpreadsheets): ',' between fields or, when
+    // the numbers have a decimal comma, ';', and a byte-order mark, which standard output lacks.
+    exchange::CsvOptions csv = exchange::CsvOptions::ForSpreadsheets('.');
     std::vector<Column> columns;
     // The XLSX sheet; one that runs over a sheet's rows goes on as "name (2)" and so on.
     std::string sheetName = "series";

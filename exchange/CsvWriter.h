@@ -24,16 +24,10 @@ struct CsvOptions {
     // Every CSV file either program writes: it opens right by double-click in a spreadsheet of
     // the locale whose decimal mark it has. UTF-8 with a byte-order mark, by which the
     // spreadsheet tells the encoding, and ';' between fields when the decimal mark is ',', as a
-    // Russian-locale spreadsheet splits them.
+    // Russian-locale spreadsheet splits them. The same CSV on standard output goes without the
+    // mark, which the next program in a pipe would take for part of the first field.
     static CsvOptions ForSpreadsheets(char decimalMark) {
         return {decimalMark == ',' ? ';' : ',', decimalMark, true, false};
-    }
-    // The same CSV on standard output, without the mark: the next program in a pipe would take
-    // it for part of the first field.
-    static CsvOptions ForStream(char decimalMark) {
-        CsvOptions options = ForSpreadsheets(decimalMark);
-        options.bom = false;
-        return options;
     }
     // TSV, to a file or a pipe alike: no mark, since its readers take every byte as data.
     static CsvOptions Tsv(char decimalMark = '.') { return {'\t', decimalMark, false, true}; }

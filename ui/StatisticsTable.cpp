@@ -46,6 +46,12 @@ const std::vector<bool>& IntervalColumns() {
     return columns;
 }
 
+bool IsInterval(qsizetype column) {
+    const std::vector<bool>& columns = IntervalColumns();
+    return static_cast<std::size_t>(column) < columns.size() &&
+           columns[static_cast<std::size_t>(column)];
+}
+
 // A figure's text read back to the value it shows; none for a text ("— (…)", a period).
 std::optional<double> ShownValue(const QString& text, std::string_view separator) {
     std::string canonical = text.toStdString();
@@ -74,7 +80,7 @@ const QStringList& StatisticsCopyHeaders() {
         QStringList titles;
         const QStringList& shown = StatisticsHeaders();
         for (qsizetype k = 0; k < shown.size(); ++k) {
-            if (IntervalColumns()[static_cast<std::size_t>(k)]) {
+            if (IsInterval(k)) {
                 titles << shown[k] + ", нижняя граница" << shown[k] + ", верхняя граница";
             } else {
                 titles << shown[k];
@@ -90,7 +96,7 @@ std::vector<ClipboardCell> StatisticsCopyRow(const QStringList& shownRow,
     std::vector<ClipboardCell> cells;
     for (qsizetype k = 0; k < shownRow.size(); ++k) {
         const QString& text = shownRow[k];
-        if (!IntervalColumns()[static_cast<std::size_t>(k)]) {
+        if (!IsInterval(k)) {
             cells.push_back(CopyCell(text, decimalSeparator));
             continue;
         }
