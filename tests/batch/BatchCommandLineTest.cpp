@@ -520,6 +520,18 @@ TEST_F(BatchCommandLineTest, XlsxYearsOverASheetGoOnToTheNext) {
                         "31426 ('region', 'year', 'value', 'trend', 'deviation') ('R34952', 2005) "
                         "('R35999', 2019)\n"
                         "1048576 [(b'R34952', b''), (b'', b'2004')]\n");
+    // LibreOffice opens the book and finds the second sheet with the header and the rest.
+    const Result calc =
+        Shell("cd " + Path("") + " && LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://" +
+              Path("profile") +
+              " --headless --norestore --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+              "false,false,false,false,false,2' --outdir " +
+              Path("calc") +
+              " years.xlsx >/dev/null 2>&1 && wc -l < 'calc/years-years (2).csv' && "
+              "sed -n '1p;2p;$p' 'calc/years-years (2).csv'");
+    EXPECT_EQ(calc.out, "31426\nregion,year,value,trend,deviation\n"
+                        "R34952,\"2005\",\"19\",\"35.9707069396973\",\"-16.9707069396973\"\n"
+                        "R35999,\"2019\",\"40\",\"29.8924751281738\",\"10.1075248718262\"\n");
 }
 
 } // namespace
