@@ -149,11 +149,12 @@ int RunBatch(const BatchOptions& options) {
 
         TableShape seriesShape;
         seriesShape.format = options.format;
-        seriesShape.csvSeparator = options.decimalComma ? ';' : ',';
+        seriesShape.csv = exchange::CsvOptions::ForSpreadsheets(options.decimalComma ? ',' : '.');
         const std::string suffix = UnitSuffix(options.ratePer);
         seriesShape.columns = SeriesColumns(read.layout.keyNames, suffix, options.statistics);
         TableShape yearShape = seriesShape;
         yearShape.columns = YearColumns(read.layout.keyNames, suffix);
+        yearShape.sheetName = "years";
         const RowEncoder seriesEncoder(seriesShape);
         const RowEncoder yearEncoder(yearShape);
         TableWriter seriesWriter(seriesShape, options.output);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -42,6 +43,8 @@ std::size_t ReadLength(std::string_view bytes, std::size_t& pos) {
     }
 }
 
+// A figure the window shows as NAN or INF stays that text: a number cell cannot hold it, and
+// a blank would say the figure is missing.
 std::optional<double> FigureValue(std::string_view text) {
     std::string canonical(text);
     if (const auto comma = canonical.find(','); comma != std::string::npos) {
@@ -50,7 +53,7 @@ std::optional<double> FigureValue(std::string_view text) {
     double value = 0;
     const char* end = canonical.data() + canonical.size();
     const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
-    if (canonical.empty() || error != std::errc() || ptr != end) {
+    if (canonical.empty() || error != std::errc() || ptr != end || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
@@ -79,6 +82,14 @@ std::string_view WithoutPrefix(std::string_view line, std::string_view prefix) {
 
 std::string OptionalYear(const std::optional<std::int32_t>& year) {
     return year ? FormatInt(*year) : std::string();
+}
+
+// The cells are the texts as shown, with their decimal mark already.
+exchange::CsvOptions TextOptions(const TableShape& shape) {
+    if (shape.format == Format::Tsv) {
+        return exchange::CsvOptions::Tsv();
+    }
+    return shape.csv;
 }
 
 } // namespace
@@ -138,9 +149,7 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     case Format::Tsv: {
         thread_local std::vector<exchange::Cell> row;
         row.assign(cells.begin(), cells.end());
-        exchange::CsvOptions options;
-        options.separator = shape_.format == Format::Tsv ? '\t' : shape_.csvSeparator;
-        exchange::CsvWriter::AppendRow(out, row, options);
+        exchange::CsvWriter::AppendRow(out, row, TextOptions(shape_));
         out += '\n';
         return;
     }
@@ -223,16 +232,15 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     const auto& deviation = lines[static_cast<std::size_t>(ResultTarget::Deviation)];
     const Format format = encoder.Shape().format;
     if (format == Format::Csv || format == Format::Tsv) {
-        // The key is encoded once for all its years; the figures and years never need quotes,
-        // since neither holds a quote, a line break or the field separator.
-        const char separator = format == Format::Tsv ? '\t' : encoder.Shape().csvSeparator;
+        // The key is encoded once for all its years; the figures and years never need quotes
+        // or escapes, since none holds a quote, a line break, a backslash or the separator.
+        const exchange::CsvOptions options = TextOptions(encoder.Shape());
+        const char separator = options.separator;
         thread_local std::string prefix;
         prefix.clear();
         if (!key.empty()) {
             thread_local std::vector<exchange::Cell> keyCells;
             keyCells.assign(key.begin(), key.end());
-            exchange::CsvOptions options;
-            options.separator = separator;
             exchange::CsvWriter::AppendRow(prefix, keyCells, options);
             prefix += separator;
         }
@@ -346,7 +354,7 @@ TableWriter::TableWriter(const TableShape& shape,
     // No target is standard output, a stream like "-".
     const std::filesystem::path path = target.value_or("-");
     if (shape_.format == Format::Xlsx) {
-        sheet_ = std::make_unique<exchange::XlsxWriter>(path);
+        sheet_ = std::make_unique<exchange::XlsxWriter>(path, shape_.sheetName);
         std::vector<exchange::Cell> header;
         for (const Column& column : shape_.columns) {
             header.emplace_back(std::string_view(column.name));
@@ -355,6 +363,10 @@ TableWriter::TableWriter(const TableShape& shape,
         return;
     }
     file_ = std::make_unique<exchange::AtomicFile>(path);
+    // Standard output feeds the next program of a pipe, which would take the mark for data.
+    if (target && *target != "-" && shape_.format == Format::Csv && shape_.csv.bom) {
+        file_->Write(exchange::kUtf8ByteOrderMark);
+    }
     if (shape_.format != Format::Jsonl) {
         std::vector<std::string_view> names;
         for (const Column& column : shape_.columns) {

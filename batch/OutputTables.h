@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CsvWriter.h"
 #include "SeriesRun.h"
 #include "TrendStatistics.h"
 
@@ -36,9 +37,12 @@ struct Column {
 
 struct TableShape {
     Format format = Format::Csv;
-    // Between CSV fields: ',' or, when the numbers have a decimal comma, ';'.
-    char csvSeparator = ',';
+    // CSV as a file of it is written (CsvOptions::ForSpreadsheets): ',' between fields or, when
+    // the numbers have a decimal comma, ';', and a byte-order mark, which standard output lacks.
+    exchange::CsvOptions csv = exchange::CsvOptions::ForSpreadsheets('.');
     std::vector<Column> columns;
+    // The XLSX sheet; one that runs over a sheet's rows goes on as "name (2)" and so on.
+    std::string sheetName = "series";
 };
 
 // The per-series table: the key columns, the years, the figures and the error.

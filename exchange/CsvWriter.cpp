@@ -27,12 +27,41 @@ void AppendField(std::string& out, std::string_view text, char separator) {
     out.push_back('"');
 }
 
+void AppendTsvField(std::string& out, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+}
+
+void AppendAnyField(std::string& out, std::string_view text, const CsvOptions& options) {
+    if (options.tsv) {
+        AppendTsvField(out, text);
+    } else {
+        AppendField(out, text, options.separator);
+    }
+}
+
 } // namespace
 
 CsvWriter::CsvWriter(std::filesystem::path target, CsvOptions options)
     : file_(std::move(target)), options_(options) {
     if (options_.bom) {
-        file_.Write("\xEF\xBB\xBF");
+        file_.Write(kUtf8ByteOrderMark);
     }
 }
 
@@ -43,10 +72,10 @@ void CsvWriter::AppendRow(std::string& out, std::span<const Cell> cells,
             out.push_back(options.separator);
         }
         if (const auto* text = std::get_if<std::string_view>(&cells[i])) {
-            AppendField(out, *text, options.separator);
+            AppendAnyField(out, *text, options);
         } else {
-            AppendField(out, NumberText(std::get<double>(cells[i]), options.decimalMark),
-                        options.separator);
+            AppendAnyField(out, NumberText(std::get<double>(cells[i]), options.decimalMark),
+                           options);
         }
     }
 }

@@ -6,25 +6,36 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace trevian::exchange {
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 struct CsvOptions {
     char separator = ',';
     char decimalMark = '.';
     // A UTF-8 byte-order mark, by which spreadsheet programs tell the encoding.
     bool bom = false;
+    // TSV as its readers (cut, awk, pandas with quoting off) take it: no quotes; a tab, line
+    // break, carriage return or backslash in a field is written \t, \n, \r, \\.
+    bool tsv = false;
 
-    // For results opened in a spreadsheet: UTF-8 with a byte-order mark, and ';' between fields
-    // when the numbers have a decimal comma.
+    // Every CSV file either program writes: it opens right by double-click in a spreadsheet of
+    // the locale whose decimal mark it has. UTF-8 with a byte-order mark, by which the
+    // spreadsheet tells the encoding, and ';' between fields when the decimal mark is ',', as a
+    // Russian-locale spreadsheet splits them. The same CSV on standard output goes without the
+    // mark, which the next program in a pipe would take for part of the first field.
     static CsvOptions ForSpreadsheets(char decimalMark) {
-        return {decimalMark == ',' ? ';' : ',', decimalMark, true};
+        return {decimalMark == ',' ? ';' : ',', decimalMark, true, false};
     }
+    // TSV, to a file or a pipe alike: no mark, since its readers take every byte as data.
+    static CsvOptions Tsv(char decimalMark = '.') { return {'\t', decimalMark, false, true}; }
 };
 
-// CSV or TSV (separator '\t'): a field with the separator, a quote or a line break in it is quoted
-// as RFC 4180 has it; records end with "\n". Written through AtomicFile: the target appears only
-// after Commit.
+// CSV: a field with the separator, a quote or a line break in it is quoted as RFC 4180 has it.
+// TSV (options.tsv): escaped instead, see CsvOptions. Records end with "\n". Written through
+// AtomicFile: the target appears only after Commit.
 class CsvWriter {
 public:
     explicit CsvWriter(std::filesystem::path target, CsvOptions options = {});

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <xlsxwriter.h>
 
@@ -25,7 +26,7 @@ constexpr double kMaxWidth = 80;
 } // namespace
 
 XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetName)
-    : file_(std::move(target)) {
+    : file_(std::move(target)), sheetName_(sheetName) {
     // libxlsxwriter writes every double (cells, widths, margins) with printf.
     const CLocaleScope numbers;
     const StandardErrorSilenced libraryLines;
@@ -43,13 +44,34 @@ XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetNam
     if (!workbook_) {
         AtomicFile::Fail(file_.Target(), errno != 0 ? errno : ENOMEM);
     }
-    sheet_ = workbook_add_worksheet(workbook_, sheetName.c_str());
     bold_ = workbook_add_format(workbook_);
-    if (!sheet_ || !bold_) {
+    if (!bold_) {
         throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
                            "»: не создан лист книги");
     }
     format_set_bold(bold_);
+    AddSheet();
+}
+
+void XlsxWriter::AddSheet() {
+    ++sheets_;
+    const std::string name =
+        sheets_ == 1 ? sheetName_ : sheetName_ + " (" + std::to_string(sheets_) + ")";
+    sheet_ = workbook_add_worksheet(workbook_, name.c_str());
+    if (!sheet_) {
+        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+                           "»: не создан лист книги");
+    }
+    row_ = 0;
+}
+
+void XlsxWriter::SetWidths() {
+    for (std::size_t column = 0; column < widths_.size(); ++column) {
+        // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
+        const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);
+        const auto col = static_cast<lxw_col_t>(column);
+        Check(worksheet_set_column(sheet_, col, col, width, nullptr));
+    }
 }
 
 XlsxWriter::~XlsxWriter() {
@@ -75,10 +97,6 @@ void XlsxWriter::Check(int error) {
 }
 
 void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
-    if (row_ >= LXW_ROW_MAX) {
-        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
-                           "»: на листе XLSX помещается не больше 1048576 строк");
-    }
     if (cells.size() > LXW_COL_MAX) {
         throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
                            "»: на листе XLSX помещается не больше 16384 столбцов");
@@ -86,9 +104,31 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
     if (widths_.size() < cells.size()) {
         widths_.resize(cells.size(), 0);
     }
-    lxw_format* format = header ? bold_ : nullptr;
     // In constant-memory mode each number is printed to the sheet's file as it is written.
     const CLocaleScope numbers;
+    if (row_ >= LXW_ROW_MAX) {
+        // The widths so far are this sheet's; the next one starts with its header again.
+        SetWidths();
+        AddSheet();
+        const std::vector<std::vector<std::string>> header = header_;
+        for (const std::vector<std::string>& texts : header) {
+            const std::vector<Cell> again(texts.begin(), texts.end());
+            Write(again, true);
+        }
+    }
+    if (!header) {
+        dataStarted_ = true;
+    } else if (!dataStarted_) {
+        header_.emplace_back(cells.size());
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            if (const auto* text = std::get_if<std::string_view>(&cells[column])) {
+                header_.back()[column] = *text;
+            } else {
+                header_.back()[column] = NumberText(std::get<double>(cells[column]));
+            }
+        }
+    }
+    lxw_format* format = header ? bold_ : nullptr;
     for (std::size_t column = 0; column < cells.size(); ++column) {
         const auto col = static_cast<lxw_col_t>(column);
         errno = 0;
@@ -101,6 +141,10 @@ void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
             if (std::isfinite(value)) {
                 Check(worksheet_write_number(sheet_, row_, col, value, format));
                 widths_[column] = std::max(widths_[column], NumberText(value).size());
+            } else {
+                const char* shown = std::isnan(value) ? "NAN" : value < 0 ? "-INF" : "INF";
+                Check(worksheet_write_string(sheet_, row_, col, shown, format));
+                widths_[column] = std::max(widths_[column], std::strlen(shown));
             }
         }
     }
@@ -115,12 +159,7 @@ void XlsxWriter::Finish() {
         file_.Finish();
         return;
     }
-    for (std::size_t column = 0; column < widths_.size(); ++column) {
-        // A little over the characters: digits and Cyrillic letters are wider than Excel's unit.
-        const double width = std::min(kMaxWidth, static_cast<double>(widths_[column]) * 1.1 + 2);
-        const auto col = static_cast<lxw_col_t>(column);
-        Check(worksheet_set_column(sheet_, col, col, width, nullptr));
-    }
+    SetWidths();
     lxw_workbook* workbook = workbook_;
     workbook_ = nullptr;
     errno = 0;

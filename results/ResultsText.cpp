@@ -34,7 +34,8 @@ void AppendCell(std::string& out, const char* tag, const ResultCell& cell, std::
     out += extra;
     if (cell.number) {
         const std::string value = exchange::NumberText(*cell.number);
-        out += " x:num=\"" + value + "\" sdval=\"" + value + "\" align=\"right\"";
+        // LibreOffice takes sdval only beside sdnum, whose 1033 says how the value is written.
+        out += " x:num=\"" + value + "\" sdval=\"" + value + "\" sdnum=\"1033;\" align=\"right\"";
     }
     out += '>';
     AppendEscaped(out, cell.text);

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,13 +76,18 @@ trevian::exchange::SeriesTable ReadSeriesFile(const QString& path, const std::at
 }
 
 void WriteSeriesFile(const QString& path, const SeriesState& state, const std::string& separator) {
-    trevian::exchange::CsvWriter writer(QFile::encodeName(path).toStdString());
+    const char mark = separator == "," ? ',' : '.';
+    trevian::exchange::CsvWriter writer(QFile::encodeName(path).toStdString(),
+                                        trevian::exchange::CsvOptions::ForSpreadsheets(mark));
     using Row = std::array<trevian::exchange::Cell, 2>;
     writer.WriteRow(Row{std::string_view("Год"), std::string_view("Заболеваемость")});
     for (int row = 0; row < state.values.size(); ++row) {
         const std::string year = std::to_string(state.firstYear + row);
-        const std::string value =
-            CellNumber(state.values[row], separator).value_or(state.values[row].toStdString());
+        const std::optional<std::string> number = CellNumber(state.values[row], separator);
+        std::string value = number.value_or(state.values[row].toStdString());
+        if (number) {
+            std::replace(value.begin(), value.end(), '.', mark);
+        }
         writer.WriteRow(Row{std::string_view(year), std::string_view(value)});
     }
     writer.Commit();

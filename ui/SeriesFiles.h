@@ -14,7 +14,8 @@
 trevian::exchange::SeriesTable ReadSeriesFile(const QString& path,
                                               const std::atomic<bool>* stop = nullptr);
 
-// Writes the table as CSV in UTF-8, "Год,Заболеваемость" and one row a year, the values that are
-// numbers with "." and the others as typed. Throws trevian::Exception; the old file stays.
+// Writes the table as CSV for a spreadsheet of the window's locale (CsvOptions::ForSpreadsheets):
+// "Год" and "Заболеваемость", then one row a year, the values that are numbers with the window's
+// decimal separator and the others as typed. Throws trevian::Exception; the old file stays.
 struct SeriesState;
 void WriteSeriesFile(const QString& path, const SeriesState& state, const std::string& separator);

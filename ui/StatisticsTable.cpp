@@ -1,5 +1,7 @@
 #include "StatisticsTable.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -28,7 +30,87 @@ QString PeriodCell(const trevian::RunRecord& run) {
     return QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
 }
 
+// The columns that show an interval.
+const std::vector<bool>& IntervalColumns() {
+    static const std::vector<bool> columns = [] {
+        const trevian::TrendStatistics none;
+        std::vector<bool> intervals{false};
+        for (const trevian::StatisticsLine& line : trevian::StatisticsLines(none)) {
+            if (line.inSummary) {
+                intervals.push_back(line.upper != nullptr);
+            }
+        }
+        intervals.push_back(false);
+        return intervals;
+    }();
+    return columns;
+}
+
+bool IsInterval(qsizetype column) {
+    const std::vector<bool>& columns = IntervalColumns();
+    return static_cast<std::size_t>(column) < columns.size() &&
+           columns[static_cast<std::size_t>(column)];
+}
+
+// A figure's text read back to the value it shows; none for a text ("— (…)", a period).
+std::optional<double> ShownValue(const QString& text, std::string_view separator) {
+    std::string canonical = text.toStdString();
+    if (separator != ".") {
+        if (const std::size_t at = canonical.find(separator); at != std::string::npos) {
+            canonical.replace(at, separator.size(), ".");
+        }
+    }
+    double value = 0;
+    const char* end = canonical.data() + canonical.size();
+    const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
+    if (canonical.empty() || error != std::errc() || ptr != end || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ClipboardCell CopyCell(const QString& text, std::string_view separator) {
+    return {text, ShownValue(text, separator)};
+}
+
 } // namespace
+
+const QStringList& StatisticsCopyHeaders() {
+    static const QStringList headers = [] {
+        QStringList titles;
+        const QStringList& shown = StatisticsHeaders();
+        for (qsizetype k = 0; k < shown.size(); ++k) {
+            if (IsInterval(k)) {
+                titles << shown[k] + ", нижняя граница" << shown[k] + ", верхняя граница";
+            } else {
+                titles << shown[k];
+            }
+        }
+        return titles;
+    }();
+    return headers;
+}
+
+std::vector<ClipboardCell> StatisticsCopyRow(const QStringList& shownRow,
+                                             std::string_view decimalSeparator) {
+    std::vector<ClipboardCell> cells;
+    for (qsizetype k = 0; k < shownRow.size(); ++k) {
+        const QString& text = shownRow[k];
+        if (!IsInterval(k)) {
+            cells.push_back(CopyCell(text, decimalSeparator));
+            continue;
+        }
+        const qsizetype between = text.indexOf(u'…');
+        if (between < 0) {
+            cells.push_back(CopyCell(text, decimalSeparator));
+            cells.push_back(CopyCell(text, decimalSeparator));
+        } else {
+            cells.push_back(CopyCell(text.left(between), decimalSeparator));
+            cells.push_back(CopyCell(text.mid(between + 1), decimalSeparator));
+        }
+    }
+    return cells;
+}
 
 const QStringList& StatisticsHeaders() {
     static const QStringList headers = [] {

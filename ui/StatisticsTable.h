@@ -5,10 +5,12 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "AnalysisRun.h"
+#include "TableClipboard.h"
 
 // The column headers of the statistics table, one per figure shown.
 const QStringList& StatisticsHeaders();
@@ -17,6 +19,13 @@ const QStringList& StatisticsHeaders();
 // ended before its trend was computed, since it has nothing to test.
 std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
                                          std::string_view decimalSeparator);
+
+// The table as "Копировать" puts it on the clipboard: each interval as its two ends in columns of
+// their own, and each figure with the value it shows, so that a spreadsheet has numbers to
+// compute with. An interval without ends has the reason in both.
+const QStringList& StatisticsCopyHeaders();
+std::vector<ClipboardCell> StatisticsCopyRow(const QStringList& shownRow,
+                                             std::string_view decimalSeparator);
 
 // The rows of the runs that have statistics, in the order of the runs, as texts computed once:
 // the table is read far more often than it changes.
@@ -32,6 +41,8 @@ public:
     bool Follow(const std::deque<trevian::RunRecord>& runs, std::string_view decimalSeparator);
 
     const std::vector<QStringList>& Rows() const { return rows_; }
+    // The decimal separator of the rows' figures.
+    const std::string& Separator() const { return separator_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

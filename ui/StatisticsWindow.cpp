@@ -74,9 +74,11 @@ std::vector<int> StatisticsWindow::RowsToCopy() const {
 }
 
 void StatisticsWindow::CopyActionExecute() {
-    std::vector<QStringList> rows;
+    std::vector<std::vector<ClipboardCell>> rows;
     for (const int row : RowsToCopy()) {
-        rows.push_back(model_->Rows()[static_cast<std::size_t>(row)]);
+        rows.push_back(
+            StatisticsCopyRow(model_->Rows()[static_cast<std::size_t>(row)], model_->Separator()));
     }
-    QGuiApplication::clipboard()->setMimeData(TableMimeData(StatisticsHeaders(), rows).release());
+    QGuiApplication::clipboard()->setMimeData(
+        TableMimeData(StatisticsCopyHeaders(), rows).release());
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMimeData;
@@ -13,3 +14,15 @@ QString TableAsTabSeparated(const QStringList& headers, const std::vector<QStrin
 QString TableAsHtml(const QStringList& headers, const std::vector<QStringList>& rows);
 std::unique_ptr<QMimeData> TableMimeData(const QStringList& headers,
                                          const std::vector<QStringList>& rows);
+
+// A cell of a table whose figures a spreadsheet should take as numbers: the text shown, and the
+// value it shows, which the HTML carries as office's x:num and LibreOffice's sdval attributes, so
+// that the cell is that number in a spreadsheet of any locale, not a text read in its own.
+struct ClipboardCell {
+    QString text;
+    std::optional<double> value;
+};
+QString TableAsHtml(const QStringList& headers,
+                    const std::vector<std::vector<ClipboardCell>>& rows);
+std::unique_ptr<QMimeData> TableMimeData(const QStringList& headers,
+                                         const std::vector<std::vector<ClipboardCell>>& rows);

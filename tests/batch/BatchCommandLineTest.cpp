@@ -353,5 +353,186 @@ INSTANTIATE_TEST_SUITE_P(Formats, BatchKeylessTest,
                              return std::string(info.param.format);
                          });
 
+// A CSV file opens right by double-click in a spreadsheet of the locale its decimal mark is:
+// a byte-order mark, and ';' between fields with a decimal comma. Standard output has no mark.
+struct SpreadsheetCase {
+    const char* options;
+    const char* separator;
+    // The LibreOffice profile's language: 1049 Russian, 1033 English.
+    const char* language;
+};
+
+void PrintTo(const SpreadsheetCase& c, std::ostream* os) {
+    *os << c.language;
+}
+
+class BatchSpreadsheetCsvTest : public BatchCommandLineTest,
+                                public ::testing::WithParamInterface<SpreadsheetCase> {};
+
+TEST_P(BatchSpreadsheetCsvTest, FilesOpenInASpreadsheetOfTheirLocale) {
+    const SpreadsheetCase& c = GetParam();
+    WriteFile(Path("in.csv"), TwoSeries);
+    const std::string options = std::string("-q ") + c.options + Path("in.csv");
+    ASSERT_EQ(
+        Shell(Run(options + " -o " + Path("out.csv") + " --years " + Path("years.csv"))).status, 0);
+    const std::string header = std::string("\xEF\xBB\xBF") + "region" + c.separator + "first_year";
+    EXPECT_TRUE(ReadFile(Path("out.csv")).starts_with(header));
+    EXPECT_TRUE(ReadFile(Path("years.csv"))
+                    .starts_with(std::string("\xEF\xBB\xBF") + "region" + c.separator + "year"));
+    const Result piped = Shell(Run(options));
+    ASSERT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out.starts_with(std::string("region") + c.separator + "first_year"))
+        << piped.out.substr(0, 40);
+    const std::string read = std::string("/usr/bin/python3 ") + LIBREOFFICE_READ_SCRIPT +
+                             " --types --separator '" + c.separator + "' --language " + c.language +
+                             " ";
+    const std::string script =
+        "import json, sys\n"
+        "for line in sys.stdin:\n"
+        "    table = json.loads(line)\n"
+        "    print(table['rows'][0][0], *table['rows'][1][:6], *table['types'][1][:6])\n";
+    const Result calc = Shell("(" + read + Path("out.csv") + " && " + read + Path("years.csv") +
+                              ") | /usr/bin/python3 -c \"" + script + "\" 2>&1");
+    EXPECT_EQ(calc.out,
+              "region A 1999 2002 8.5 1.60000002384186 1.13838255738922 string float float "
+              "float float float\n"
+              "region A 1999 10 10.1000003814697 -0.100000381469727 string float float float "
+              "float\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, BatchSpreadsheetCsvTest,
+                         ::testing::Values(SpreadsheetCase{"", ",", "1033"},
+                                           SpreadsheetCase{"--decimal-comma ", ";", "1049"}),
+                         [](const ::testing::TestParamInfo<SpreadsheetCase>& info) {
+                             return std::string(info.param.language);
+                         });
+
+// TSV as cut and the other TSV readers take it: a key with a tab, a backslash or a quote is
+// escaped, not quoted, so each line has its columns and no more.
+TEST_F(BatchCommandLineTest, TsvKeysAreEscapedForTsvReaders) {
+    WriteFile(Path("in.csv"),
+              "region,year,value\n"
+              "\"Юг\tСевер\",1999,10\n\"Юг\tСевер\",2000,12\n\"Юг\tСевер\",2001,13\n"
+              "C:\\x,1999,5\nC:\\x,2000,6\nC:\\x,2001,8\n"
+              "\"\"\"q\"\"\",1999,1\n\"\"\"q\"\"\",2000,2\n\"\"\"q\"\"\",2001,4\n");
+    ASSERT_EQ(Shell(Run("-q --format tsv " + Path("in.csv") + " -o " + Path("out.tsv") +
+                        " --years " + Path("years.tsv")))
+                  .status,
+              0);
+    EXPECT_EQ(Shell("cut -f1,2 " + Path("out.tsv")).out,
+              "region\tfirst_year\nЮг\\tСевер\t1999\nC:\\\\x\t1999\n\"q\"\t1999\n");
+    EXPECT_EQ(Shell("cut -f1,3 " + Path("years.tsv") + " | sed -n '2p;5p;8p'").out,
+              "Юг\\tСевер\t10\nC:\\\\x\t5\n\"q\"\t1\n");
+    // Split on tabs and unescaped, every line has the header's columns, and the keys are back.
+    const Result read =
+        Shell("/usr/bin/python3 -c '\n"
+              "import sys\n"
+              "escapes = {\"t\": \"\\t\", \"n\": \"\\n\", \"r\": \"\\r\", \"\\\\\": \"\\\\\"}\n"
+              "def unescape(field):\n"
+              "    out, i = [], 0\n"
+              "    while i < len(field):\n"
+              "        if field[i] == \"\\\\\":\n"
+              "            out.append(escapes[field[i + 1]]); i += 2\n"
+              "        else:\n"
+              "            out.append(field[i]); i += 1\n"
+              "    return \"\".join(out)\n"
+              "rows = [line.rstrip(\"\\n\").split(\"\\t\") for line in open(sys.argv[1], "
+              "encoding=\"utf-8\")]\n"
+              "assert all(len(row) == len(rows[0]) for row in rows), rows\n"
+              "print([unescape(row[0]) for row in rows[1:]])\n"
+              "' " +
+              Path("out.tsv") + " 2>&1");
+    EXPECT_EQ(read.out, "['Юг\\tСевер', 'C:\\\\x', '\"q\"']\n");
+}
+
+// The batch reads its own TSV back: the key, year and value of the per-year table, cut out of
+// it, are a long table of the same series.
+TEST_F(BatchCommandLineTest, ItsOwnTsvReadsBack) {
+    WriteFile(Path("in.csv"), TwoSeries);
+    ASSERT_EQ(Shell(Run("-q --format tsv --no-statistics " + Path("in.csv") + " -o " +
+                        Path("out.tsv") + " --years " + Path("years.tsv")))
+                  .status,
+              0);
+    ASSERT_EQ(Shell("cut -f1-3 " + Path("years.tsv") + " | " +
+                    Run("-q --format tsv --no-statistics - -o " + Path("again.tsv")))
+                  .status,
+              0);
+    EXPECT_EQ(ReadFile(Path("again.tsv")), ReadFile(Path("out.tsv")));
+}
+
+// A figure the window shows as NAN is that text in the sheet, not an empty cell.
+TEST_F(BatchCommandLineTest, XlsxKeepsTheTextOfAFigureThatIsNoNumber) {
+    WriteFile(Path("in.csv"), "region,year,value\nC,2000,1\nC,2001,-1\nC,2002,-3\n");
+    ASSERT_EQ(Shell(Run("-q --no-statistics --format xlsx " + Path("in.csv") + " -o " +
+                        Path("out.xlsx") + " 2>/dev/null"))
+                  .status,
+              1);
+    const Result read = Shell("/usr/bin/python3 -c '\n"
+                              "import sys, openpyxl\n"
+                              "values = list(openpyxl.load_workbook(sys.argv[1]).active.values)\n"
+                              "print(values[0][5], repr(values[1][5]), values[1][6])\n"
+                              "' " +
+                              Path("out.xlsx") + " 2>&1");
+    EXPECT_EQ(read.out, "growth_rate 'NAN' NAN\n");
+    const Result calc = Shell(std::string("/usr/bin/python3 ") + LIBREOFFICE_READ_SCRIPT +
+                              " --types " + Path("out.xlsx") + " 2>&1");
+    EXPECT_NE(calc.out.find("\"NAN\", \"NAN\""), std::string::npos) << calc.out;
+}
+
+// Over a sheet's 1048576 rows the per-year table goes on to a second sheet with the header
+// again, rather than losing the run: 36 000 series of 30 years are 1 080 000 rows.
+TEST_F(BatchCommandLineTest, XlsxYearsOverASheetGoOnToTheNext) {
+    const Result made =
+        Shell("/usr/bin/python3 -c '\n"
+              "import sys\n"
+              "with open(sys.argv[1], \"w\") as f:\n"
+              "    f.write(\"region,year,value\\n\")\n"
+              "    for s in range(36000):\n"
+              "        for y in range(30):\n"
+              "            f.write(f\"R{s},{1990 + y},{10 + (s * 7 + y * 3) % 50}\\n\")\n"
+              "' " +
+              Path("in.csv") + " 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    ASSERT_EQ(Shell(Run("-q --no-statistics --format xlsx " + Path("in.csv") + " -o " +
+                        Path("out.xlsx") + " --years " + Path("years.xlsx")))
+                  .status,
+              0);
+    // openpyxl for the sheets, their extent and the second sheet's rows; the first sheet's last
+    // row straight from its XML, since reading a million rows with openpyxl takes most of a minute.
+    const Result read =
+        Shell("/usr/bin/python3 -c '\n"
+              "import re, sys, zipfile, openpyxl\n"
+              "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+              "first, second = book.worksheets\n"
+              "print(book.sheetnames, first.max_row)\n"
+              "rows = list(second.iter_rows(values_only=True))\n"
+              "print(len(rows), rows[0], rows[1][:2], rows[-1][:2])\n"
+              "tail = b\"\"\n"
+              "with zipfile.ZipFile(sys.argv[1]).open(\"xl/worksheets/sheet1.xml\") as sheet:\n"
+              "    while chunk := sheet.read(1 << 20):\n"
+              "        tail = (tail + chunk)[-4096:]\n"
+              "last = tail.rsplit(b\"<row \", 1)[1]\n"
+              "print(re.search(rb\"r=\\\"(\\d+)\\\"\", last).group(1).decode(), "
+              "re.findall(rb\"<t>([^<]*)</t>|<v>([^<]*)</v>\", last)[:2])\n"
+              "' " +
+              Path("years.xlsx") + " 2>&1");
+    EXPECT_EQ(read.out, "['years', 'years (2)'] 1048576\n"
+                        "31426 ('region', 'year', 'value', 'trend', 'deviation') ('R34952', 2005) "
+                        "('R35999', 2019)\n"
+                        "1048576 [(b'R34952', b''), (b'', b'2004')]\n");
+    // LibreOffice opens the book and finds the second sheet with the header and the rest.
+    const Result calc =
+        Shell("cd " + Path("") + " && LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://" +
+              Path("profile") +
+              " --headless --norestore --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,"
+              "false,false,false,false,false,2' --outdir " +
+              Path("calc") +
+              " years.xlsx >/dev/null 2>&1 && wc -l < 'calc/years-years (2).csv' && "
+              "sed -n '1p;2p;$p' 'calc/years-years (2).csv'");
+    EXPECT_EQ(calc.out, "31426\nregion,year,value,trend,deviation\n"
+                        "R34952,\"2005\",\"19\",\"35.9707069396973\",\"-16.9707069396973\"\n"
+                        "R35999,\"2019\",\"40\",\"29.8924751281738\",\"10.1075248718262\"\n");
+}
+
 } // namespace
 } // namespace trevian::batch

@@ -49,7 +49,7 @@ def copy_results(session):
     html = clipboard("text/html") or ""
     for figure in ("10.1000003814697", "-0.100000381469727", "1.60000002384186"):
         session.check(f"the HTML table's cell for {figure}",
-                      f'x:num="{figure}" sdval="{figure}" align="right">{local([figure])[0]}</td>'
+                      f'x:num="{figure}" sdval="{figure}" sdnum="1033;" align="right">{local([figure])[0]}</td>'
                       in html,
                       True)
 

@@ -25,6 +25,15 @@ FOUR_YEAR_ROW = local(["1999–2002", "1.6", "0.9915…2.208", "0.007722", "13.8
                        "0.01026", "0.08943", "1.583",
                        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"])
 
+# The copy gives each interval end a column of its own.
+COPY_HEADERS = ["Период", "b", "95% ДИ для b, нижняя граница", "95% ДИ для b, верхняя граница",
+                "p для b", "APC, %", "95% ДИ для APC, нижняя граница",
+                "95% ДИ для APC, верхняя граница", "p для APC", "p Манна–Кендалла", "Наклон Сена",
+                "Вывод"]
+COPIED_FOUR_YEAR_ROW = local(["1999–2002", "1.6", "0.9915", "2.208", "0.007722", "13.84", "7.541",
+                              "20.51", "0.01026", "0.08943", "1.583",
+                              "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"])
+
 
 class TableCells(html.parser.HTMLParser):
     """The text of every th and td, row by row."""
@@ -105,7 +114,7 @@ class StatisticsSession(Session):
         wait_for("the table with the keyboard",
                  lambda: True if has_state(self.table, Atspi.StateType.FOCUSED) else None)
         xdotool("key", "ctrl+c")
-        expected = [HEADERS, FOUR_YEAR_ROW]
+        expected = [COPY_HEADERS, COPIED_FOUR_YEAR_ROW]
         text = wait_for("the row on the clipboard", lambda: self._clipboard_text())
         self.check("the copied text", text, "".join("\t".join(row) + "\n" for row in expected))
         cells = TableCells()

@@ -122,14 +122,19 @@ TEST_F(WritersTest, CsvQuotesWhatNeedsQuotingAndReadsBack) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
 }
 
-TEST_F(WritersTest, TsvWithoutByteOrderMark) {
+// TSV readers split every line on tabs and take quotes as data, so a field is escaped, not
+// quoted; cut shows the escapes as they are, and no field runs into the next.
+TEST_F(WritersTest, TsvEscapesWhatTsvReadersWouldSplit) {
     const fs::path path = folder_ / "out.tsv";
-    CsvWriter writer(path, CsvOptions{'\t', '.', false});
-    const std::vector<Cell> row{std::string_view("a\tb"), std::string_view("c,d"), 1.5};
+    CsvWriter writer(path, CsvOptions::Tsv());
+    const std::vector<Cell> row{std::string_view("a\tb"), std::string_view("c\nd\re"),
+                                std::string_view("C:\\temp"), std::string_view("\"q\", r"), 1.5};
     writer.WriteRow(row);
     writer.Commit();
-    EXPECT_EQ(ReadBack("csv " + path.string() + " '\t'"),
-              R"({"bom": false, "rows": [["a\tb", "c,d", "1.5"]]})");
+    EXPECT_EQ(ReadBack("tsv " + path.string()),
+              R"({"bom": false, "rows": [["a\tb", "c\nd\re", "C:\\temp", "\"q\", r", "1.5"]]})");
+    EXPECT_EQ(Output("cut -f2,3 " + path.string()), "c\\nd\\re\tC:\\\\temp");
+    EXPECT_EQ(Output("cut -f4 " + path.string()), "\"q\", r");
 }
 
 TEST_F(WritersTest, JsonLinesEscapesEveryString) {
@@ -160,23 +165,27 @@ TEST_F(WritersTest, XlsxKeepsNumbersBoldHeaderAndWidths) {
                                    std::string_view("Значение")};
     const std::string longName(30, 'x');
     const std::vector<Cell> row1{std::string_view(longName), 2000.0, 12.5};
+    // A figure that is not finite is written as the program shows it, not left blank.
     const std::vector<Cell> row2{std::string_view("Край"), 2001.0, kNan};
+    const std::vector<Cell> row3{std::string_view("Юг"), 2002.0,
+                                 -std::numeric_limits<double>::infinity()};
     writer.WriteHeader(header);
     writer.WriteRow(row1);
     writer.WriteRow(row2);
+    writer.WriteRow(row3);
     EXPECT_FALSE(fs::exists(path));
     writer.Commit();
     EXPECT_EQ(ReadBack("xlsx " + path.string()),
               R"({"bold": [true, true, true], "rows": [["Регион", "Год", "Значение"], )"
               R"([")" +
                   longName +
-                  R"(", 2000, 12.5], ["Край", 2001, null]], )"
+                  R"(", 2000, 12.5], ["Край", 2001, "NAN"], ["Юг", 2002, "-INF"]], )"
                   R"("widths": {"A": 35, "B": 7, "C": 11}})");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.xlsx"});
 }
 
-// The windows' QApplication sets the user's locale, and libxlsxwriter prints its doubles with printf:
-// a Russian LC_NUMERIC must not turn 90.1 into "90,1" in the sheet or in a column's width.
+// The windows' QApplication sets the user's locale, and libxlsxwriter prints its doubles with
+// printf: a Russian LC_NUMERIC must not turn 90.1 into "90,1" in the sheet or in a column's width.
 TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     const std::vector<Cell> header{std::string_view("Год"), std::string_view("Заболеваемость"),
                                    std::string_view("Темп роста"), std::string_view("p")};
@@ -191,7 +200,8 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     write(c);
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     // From the build tree (LOCPATH), so that it is there on a machine with no locales installed.
-    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "LOCPATH=" << std::getenv("LOCPATH");
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "LOCPATH=" << std::getenv("LOCPATH");
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const fs::path russian = folder_ / "ru.xlsx";
     write(russian);

@@ -1,9 +1,14 @@
 """Reads a spreadsheet or CSV file back with LibreOffice Calc headless, a reader that shares no code
 with the program, and prints what it holds as one line of JSON: {"rows": [[cell, ...], ...]} with
 every cell as LibreOffice exports it to CSV unformatted (numbers in full, with "."), and with
---widths also "widths": the width of each used column in inches, as Calc lays it out.
+--widths also "widths": the width of each used column in inches, as Calc lays it out, and with
+--types also "types": each cell's kind as Calc holds it ("float" for a number, "string", "" for
+an empty cell), row by row like "rows".
 
-    libreoffice_read.py FILE [--separator ;] [--language 1049] [--widths]
+    libreoffice_read.py FILE [--separator ;] [--language 1049] [--widths] [--types]
+                        [--filter "HTML (StarCalc):1049"]
+
+--filter names the import filter and its options outright, for a file that is not CSV.
 
 --separator and --language (a Windows language code; 1049 is Russian) say how to read a CSV
 input. Each call has a profile of its own, so that calls can run at the same time.
@@ -61,9 +66,29 @@ def column_widths(fods):
     return widths
 
 
-def read(path, separator=None, language=None, with_widths=False):
-    infilter = None
-    if separator or language:
+def cell_types(fods, rows):
+    root = ElementTree.parse(fods).getroot()
+    table = root.find(".//table:table", NAMESPACES)
+    attribute = lambda name: f"{{{NAMESPACES['table']}}}{name}"
+    kind = f"{{{NAMESPACES['office']}}}value-type"
+    types = []
+    for row in table.iter(attribute("table-row")):
+        cells = []
+        for cell in row:
+            if cell.tag not in (attribute("table-cell"), attribute("covered-table-cell")):
+                continue
+            repeated = int(cell.get(attribute("number-columns-repeated"), "1"))
+            cells.extend([cell.get(kind, "")] * min(repeated, 64))
+        repeated = int(row.get(attribute("number-rows-repeated"), "1"))
+        types.extend([cells] * min(repeated, len(rows) - len(types)))
+        if len(types) >= len(rows):
+            break
+    return [cells[:len(row)] for cells, row in zip(types, rows)]
+
+
+def read(path, separator=None, language=None, with_widths=False, with_types=False,
+         infilter=None):
+    if infilter is None and (separator or language):
         infilter = f"CSV:{ord(separator or ',')},34,76,1,,{language or 1033}"
     with tempfile.TemporaryDirectory(prefix="libreoffice-read-") as work:
         exported = convert(path, CSV_EXPORT, work, infilter)
@@ -75,6 +100,12 @@ def read(path, separator=None, language=None, with_widths=False):
             fods = convert(path, "fods", work, infilter)
             used = max((len(row) for row in rows), default=0)
             result["widths"] = column_widths(fods)[:used]
+        if with_types:
+            exported.unlink(missing_ok=True)
+            for old in pathlib.Path(work, "out").glob("*.fods"):
+                old.unlink()
+            fods = convert(path, "fods", work, infilter)
+            result["types"] = cell_types(fods, rows)
     return result
 
 
@@ -84,6 +115,9 @@ if __name__ == "__main__":
     parser.add_argument("--separator")
     parser.add_argument("--language", type=int)
     parser.add_argument("--widths", action="store_true")
+    parser.add_argument("--types", action="store_true")
+    parser.add_argument("--filter")
     arguments = parser.parse_args()
     print(json.dumps(read(arguments.file, arguments.separator, arguments.language,
-                          arguments.widths), ensure_ascii=False))
+                          arguments.widths, arguments.types, arguments.filter),
+                     ensure_ascii=False))

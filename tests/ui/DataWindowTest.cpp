@@ -408,34 +408,59 @@ TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
     }
 }
 
-TEST_F(DataWindowTest, SavedCsvReadsBackWithAnIndependentReader) {
+TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
     QTemporaryDir folder;
     const QString path = folder.filePath("out.csv");
-    Fill(2001, {"12,5", "1 234", "abc"});
-    // The window's "Сохранить…" writes "," between fields and "." in the numbers, whatever the
-    // window's own separator.
+    Fill(2001, {"12,5", "1 234", "-3,25E-5", "abc; \"d\""});
+    // "Сохранить…" writes the window's decimal separator, and ';' between fields with a comma,
+    // after a byte-order mark: what a spreadsheet of the window's locale opens by double-click.
+    const bool comma = Model().DecimalSeparator() == ",";
     WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
+    const QString separator = comma ? ";" : ",";
     QProcess reader;
     reader.start("/usr/bin/python3",
                  {"-c",
-                  "import csv,sys; print(list(csv.reader(open(sys.argv[1], encoding='utf-8'))))",
-                  path});
+                  "import csv,sys; text = open(sys.argv[1], encoding='utf-8', newline='').read(); "
+                  "print(text.startswith('\\ufeff'), "
+                  "list(csv.reader(text[1:].splitlines(), delimiter=sys.argv[2])))",
+                  path, separator});
     ASSERT_TRUE(reader.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(),
-              "[['Год', 'Заболеваемость'], ['2001', '12.5'], ['2002', '1234'], ['2003', 'abc']]");
-    // LibreOffice reads the values as numbers and the text as text.
+              "True [['Год', 'Заболеваемость'], ['2001', '" + Local("12.5") +
+                  "'], ['2002', "
+                  "'1234'], ['2003', '" +
+                  Local("-3.25E-5") + "'], ['2004', 'abc; \"d\"']]");
+    // LibreOffice in the locale of the window's separator reads the values as numbers and the
+    // text as text.
     QProcess calc;
-    calc.start("/usr/bin/python3",
-               {LIBREOFFICE_READ_SCRIPT, path, "--separator", ",", "--language", "1033"});
+    calc.start("/usr/bin/python3", {LIBREOFFICE_READ_SCRIPT, path, "--separator", separator,
+                                    "--language", comma ? "1049" : "1033", "--types"});
     ASSERT_TRUE(calc.waitForFinished(120000));
     EXPECT_EQ(QString::fromUtf8(calc.readAllStandardOutput()).trimmed(),
               R"({"rows": [["Год", "Заболеваемость"], ["2001", "12.5"], ["2002", "1234"], )"
-              R"(["2003", "abc"]]})");
-    // And the program opens what it saved.
+              R"(["2003", "-0.0000325"], ["2004", "abc; \"d\""]], "types": [["string", )"
+              R"("string"], ["float", "float"], ["float", "float"], ["float", "float"], )"
+              R"(["float", "string"]]})");
+    // And both programs open what it saved.
     Fill(1999, {});
     Data().OpenFile(path);
     EXPECT_EQ(FirstYear()->value(), 2001);
-    EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "1234", "abc"}));
+    EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "1234", "-3.25E-5", "abc; \"d\""}));
+    Fill(2001, {"12,5", "1 234", "-3,25E-5"});
+    WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
+    QProcess batch;
+    batch.start(TREVIAN_BATCH_PROGRAM, {path, "-o", folder.filePath("series.csv"), "--years",
+                                        folder.filePath("years.csv"), "-q"});
+    ASSERT_TRUE(batch.waitForFinished(20000));
+    EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    QFile years(folder.filePath("years.csv"));
+    ASSERT_TRUE(years.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(years.readAll()).split(u'\n');
+    QStringList values;
+    for (qsizetype k = 1; k < lines.size() && !lines[k].isEmpty(); ++k) {
+        values << lines[k].section(u',', 0, 1);
+    }
+    EXPECT_EQ(values, (QStringList{"2001,12.5", "2002,1234", "2003,-3.25000000884756E-5"}));
 }
 
 // Opened text says in the status line what the reader left out above the table; UTF-16 without

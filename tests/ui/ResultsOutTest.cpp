@@ -155,8 +155,26 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
     EXPECT_TRUE(html.contains("<td x:num=\"10.1000003814697\" sdval=\"10.1000003814697\" "
-                              "align=\"right\">" + Local("10.1000003814697") + "</td>"));
+                              "sdnum=\"1033;\" align=\"right\">" +
+                              Local("10.1000003814697") + "</td>"));
     EXPECT_TRUE(html.contains("<th colspan=\"4\" align=\"left\">Анализ 2: 2003–2004</th>"));
+    // LibreOffice in an English and a Russian profile takes the figures as the numbers shown,
+    // whichever separator the window shows them with.
+    QFile file(folder.filePath("copied.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+    for (const char* language : {"1033", "1049"}) {
+        SCOPED_TRACE(language);
+        const QJsonObject calc =
+            LibreOfficeRead({file.fileName(), "--filter",
+                             QStringLiteral("HTML (StarCalc):") + language, "--types"});
+        ASSERT_GE(calc["rows"].toArray().size(), 3);
+        EXPECT_EQ(Texts(calc["rows"].toArray()[2]),
+                  (QStringList{"1999", "10", "10.1000003814697", "-0.100000381469727"}));
+        EXPECT_EQ(Texts(calc["types"].toArray()[2]),
+                  (QStringList{"float", "float", "float", "float"}));
+    }
 }
 
 TEST_F(ResultsOutTest, ShortcutsAndContextMenusCarryTheActions) {
@@ -223,7 +241,8 @@ TEST_F(ResultsOutTest, CsvAndXlsxSavedThroughTheWindowReadBack) {
     // LibreOffice, told the separators this locale writes, reads the figures as numbers.
     const QJsonArray calcCsv =
         LibreOfficeRead({QString::fromStdString(csv.string()), "--separator", comma ? ";" : ",",
-                         "--language", comma ? "1049" : "1033"})["rows"].toArray();
+                         "--language", comma ? "1049" : "1033"})["rows"]
+            .toArray();
     ASSERT_GE(calcCsv.size(), 3);
     EXPECT_EQ(Texts(calcCsv[2]),
               (QStringList{"1999", "10", "10.1000003814697", "-0.100000381469727"}));
@@ -248,7 +267,8 @@ TEST_F(ResultsOutTest, CsvAndXlsxSavedThroughTheWindowReadBack) {
                             "b:Y=a+bxi\x1f"
                             "b:delta I=Yi-(a+bxi)");
         EXPECT_EQ(lines[4], "n:1999.0\x1fn:10.0\x1fn:10.1000003814697\x1fn:-0.100000381469727");
-        const QJsonObject calc = LibreOfficeRead({QString::fromStdString(path.string()), "--widths"});
+        const QJsonObject calc =
+            LibreOfficeRead({QString::fromStdString(path.string()), "--widths"});
         const QJsonArray rows = calc["rows"].toArray();
         ASSERT_GE(rows.size(), 3);
         EXPECT_EQ(Texts(rows[2]),

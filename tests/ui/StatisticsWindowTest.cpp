@@ -7,8 +7,15 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -72,6 +79,61 @@ const QStringList CSignChangeRow = {
     "-1",
     "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
 };
+
+// "Копировать" gives each interval end a column of its own.
+const QStringList CopyHeaders = {
+    "Период",
+    "b",
+    "95% ДИ для b, нижняя граница",
+    "95% ДИ для b, верхняя граница",
+    "p для b",
+    "APC, %",
+    "95% ДИ для APC, нижняя граница",
+    "95% ДИ для APC, верхняя граница",
+    "p для APC",
+    "p Манна–Кендалла",
+    "Наклон Сена",
+    "Вывод",
+};
+const QStringList CCopiedFourYearRow = {
+    "1999–2002", "1.6",   "0.9915",  "2.208",   "0.007722", "13.84",
+    "7.541",     "20.51", "0.01026", "0.08943", "1.583",    CFourYearRow.back(),
+};
+const QStringList CCopiedFallingRow = {
+    "2001–2005", "-10",    "-12.6",    "-7.402",  "0.001172", "-11.95",
+    "-15.77",    "-7.965", "0.002763", "0.02749", "-10",      CFallingRow.back(),
+};
+const QStringList CCopiedTwoYearRow = {
+    "2001–2002",
+    "1",
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    "100",
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    NoDegreesOfFreedom,
+    "1",
+    "1",
+    CTwoYearRow.back(),
+};
+
+// The cells of the HTML's data rows that carry a value, as "text=value", x:num and sdval alike.
+std::vector<QStringList> HtmlValues(const QString& html) {
+    static const QRegularExpression row("<tr>(.*?)</tr>");
+    static const QRegularExpression cell(
+        R"re(<td x:num="([^"]*)" sdval="([^"]*)" sdnum="1033;" align="right">([^<]*)</td>)re");
+    std::vector<QStringList> rows;
+    for (const QRegularExpressionMatch& r : row.globalMatch(html)) {
+        QStringList values;
+        for (const QRegularExpressionMatch& c : cell.globalMatch(r.captured(1))) {
+            EXPECT_EQ(c.captured(1), c.captured(2));
+            values << c.captured(3) + "=" + c.captured(1);
+        }
+        rows.push_back(values);
+    }
+    return rows;
+}
 
 QStringList WithCommas(QStringList row) {
     for (QString& cell : row) {
@@ -151,10 +213,14 @@ protected:
         FallingRow = Local(CFallingRow);
         TwoYearRow = Local(CTwoYearRow);
         SignChangeRow = Local(CSignChangeRow);
+        CopiedFourYearRow = Local(CCopiedFourYearRow);
+        CopiedFallingRow = Local(CCopiedFallingRow);
+        CopiedTwoYearRow = Local(CCopiedTwoYearRow);
     }
 
     // The rows as the window shows them in this run's locale.
     QStringList FourYearRow, FallingRow, TwoYearRow, SignChangeRow;
+    QStringList CopiedFourYearRow, CopiedFallingRow, CopiedTwoYearRow;
 
     QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
 
@@ -288,7 +354,7 @@ TEST_F(StatisticsWindowTest, CtrlCCopiesTheSelectedRowsAsTextAndAsAnHtmlTable) {
 
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
 
-    const std::vector<QStringList> expected = {Headers, FourYearRow, FallingRow};
+    const std::vector<QStringList> expected = {CopyHeaders, CopiedFourYearRow, CopiedFallingRow};
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), TabSeparated(expected));
@@ -313,11 +379,69 @@ TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
 
     table->clearSelection();
     copy->trigger();
-    const std::vector<QStringList> expected = {Headers, FourYearRow, TwoYearRow, FallingRow};
+    const std::vector<QStringList> expected = {CopyHeaders, CopiedFourYearRow, CopiedTwoYearRow,
+                                               CopiedFallingRow};
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), TabSeparated(expected));
     EXPECT_EQ(HtmlTableCells(copied->html()), expected);
+}
+
+// The figures go as numbers, the value each shows, so that a spreadsheet of either locale
+// computes with them: -10,0 in a text cell would be -100 in an English one.
+TEST_F(StatisticsWindowTest, CopiedFiguresAreNumbersInASpreadsheetOfEitherLocale) {
+    Run("1999", "2002", {"10", "12", "13", "15"});
+    Run("2001", "2002", {"1", "2"});
+    Open();
+    Form1->Statistics()->Table()->clearSelection();
+    QGuiApplication::clipboard()->clear();
+    Form1->Statistics()->Table()->actions()[0]->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    const QString html = copied->html();
+    // Each shown with the window's separator, its value with ".".
+    const auto shown = [this](const QStringList& values) {
+        QStringList cells;
+        for (const QString& value : values) {
+            cells << Local(value) + "=" + value;
+        }
+        return cells;
+    };
+    EXPECT_EQ(HtmlValues(html),
+              (std::vector<QStringList>{{},
+                                        shown({"1.6", "0.9915", "2.208", "0.007722", "13.84",
+                                               "7.541", "20.51", "0.01026", "0.08943", "1.583"}),
+                                        shown({"1", "100", "1", "1"})}));
+    // LibreOffice opens the HTML as it takes it from the clipboard, in an English and a Russian
+    // profile: the figures are numbers, the period, the reasons and the sentence texts.
+    QTemporaryDir folder;
+    QFile file(folder.filePath("copied.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+    for (const char* language : {"1033", "1049"}) {
+        SCOPED_TRACE(language);
+        QProcess calc;
+        calc.start("/usr/bin/python3", {LIBREOFFICE_READ_SCRIPT, file.fileName(), "--filter",
+                                        QStringLiteral("HTML (StarCalc):") + language, "--types"});
+        ASSERT_TRUE(calc.waitForFinished(120000));
+        const QJsonObject read = QJsonDocument::fromJson(calc.readAllStandardOutput()).object();
+        const QJsonArray rows = read["rows"].toArray();
+        const QJsonArray types = read["types"].toArray();
+        ASSERT_EQ(rows.size(), 3) << calc.readAllStandardError().toStdString();
+        QStringList first, firstTypes, second;
+        for (int k = 0; k < 11; ++k) {
+            first << rows[1].toArray()[k].toString();
+            firstTypes << types[1].toArray()[k].toString();
+            second << types[2].toArray()[k].toString();
+        }
+        EXPECT_EQ(first, (QStringList{"1999–2002", "1.6", "0.9915", "2.208", "0.007722", "13.84",
+                                      "7.541", "20.51", "0.01026", "0.08943", "1.583"}));
+        EXPECT_EQ(firstTypes, (QStringList{"string", "float", "float", "float", "float", "float",
+                                           "float", "float", "float", "float", "float"}));
+        EXPECT_EQ(second, (QStringList{"string", "float", "string", "string", "string", "float",
+                                       "string", "string", "string", "float", "float"}));
+    }
 }
 
 TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
