@@ -164,7 +164,7 @@ TEST_F(BatchOutputsTest, ALinkIsWrittenThroughAndTheModeIsKept) {
     const Result result = Run("in.csv -o link.csv");
     ASSERT_EQ(result.status, 0) << result.out;
     EXPECT_TRUE(fs::is_symlink(Path("link.csv")));
-    EXPECT_EQ(ReadFile(Path("real.csv")).rfind("region,first_year", 0), 0u);
+    EXPECT_EQ(ReadFile(Path("real.csv")).rfind("\xEF\xBB\xBFregion,first_year", 0), 0u);
     EXPECT_EQ(fs::status(Path("real.csv")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.csv", "link.csv", "real.csv"}));
