@@ -28,8 +28,8 @@ namespace {
 const std::string TooFewValues = "нужно не меньше двух значений";
 const std::string NotFiniteValues = "есть нечисловые или бесконечные значения";
 const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
-const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
-const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: ошибки нет";
+const std::string OnALine = "значения лежат точно на прямой: разброса нет";
+const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: разброса нет";
 const std::string AllTied = "все значения одинаковы";
 const std::string NotPositive = "есть нулевые или отрицательные значения";
 const std::string TooManyValues = "слишком длинный ряд: больше 2000 значений";
@@ -124,8 +124,9 @@ bool AllEqual(std::span<const float> values) {
     return std::all_of(values.begin(), values.end(), [&](float v) { return v == values.front(); });
 }
 
-// Whether every second difference of the stored values is exactly zero: the sum of the outer
-// two, split into its rounded value and its exact error, must be twice the middle one.
+// Whether the stored values lie exactly on a line, tested in exact arithmetic: every second
+// difference is zero. The sum of the outer two, split into its rounded value and its exact
+// error, must be twice the middle one.
 bool ExactlyOnALine(std::span<const float> values) {
     for (std::size_t i = 1; i + 1 < values.size(); ++i) {
         const double p = values[i - 1];
@@ -138,6 +139,30 @@ bool ExactlyOnALine(std::span<const float> values) {
         }
     }
     return true;
+}
+
+// The same test for the logarithms: ln y lies on a line exactly when every ratio of neighbours
+// is the same, v[i−1]·v[i+1] = v[i]². The products of two singles are exact in double.
+bool ExactlyGeometric(std::span<const float> values) {
+    for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+        const double middle = values[i];
+        if (static_cast<double>(values[i - 1]) * values[i + 1] != middle * middle) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ln(v / first) without cancellation. Near the first value the difference of two singles is
+// exact in double and log1p keeps the digits of a small logarithm; elsewhere the quotient of two
+// singles, rounded once, is within double's range for any pair, and its logarithm is far from 0.
+double LogRatio(float v, float first) {
+    const double value = v;
+    const double base = first;
+    if (value >= base / 2 && value <= base * 2) {
+        return std::log1p((value - base) / base);
+    }
+    return std::log(value / base);
 }
 
 struct SlopeTest {
@@ -206,20 +231,20 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
             log.t = log.p = Absent(NotPositive);
         return log;
     }
-    // The logarithms as differences from the first one, each from the exact difference of the
-    // values: close values keep the digits that ln y alone would round away.
-    const double first = values.front();
+    // The logarithms as differences from the first one: close values keep the digits that ln y
+    // alone would round away.
+    const float first = values.front();
     std::vector<double> z;
     z.reserve(values.size());
     for (const float v : values) {
-        z.push_back(std::log1p((v - first) / first));
+        z.push_back(LogRatio(v, first));
     }
     LeastSquares fit = FitLine(z);
     const bool tied = AllEqual(values);
-    if (tied) {
+    if (tied || ExactlyGeometric(values)) {
         fit.rss = 0;
     }
-    log.alpha = Value(std::log(first) + fit.intercept);
+    log.alpha = Value(std::log(static_cast<double>(first)) + fit.intercept);
     log.beta = Value(fit.slope);
     log.apc = Value(100 * std::expm1(fit.slope));
     if (values.size() == 2) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,14 +12,17 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace trevian {
 namespace {
 
+using StudentsT = boost::math::students_t_distribution<double>;
+
 const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
-const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
+const std::string OnALine = "значения лежат точно на прямой: разброса нет";
 const std::string AllTied = "все значения одинаковы";
 const std::string NotPositive = "есть нулевые или отрицательные значения";
 const std::string NotFinite = "есть нечисловые или бесконечные значения";
@@ -382,6 +387,11 @@ public:
         mpfr_log(r.v_, a.v_, MPFR_RNDN);
         return r;
     }
+    friend Big Expm1(const Big& a) {
+        Big r;
+        mpfr_expm1(r.v_, a.v_, MPFR_RNDN);
+        return r;
+    }
     friend Big Abs(const Big& a) {
         Big r;
         mpfr_abs(r.v_, a.v_, MPFR_RNDN);
@@ -596,8 +606,8 @@ TEST(TrendStatisticsTextTest, TheSentenceQuotesTheSlopeWithTheSeparator) {
          "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
          "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
         {{100, 80, 60, 40, 20},
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет"},
+         "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет",
+         "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет"},
     };
     for (const SentenceCase& c : cases) {
         const TrendStatistics s = ComputeTrendStatistics(c.values);
@@ -664,6 +674,167 @@ TEST(TrendStatisticsTextTest, FigureTextShowsAValueOrTheReason) {
     }
     EXPECT_EQ(FigureText({0.25, {}}, "."), "0.25");
     EXPECT_EQ(FigureText({0.25, {}}, "٫"), "0٫25");
+}
+
+
+// The log-linear group from the exact logarithms of the stored values in 256 bits; only the
+// quantile and the tail of Student's t are Boost's, in double, taken at the exact t.
+struct BigLogFit {
+    double beta, apc, apcLower, apcUpper, t;
+    // How far the rounding of the logarithms can move t, relative to it: the residuals of a
+    // series with almost no scatter are differences of nearly equal logarithms.
+    double tScale;
+};
+
+double TwoSidedP(double df, double t) {
+    return 2 * cdf(complement(StudentsT(df), std::fabs(t)));
+}
+
+BigLogFit LogFitInBig(std::span<const float> values) {
+    std::vector<Big> z;
+    for (const float v : values) {
+        z.push_back(Log(Big(v)));
+    }
+    const BigFit fit = FitInBig(z);
+    const double df = static_cast<double>(values.size()) - 2;
+    const double critical = quantile(StudentsT(df), 0.975);
+    // b and its standard error again in 256 bits, so that the interval ends are exact too.
+    Big sum;
+    for (const Big& v : z) {
+        sum = sum + v;
+    }
+    const Big n(static_cast<double>(values.size()));
+    const Big meanZ = sum / n;
+    const Big meanX = (n + Big(1)) / Big(2);
+    Big sxx, sxy;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const Big dx = Big(static_cast<double>(i + 1)) - meanX;
+        sxx = sxx + dx * dx;
+        sxy = sxy + dx * (z[i] - meanZ);
+    }
+    const Big b = sxy / sxx;
+    Big rss;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const Big r = z[i] - meanZ - b * (Big(static_cast<double>(i + 1)) - meanX);
+        rss = rss + r * r;
+    }
+    const Big se = Sqrt(rss / (n - Big(2)) / sxx);
+    const Big margin = Big(critical) * se;
+    const Big hundred(100);
+    return {b.ToDouble(),
+            (hundred * Expm1(b)).ToDouble(),
+            (hundred * Expm1(b - margin)).ToDouble(),
+            (hundred * Expm1(b + margin)).ToDouble(),
+            fit.t,
+            fit.residualScale + fit.slopeScale / std::fabs(fit.b)};
+}
+
+double RelativeError(double value, double exact) {
+    return exact == 0 ? std::fabs(value) : std::fabs(value - exact) / std::fabs(exact);
+}
+
+// The APC, its interval and β within `tolerance` of the exact figures, relative to their size.
+// t and p too when `tightTest`; otherwise t within the rounding its residuals allow, and p
+// within what that t gives.
+void ExpectExactLogFit(std::span<const float> values, double tolerance, bool tightTest) {
+    const TrendStatistics s = ComputeTrendStatistics(values);
+    const LogLinearFitStatistics& g = s.logLinear;
+    const BigLogFit exact = LogFitInBig(values);
+    const std::pair<const Figure*, double> figures[] = {{&g.beta, exact.beta},
+                                                        {&g.apc, exact.apc},
+                                                        {&g.apcLower, exact.apcLower},
+                                                        {&g.apcUpper, exact.apcUpper}};
+    for (const auto& [figure, expected] : figures) {
+        ASSERT_TRUE(figure->value) << figure->reason;
+        EXPECT_LE(RelativeError(*figure->value, expected), tolerance)
+            << *figure->value << " against " << expected;
+    }
+    ASSERT_TRUE(g.t.value && g.p.value);
+    const double df = static_cast<double>(values.size()) - 2;
+    const double tRelative = tightTest ? tolerance : 1e-13 * exact.tScale;
+    EXPECT_LE(RelativeError(*g.t.value, exact.t), tRelative) << *g.t.value << " against "
+                                                             << exact.t;
+    const double pLow = TwoSidedP(df, exact.t * (1 + tRelative));
+    const double pHigh = TwoSidedP(df, exact.t * (1 - tRelative));
+    EXPECT_GE(*g.p.value, pLow * (1 - tolerance)) << exact.t;
+    EXPECT_LE(*g.p.value, pHigh * (1 + tolerance)) << exact.t;
+}
+
+struct LogCase {
+    const char* name;
+    std::vector<float> values;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrendStatisticsLogExactTest : public ::testing::TestWithParam<LogCase> {};
+
+// Values far below or above the first one, where the quotient (v − first)/first rounds onto −1
+// or loses the digits of v.
+TEST_P(TrendStatisticsLogExactTest, TheApcGroupIsExactToTwelveDigits) {
+    ExpectExactLogFit(GetParam().values, 1e-12, true);
+}
+
+const LogCase LogCases[] = {
+    {"tinyLast", {1, 2, 1e-20f}},
+    {"tinyMiddle", {10, 1e-17f, 10, 10}},
+    {"tinySecond", {1, 1e-15f, 1, 1}},
+    {"hugeMiddle", {1e-30f, 1e30f, 2e-30f, 3e-30f}},
+    {"closeValues", {5000005, 5000012, 5000014, 5000023, 5000035}},
+    {"fallByNinetyPercent", {3e30f, 3.1e29f, 2.9e28f, 3e27f, 3.2e26f, 2.8e25f, 3e24f}},
+};
+INSTANTIATE_TEST_SUITE_P(Spans, TrendStatisticsLogExactTest, ::testing::ValuesIn(LogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsLogExactTest, APointEqualToTheOthersHasNoChange) {
+    const TrendStatistics s = ComputeTrendStatistics(std::vector<float>{10, 1e-17f, 10});
+    ASSERT_TRUE(s.logLinear.apc.value) << s.logLinear.apc.reason;
+    EXPECT_EQ(*s.logLinear.apc.value, 0);
+}
+
+// Series whose values spread over up to 10^±30 of the first one: a steady change of up to 60
+// decades over the period, with a scatter of up to one decade a year.
+TEST(TrendStatisticsLogExactTest, SeriesOverExtremeSpansAreExactToTwelveDigits) {
+    std::mt19937 random(20201);
+    std::uniform_int_distribution<int> length(3, 30);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int k = 0; k < 1500; ++k) {
+        const std::size_t n = static_cast<std::size_t>(length(random));
+        const double start = 4 * unit(random);
+        const double span = 30 * unit(random);
+        const double scatter = std::pow(10.0, 3 * unit(random) - 2);
+        std::vector<float> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double decades = start + span * (2 * static_cast<double>(i) / double(n - 1) - 1) +
+                                   scatter * unit(random);
+            values[i] = static_cast<float>(std::pow(10.0, decades));
+        }
+        SCOPED_TRACE(testing::PrintToString(values));
+        ExpectExactLogFit(values, 1e-12, false);
+    }
+}
+
+// The two lines are the same test on the stored values, in exact arithmetic: equal second
+// differences for y, equal ratios (v[i−1]·v[i+1] = v[i]², exact for products of singles in
+// double) for ln y.
+TEST(TrendStatisticsEdgeTest, ValuesExactlyOnAGeometricSeriesHaveNoLogError) {
+    const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: разброса нет";
+    for (const std::vector<float>& values :
+         {std::vector<float>{1, 3, 9, 27}, std::vector<float>{16, 24, 36, 54, 81},
+          std::vector<float>{81, 54, 36, 24, 16}, std::vector<float>{1e-30f, 1e-30f * 1024, 1e-30f * 1024 * 1024}}) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        const LogLinearFitStatistics& g = ComputeTrendStatistics(values).logLinear;
+        ASSERT_TRUE(g.apc.value);
+        ExpectFigures({&g.betaStandardError, &g.apcLower, &g.apcUpper, &g.t, &g.p},
+                      {Is(0), No(LogsOnALine), No(LogsOnALine), No(LogsOnALine), No(LogsOnALine)},
+                      "log-linear");
+    }
+    // One unit in the last place off the series: the logarithms have their scatter.
+    const LogLinearFitStatistics& g =
+        ComputeTrendStatistics(std::vector<float>{1, 3, 9, std::nextafter(27.0f, 28.0f)}).logLinear;
+    EXPECT_TRUE(g.p.value) << g.p.reason;
 }
 
 } // namespace
