@@ -373,22 +373,59 @@ std::string FixedSignificant(double value, int digits) {
     return text;
 }
 
-std::string PText(double p, std::string_view separator) {
+// The significant level every sentence and every p is read against.
+constexpr double Level = 0.05;
+
+// p cut, not rounded, to `digits` significant digits: for a p just below the level, whose
+// rounding would carry it onto 0,05. The fixed text has far more decimals than a double has
+// digits, so cutting it cuts the exact value.
+std::string CutSignificant(double p, int digits) {
+    char buffer[400];
+    const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, p,
+                                          std::chars_format::scientific, 0);
+    const char* e = std::find(buffer, scientific.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific.ptr, exponent);
+    const int decimals = std::max(0, digits - 1 - exponent);
+    const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::fixed,
+                                     decimals + 25);
+    return std::string(buffer, fixed.ptr - 25);
+}
+
+bool AcrossTheLevel(double p, const std::string& text) {
+    double shown = 0;
+    std::from_chars(text.data(), text.data() + text.size(), shown);
+    return (shown < Level) != (p < Level);
+}
+
+} // namespace
+
+std::string PValueText(double p, std::string_view decimalSeparator) {
     if (p < 0.001) {
-        return "p < " + WithSeparator("0.001", separator);
+        return "p < " + WithSeparator("0.001", decimalSeparator);
     }
-    // Enough digits that the text lies on the same side of 0.05 as p.
+    // Two significant digits, more when two would round p onto the other side of the level,
+    // and cut rather than rounded when even four would.
     std::string text;
-    for (int digits = 2; digits <= 6; ++digits) {
+    for (int digits = 2; digits <= 4; ++digits) {
         text = FixedSignificant(p, digits);
-        double shown = 0;
-        std::from_chars(text.data(), text.data() + text.size(), shown);
-        if ((shown < 0.05) == (p < 0.05)) {
-            break;
+        if (!AcrossTheLevel(p, text)) {
+            return "p = " + WithSeparator(text, decimalSeparator);
         }
     }
-    return "p = " + WithSeparator(DropTrailingZeros(text), separator);
+    return "p = " + WithSeparator(CutSignificant(p, 4), decimalSeparator);
 }
+
+std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
+                            int significantDigits) {
+    std::string text = FigureText(figure, ".", significantDigits);
+    if (figure.value && AcrossTheLevel(*figure.value, text)) {
+        text = DropTrailingZeros(CutSignificant(*figure.value, significantDigits));
+    }
+    return WithSeparator(text, decimalSeparator);
+}
+
+namespace {
 
 } // namespace
 
@@ -417,8 +454,8 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
         return "Значимость изменения оценить нельзя: " + linear.p.reason;
     }
     const double p = *linear.p.value;
-    if (p >= 0.05) {
-        return "Изменение статистически не значимо (" + PText(p, decimalSeparator) + ")";
+    if (p >= Level) {
+        return "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
     }
     const auto number = [&](const Figure& figure) {
         return WithSeparator(FixedSignificant(*figure.value, 2), decimalSeparator);
@@ -426,7 +463,7 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
     const bool rising = *linear.b.value > 0;
     return std::string(rising ? "Рост статистически значим" : "Снижение статистически значимо") +
            ": b = " + number(linear.b) + " (95% ДИ " + number(linear.bLower) + "…" +
-           number(linear.bUpper) + "), " + PText(p, decimalSeparator);
+           number(linear.bUpper) + "), " + PValueText(p, decimalSeparator);
 }
 
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
@@ -436,14 +473,14 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
     return {
         {"b", &linear.b, nullptr, true, true},
         {"95% ДИ для b", &linear.bLower, &linear.bUpper, true, false},
-        {"p для b", &linear.p, nullptr, true, false},
+        {"p для b", &linear.p, nullptr, true, false, true},
         {"R²", &linear.rSquared, nullptr, false, false},
         {"APC, %", &logLinear.apc, nullptr, true, true},
         {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true, false},
-        {"p для APC", &logLinear.p, nullptr, true, false},
+        {"p для APC", &logLinear.p, nullptr, true, false, true},
         {"S Манна–Кендалла", &mannKendall.s, nullptr, false, true},
         {"Z Манна–Кендалла", &mannKendall.z, nullptr, false, false},
-        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false},
+        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false, true},
         {"Наклон Сена", &mannKendall.senSlope, nullptr, true, false},
     };
 }

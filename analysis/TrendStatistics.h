@@ -70,6 +70,8 @@ struct StatisticsLine {
     const Figure* upper;
     bool inSummary;
     bool opensTest;
+    // A p, shown with ProbabilityText.
+    bool probability = false;
 };
 
 // b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
@@ -78,6 +80,16 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics);
 
 // The label of the sentence that closes the statistics of a run.
 inline constexpr std::string_view StatisticsSentenceLabel = "Вывод";
+
+// "p = 0,040": two significant digits, more when two would round p onto the other side of 0,05
+// and cut rather than rounded when four would still do so, so that the text is always read on
+// the side of 0,05 that p lies on; "p < 0,001" below that.
+std::string PValueText(double p, std::string_view decimalSeparator);
+
+// A p as FigureText shows it, but cut rather than rounded where rounding would carry it from
+// below 0,05 onto 0,05.
+std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
+                            int significantDigits = 4);
 
 // A value with the given significant digits, trailing zeros dropped, in exponent form below 1e-4
 // and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.

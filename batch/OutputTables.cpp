@@ -196,7 +196,10 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
               &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
               &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
               &mannKendall.senSlope}) {
-            texts.push_back(FigureText(*figure, separator, 15));
+            const bool probability =
+                figure == &linear.p || figure == &logLinear.p || figure == &mannKendall.p;
+            texts.push_back(probability ? ProbabilityText(*figure, separator, 15)
+                                        : FigureText(*figure, separator, 15));
         }
     } else if (statisticsColumns) {
         texts.resize(15);

@@ -96,11 +96,14 @@ std::vector<YearRow> YearRows(const RunRecord& run, std::string_view separator) 
 
 // A figure as the statistics window shows it, and the value its text shows; a figure without a
 // value is its reason, a text.
-ResultCell FigureCell(const Figure& figure, std::string_view separator) {
-    ResultCell cell{FigureText(figure, separator), std::nullopt};
+ResultCell FigureCell(const Figure& figure, std::string_view separator, bool probability = false) {
+    const auto textWith = [&](std::string_view with) {
+        return probability ? ProbabilityText(figure, with) : FigureText(figure, with);
+    };
+    ResultCell cell{textWith(separator), std::nullopt};
     if (figure.value) {
         // The text with a point, read back without the C library's locale.
-        const std::string text = FigureText(figure, ".");
+        const std::string text = textWith(".");
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc{} && end == text.data() + text.size()) {
@@ -120,7 +123,7 @@ void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
     for (const StatisticsLine& line : StatisticsLines(*run.statistics)) {
         ResultItem item{std::string(line.label), {}};
         if (line.upper == nullptr || !line.figure->value) {
-            item.cells.push_back(FigureCell(*line.figure, separator));
+            item.cells.push_back(FigureCell(*line.figure, separator, line.probability));
         } else if (!line.upper->value) {
             item.cells.push_back(FigureCell(*line.upper, separator));
         } else {

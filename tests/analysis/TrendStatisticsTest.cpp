@@ -625,10 +625,15 @@ TEST(TrendStatisticsTextTest, PIsShownOnTheRightSideOfTheLevel) {
         {0.04996, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04996"},
         {0.0495, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,0495"},
         {0.049, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,049"},
-        {0.05, "Изменение статистически не значимо (p = 0,05)"},
-        {0.0503, "Изменение статистически не значимо (p = 0,05)"},
-        {1, "Изменение статистически не значимо (p = 1)"},
-        {0.001, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,001"},
+        {0.04999999, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04999"},
+        {std::nextafter(0.05, 0.0),
+         "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04999"},
+        {0.04, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,040"},
+        {0.05, "Изменение статистически не значимо (p = 0,050)"},
+        {0.0503, "Изменение статистически не значимо (p = 0,050)"},
+        {0.1, "Изменение статистически не значимо (p = 0,10)"},
+        {1, "Изменение статистически не значимо (p = 1,0)"},
+        {0.001, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,0010"},
         {0.000999, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
         {0, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
     };
@@ -835,6 +840,61 @@ TEST(TrendStatisticsEdgeTest, ValuesExactlyOnAGeometricSeriesHaveNoLogError) {
     const LogLinearFitStatistics& g =
         ComputeTrendStatistics(std::vector<float>{1, 3, 9, std::nextafter(27.0f, 28.0f)}).logLinear;
     EXPECT_TRUE(g.p.value) << g.p.reason;
+}
+
+
+// The number a p text shows, read back with a point.
+double ShownP(std::string text) {
+    for (const char* prefix : {"p = ", "p < "}) {
+        if (text.starts_with(prefix)) {
+            text.erase(0, 4);
+        }
+    }
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+}
+
+// Every p close to the level, the doubles next to 0,05 among them, and every number of digits a
+// place shows: the text never lies on the other side of 0,05.
+TEST(TrendStatisticsPropertyTest, TheShownPNeverCrossesTheLevel) {
+    std::vector<double> ps;
+    double below = 0.05;
+    double above = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 1.0);
+        ps.push_back(below);
+        ps.push_back(above);
+    }
+    ps.push_back(0.05);
+    std::mt19937 random(505);
+    for (const double width : {1e-3, 1e-5, 1e-7, 1e-9, 1e-12, 1e-15}) {
+        std::uniform_real_distribution<double> near(0.05 - width, 0.05 + width);
+        for (int k = 0; k < 500; ++k) {
+            ps.push_back(near(random));
+        }
+    }
+    for (const double p : ps) {
+        SCOPED_TRACE(testing::PrintToString(p));
+        const std::string text = PValueText(p, ",");
+        ASSERT_EQ(ShownP(text) < 0.05, p < 0.05) << text;
+        TrendStatistics s;
+        s.linear.b = {1, {}};
+        s.linear.bLower = {0.5, {}};
+        s.linear.bUpper = {1.5, {}};
+        s.linear.p = {p, {}};
+        const std::string sentence = StatisticsSentence(s, ",");
+        ASSERT_NE(sentence.find(text), std::string::npos) << sentence;
+        ASSERT_EQ(sentence.starts_with("Рост статистически значим"), p < 0.05) << sentence;
+        for (int digits = 1; digits <= 17; ++digits) {
+            const std::string figure = ProbabilityText({p, {}}, ",", digits);
+            ASSERT_EQ(ShownP(figure) < 0.05, p < 0.05) << figure << " with " << digits;
+            // Cut only where rounding would cross: otherwise the figure's usual text.
+            if ((ShownP(FigureText({p, {}}, ",", digits)) < 0.05) == (p < 0.05)) {
+                ASSERT_EQ(figure, FigureText({p, {}}, ",", digits));
+            }
+        }
+    }
 }
 
 } // namespace
