@@ -274,6 +274,39 @@ double Median(std::vector<double>& values) {
     return (lower + upper) / 2;
 }
 
+// The exact distribution of S is used up to this many values without ties.
+constexpr std::size_t ExactMannKendallMaxCount = 10;
+
+// The exact two-sided p of S for n values without ties: under no trend every ordering of the
+// values is equally likely, and S = n(n − 1)/2 − 2·(inversions). The orderings of n values by
+// their inversions follow I(n, k) = Σ I(n − 1, k − j) for j = 0 … n − 1. The tail count and n!
+// are exact in integers and in double, so p is rounded once.
+double ExactMannKendallP(std::size_t count, std::int64_t s) {
+    const std::size_t pairs = count * (count - 1) / 2;
+    std::vector<std::int64_t> orderings{1};
+    for (std::size_t m = 2; m <= count; ++m) {
+        std::vector<std::int64_t> next(orderings.size() + m - 1, 0);
+        for (std::size_t k = 0; k < orderings.size(); ++k) {
+            for (std::size_t j = 0; j < m; ++j) {
+                next[k + j] += orderings[k];
+            }
+        }
+        orderings = std::move(next);
+    }
+    std::int64_t total = 0;
+    std::int64_t tail = 0;
+    // The distribution is symmetric: the tail of |S| at or beyond the observed one, twice.
+    const auto size = static_cast<std::int64_t>(std::llabs(s));
+    for (std::size_t inversions = 0; inversions < orderings.size(); ++inversions) {
+        total += orderings[inversions];
+        const auto value = static_cast<std::int64_t>(pairs) - 2 * static_cast<std::int64_t>(inversions);
+        if (value >= size) {
+            tail += orderings[inversions];
+        }
+    }
+    return static_cast<double>(std::min(total, 2 * tail)) / static_cast<double>(total);
+}
+
 MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     MannKendallStatistics mk;
     const std::size_t count = values.size();
@@ -314,7 +347,10 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const double continuity = s > 0 ? 1 : s < 0 ? -1 : 0;
     const double z = (static_cast<double>(s) - continuity) / std::sqrt(variance);
     mk.z = Value(z);
-    mk.p = Value(2 * cdf(complement(Normal(), std::fabs(z))));
+    const bool tied = variance18 != n * (n - 1) * (2 * n + 5);
+    mk.exact = !tied && count <= ExactMannKendallMaxCount;
+    mk.p = Value(mk.exact ? ExactMannKendallP(count, s)
+                          : 2 * cdf(complement(Normal(), std::fabs(z))));
     return mk;
 }
 
@@ -481,6 +517,10 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
         {"S Манна–Кендалла", &mannKendall.s, nullptr, false, true},
         {"Z Манна–Кендалла", &mannKendall.z, nullptr, false, false},
         {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false, true},
+        {"Расчёт p Манна–Кендалла", nullptr, nullptr, true, false, false,
+         !mannKendall.p.value ? "—"
+         : mannKendall.exact  ? MannKendallExactText
+                              : MannKendallNormalText},
         {"Наклон Сена", &mannKendall.senSlope, nullptr, true, false},
     };
 }

@@ -34,10 +34,13 @@ struct LogLinearFitStatistics {
     Figure t, p;
 };
 
-// S with its variance corrected for ties, Z with the continuity correction, the two-sided p of
-// the normal approximation, and Sen's slope (the median of the slopes between all pairs).
+// S with its variance corrected for ties, Z with the continuity correction, the two-sided p, and
+// Sen's slope (the median of the slopes between all pairs). p is exact, from the distribution of
+// S over every ordering of the values, for at most 10 values without ties (`exact`), and that of
+// the normal approximation of Z otherwise.
 struct MannKendallStatistics {
     Figure s, variance, z, p, senSlope;
+    bool exact = false;
 };
 
 struct TrendStatistics {
@@ -61,9 +64,9 @@ TrendStatistics ComputeTrendStatistics(std::span<const float> values);
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator);
 
-// One line of the statistics as every place that shows them names it: a figure, or an interval
-// from `figure` to `upper`. `inSummary` marks the lines the statistics window has a column for,
-// `opensTest` the first line of each of the three tests.
+// One line of the statistics as every place that shows them names it: a figure, an interval
+// from `figure` to `upper`, or, without a figure, a text. `inSummary` marks the lines the
+// statistics window has a column for, `opensTest` the first line of each of the three tests.
 struct StatisticsLine {
     std::string_view label;
     const Figure* figure;
@@ -72,10 +75,15 @@ struct StatisticsLine {
     bool opensTest;
     // A p, shown with ProbabilityText.
     bool probability = false;
+    std::string_view text = {};
 };
 
+// How the Mann–Kendall p was found, the text of its line.
+inline constexpr std::string_view MannKendallExactText = "точное распределение S";
+inline constexpr std::string_view MannKendallNormalText = "нормальное приближение";
+
 // b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
-// p and Sen's slope; the figures are those of `statistics`, which must outlive the lines.
+// p, how p was found and Sen's slope; the figures are those of `statistics`, which must outlive the lines.
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics);
 
 // The label of the sentence that closes the statistics of a run.

@@ -107,6 +107,8 @@ std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
         columns.push_back({name, ColumnKind::Figure});
     }
     columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
+    // How mk_p was found: "exact" from the distribution of S, "normal" from Z.
+    columns.push_back({"mk_p_method", ColumnKind::Text});
     return columns;
 }
 
@@ -201,8 +203,11 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
             texts.push_back(probability ? ProbabilityText(*figure, separator, 15)
                                         : FigureText(*figure, separator, 15));
         }
+        texts.push_back(!mannKendall.p.value ? ""
+                        : mannKendall.exact  ? "exact"
+                                             : "normal");
     } else if (statisticsColumns) {
-        texts.resize(15);
+        texts.resize(16);
     }
     cells.insert(cells.end(), texts.begin(), texts.end());
     encoder.Append(out, cells);

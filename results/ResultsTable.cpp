@@ -122,7 +122,9 @@ void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
     }
     for (const StatisticsLine& line : StatisticsLines(*run.statistics)) {
         ResultItem item{std::string(line.label), {}};
-        if (line.upper == nullptr || !line.figure->value) {
+        if (line.figure == nullptr) {
+            item.cells.push_back(TextCell(std::string(line.text)));
+        } else if (line.upper == nullptr || !line.figure->value) {
             item.cells.push_back(FigureCell(*line.figure, separator, line.probability));
         } else if (!line.upper->value) {
             item.cells.push_back(FigureCell(*line.upper, separator));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
@@ -215,7 +216,20 @@ TEST_P(TrendStatisticsReferenceTest, EveryFigureAgreesWithR) {
             EXPECT_EQ(f->reason, NotPositive);
         }
     }
-    ExpectAgreement(MannKendallFigures(s.mannKendall), c.mannKendall, "Mann-Kendall");
+    // Up to ten values without ties p is the exact one, which MannKendallExactTest checks; the
+    // reference's is the normal approximation's.
+    std::vector<float> distinct = c.values;
+    std::sort(distinct.begin(), distinct.end());
+    const bool exact = c.values.size() <= 10 &&
+                       std::adjacent_find(distinct.begin(), distinct.end()) == distinct.end();
+    EXPECT_EQ(s.mannKendall.exact, exact);
+    std::vector<double> expected(c.mannKendall.begin(), c.mannKendall.end());
+    std::vector<const Figure*> figures = MannKendallFigures(s.mannKendall);
+    if (exact) {
+        figures.erase(figures.begin() + 3);
+        expected.erase(expected.begin() + 3);
+    }
+    ExpectAgreement(figures, expected, "Mann-Kendall");
 }
 
 INSTANTIATE_TEST_SUITE_P(R, TrendStatisticsReferenceTest, ::testing::ValuesIn(ReferenceCases),
@@ -280,7 +294,8 @@ TEST(TrendStatisticsEdgeTest, ValuesExactlyOnALineHaveNoError) {
     EXPECT_EQ(*mk.s.value, -10);
     EXPECT_EQ(*mk.variance.value, 300.0 / 18);
     EXPECT_NEAR(*mk.z.value, -2.2045407685048604, 1e-14);
-    EXPECT_NEAR(*mk.p.value, 0.027486336111510339, 1e-15);
+    // Two of the 120 orderings of five values are as far from no trend.
+    EXPECT_EQ(*mk.p.value, 2.0 / 120);
     EXPECT_EQ(*mk.senSlope.value, -20);
 }
 
@@ -895,6 +910,76 @@ TEST(TrendStatisticsPropertyTest, TheShownPNeverCrossesTheLevel) {
             }
         }
     }
+}
+
+
+struct MannKendallExactCase {
+    const char* name;
+    std::vector<float> values;
+    int s;
+    // The exact p as a fraction: twice the orderings with |S| at least as large, at most n!.
+    double numerator, orderings;
+    // R's cor.test(method = "kendall", exact = TRUE).
+    double rP;
+};
+
+void PrintTo(const MannKendallExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Made by tests/analysis/reference/mann_kendall_exact.R.
+const MannKendallExactCase MannKendallExactCases[] = {
+    {"three_rising", {1, 2, 3}, 3, 2, 6, 0.33333333333333326},
+    {"three_mixed", {2, 1, 3}, 1, 6, 6, 1},
+    {"four_rising", {10, 12, 13, 15}, 6, 2, 24, 0.083333333333333259},
+    {"four_falling", {9, 7, 8, 4}, -4, 8, 24, 0.33333333333333331},
+    {"five_falling", {100, 90, 85, 70, 60}, -10, 2, 120, 0.016666666666666666},
+    {"six_mixed", {3.0999999, 2.70000005, 4.4000001, 3.9000001, 5.19999981, 4.80000019}, 9, 98, 720, 0.13611111111111107},
+    {"seven_rising", {1234.56702, 1234.56897, 1234.56799, 1234.57104, 1234.56995, 1234.573, 1234.57397}, 17, 54, 5040, 0.010714285714285676},
+    {"eight_flat", {5.19999981, 4.9000001, 5.5999999, 5.0999999, 4.69999981, 5.4000001, 5, 5.30000019}, 0, 40320, 40320, 1},
+    {"nine_falling", {50, 48, 49, 45, 46, 41, 44, 39, 40}, -28, 880, 362880, 0.0024250440917107582},
+    {"ten_rising", {11, 10, 13, 12, 15, 14, 17, 16, 19, 18}, 35, 3434, 3628800, 0.0009463183421516419},
+    {"ten_none", {5, 9, 1, 7, 3, 10, 2, 8, 4, 6}, 1, 3628800, 3628800, 1},
+    {"three_reference", {7.5, 8.25, 8}, 1, 6, 6, 1},
+    {"six_near_ten_to_30", {1.000001e+30, 1.00000304e+30, 1.00000198e+30, 1.00000598e+30, 1.000005e+30, 1.00000802e+30}, 11, 40, 720, 0.05555555555555558},
+    {"six_with_zero", {0, 3, -1, 4, 2, 5}, 7, 196, 720, 0.27222222222222214},
+};
+
+class MannKendallExactTest : public ::testing::TestWithParam<MannKendallExactCase> {};
+
+TEST_P(MannKendallExactTest, ShortSeriesWithoutTiesHaveTheExactP) {
+    const MannKendallExactCase& c = GetParam();
+    const MannKendallStatistics mk = ComputeTrendStatistics(c.values).mannKendall;
+    ASSERT_TRUE(mk.s.value && mk.p.value);
+    EXPECT_EQ(*mk.s.value, c.s);
+    EXPECT_TRUE(mk.exact);
+    // The fraction rounded once; R's upper tail, 1 − P, has lost a few units in the last place.
+    EXPECT_EQ(*mk.p.value, c.numerator / c.orderings);
+    EXPECT_LE(std::fabs(*mk.p.value - c.rP), 1e-13 * c.rP);
+}
+
+INSTANTIATE_TEST_SUITE_P(R, MannKendallExactTest, ::testing::ValuesIn(MannKendallExactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MannKendallExactTest, TiesOrLongerSeriesKeepTheNormalApproximation) {
+    // Four values rising every year: the normal approximation cannot reach 0,05 there, the exact
+    // p is 1/12.
+    const MannKendallStatistics four = ComputeTrendStatistics(std::vector<float>{1, 2, 3, 4}).mannKendall;
+    EXPECT_TRUE(four.exact);
+    EXPECT_EQ(*four.p.value, 1.0 / 12);
+    for (const std::vector<float>& values :
+         {std::vector<float>{1, 2, 2, 4, 5}, std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        const MannKendallStatistics mk = ComputeTrendStatistics(values).mannKendall;
+        EXPECT_FALSE(mk.exact);
+        ASSERT_TRUE(mk.z.value && mk.p.value);
+        const double normal = 2 * cdf(complement(boost::math::normal(), std::fabs(*mk.z.value)));
+        EXPECT_NEAR(*mk.p.value, normal, 1e-14 * normal);
+    }
+    // Eleven values rising every year: 2·P(Z ≥ (55 − 1)/√(11·10·27/18)).
+    const MannKendallStatistics eleven =
+        ComputeTrendStatistics(std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).mannKendall;
+    EXPECT_NEAR(*eleven.z.value, 54 / std::sqrt(165.0), 1e-15);
 }
 
 } // namespace

@@ -93,6 +93,9 @@ std::vector<ResultItem> ExpectedStatistics(const TrendStatistics& s, const char*
         {"S Манна–Кендалла", {FigureCell(s.mannKendall.s, separator)}},
         {"Z Манна–Кендалла", {FigureCell(s.mannKendall.z, separator)}},
         {"p Манна–Кендалла", {FigureCell(s.mannKendall.p, separator)}},
+        {"Расчёт p Манна–Кендалла",
+         {Text(std::string(s.mannKendall.exact ? MannKendallExactText : MannKendallNormalText)
+                   .c_str())}},
         {"Наклон Сена", {FigureCell(s.mannKendall.senSlope, separator)}},
         {"Вывод", {Text(StatisticsSentence(s, separator).c_str())}},
     };
@@ -186,12 +189,12 @@ TEST(ResultsTable, RunsWithATrendEndWithTheStatisticsOfIt) {
     // The four-year example as numbers, and the two-year run whose figures need more years.
     const ResultsTable table = BuildResultsTable(history, ",");
     const std::vector<ResultItem> good = Statistics(table.runs[0]);
-    ASSERT_EQ(good.size(), 12u);
+    ASSERT_EQ(good.size(), 13u);
     EXPECT_EQ(good[1], (ResultItem{"95% ДИ для b", {Number("0,9915"), Number("2,208")}}));
     EXPECT_EQ(good[3], (ResultItem{"R²", {Number("0,9846")}}));
     EXPECT_EQ(good[7], (ResultItem{"S Манна–Кендалла", {Number("6")}}));
     const std::vector<ResultItem> two = Statistics(table.runs[3]);
-    ASSERT_EQ(two.size(), 12u);
+    ASSERT_EQ(two.size(), 13u);
     EXPECT_EQ(two[0], (ResultItem{"b", {Number("1")}}));
     for (const std::size_t k : {1, 2, 5, 6}) {
         ASSERT_EQ(two[k].cells.size(), 1u) << two[k].label;
@@ -244,7 +247,8 @@ TEST(ResultsText, TabSeparatedARowALine) {
               "p для APC\t0,01026\n"
               "S Манна–Кендалла\t6\n"
               "Z Манна–Кендалла\t1,698\n"
-              "p Манна–Кендалла\t0,08943\n"
+              "p Манна–Кендалла\t0,08333\n"
+              "Расчёт p Манна–Кендалла\tточное распределение S\n"
               "Наклон Сена\t1,583\n"
               "Вывод\tРост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077\n");
 }
@@ -395,13 +399,13 @@ TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
         for (std::size_t k = 0; k < first.size(); ++k) {
             EXPECT_EQ(rows[12 + k], ReadCells(first[k], false)) << k;
         }
-        EXPECT_EQ(rows[24], Cells({""}));
-        EXPECT_EQ(rows[25], Cells({"s:Анализ 2: 2001–2003"}));
+        EXPECT_EQ(rows[12 + first.size()], Cells({""}));
+        EXPECT_EQ(rows[13 + first.size()], Cells({"s:Анализ 2: 2001–2003"}));
         EXPECT_EQ(RunRows(rows, "s:Анализ 3: 1999–2002"),
                   (Rows{Cells({"s:1999", "s:10", "s:", "s:"}),
                         Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
         const std::vector<ResultItem> two = ExpectedStatistics(*history[3].statistics, dot.c_str());
-        EXPECT_EQ(Rows(rows.end() - 12, rows.end()), ReadRows(two, false));
+        EXPECT_EQ(Rows(rows.end() - std::ssize(two), rows.end()), ReadRows(two, false));
         EXPECT_TRUE(Others(file).empty());
     }
 }
@@ -424,16 +428,17 @@ TEST_F(ResultsFile, XlsxKeepsNumbersAsNumbersWithABoldHeader) {
     EXPECT_EQ(rows[9], Cells({"s:b", "n:1.60000002384186"}));
     EXPECT_EQ(rows[10], Cells({"s:Темп роста", "n:1.13838255738922"}));
     const std::deque<RunRecord> history = History();
-    EXPECT_EQ(Rows(rows.begin() + 13, rows.begin() + 25),
-              ReadRows(ExpectedStatistics(*history[0].statistics, ","), true));
+    const std::vector<ResultItem> first = ExpectedStatistics(*history[0].statistics, ",");
+    const auto count = std::ssize(first);
+    EXPECT_EQ(Rows(rows.begin() + 13, rows.begin() + 13 + count), ReadRows(first, true));
     EXPECT_EQ(rows[14], Cells({"s:95% ДИ для b", "n:0.9915", "n:2.208"}));
-    EXPECT_EQ(rows[25], Cells({""}));
-    EXPECT_EQ(rows[26], Cells({"b:Анализ 2: 2001–2003"}));
+    EXPECT_EQ(rows[13 + first.size()], Cells({""}));
+    EXPECT_EQ(rows[14 + first.size()], Cells({"b:Анализ 2: 2001–2003"}));
     EXPECT_EQ(RunRows(rows, "b:Анализ 3: 1999–2002"),
               (Rows{Cells({"n:1999.0", "n:10.0"}),
                     Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
-    EXPECT_EQ(Rows(rows.end() - 12, rows.end()),
-              ReadRows(ExpectedStatistics(*history[3].statistics, ","), true));
+    const std::vector<ResultItem> two = ExpectedStatistics(*history[3].statistics, ",");
+    EXPECT_EQ(Rows(rows.end() - std::ssize(two), rows.end()), ReadRows(two, true));
     // The failed runs: a growth rate that is no number, and their errors as texts.
     const auto has = [&](const std::vector<std::string>& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -457,9 +462,10 @@ TEST_F(ResultsFile, HtmlTableCarriesTheTextsAndTheirValues) {
                                "s:тенденция резко выраженая"}));
     EXPECT_EQ(rows[11], Cells({"s:b", "n:1.6|1,6"}));
     EXPECT_EQ(rows[12], Cells({"s:95% ДИ для b", "n:0.9915|0,9915", "n:2.208|2,208"}));
-    EXPECT_EQ(rows[22], Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
+    const std::size_t count = ExpectedStatistics(*History()[0].statistics, ",").size();
+    EXPECT_EQ(rows[10 + count], Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
                                           "p = 0,0077"}));
-    EXPECT_EQ(rows[23], Cells({"s:"}));
+    EXPECT_EQ(rows[11 + count], Cells({"s:"}));
 }
 
 TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {

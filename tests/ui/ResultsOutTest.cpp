@@ -89,10 +89,16 @@ protected:
             const QString expected = column > 0 ? (*shown)[column] : others.at(label);
             EXPECT_EQ(cells.join(u'…'), expected) << label.toStdString();
         }
-        EXPECT_EQ(labels,
-                  (QStringList{"b", "95% ДИ для b", "p для b", "R²", "APC, %", "95% ДИ для APC",
-                               "p для APC", "S Манна–Кендалла", "Z Манна–Кендалла",
-                               "p Манна–Кендалла", "Наклон Сена", "Вывод"}));
+        EXPECT_EQ(labels, StatisticsLabels());
+    }
+
+    static const QStringList& StatisticsLabels() {
+        static const QStringList labels{
+            "b",           "95% ДИ для b",     "p для b",          "R²",
+            "APC, %",      "95% ДИ для APC",   "p для APC",        "S Манна–Кендалла",
+            "Z Манна–Кендалла", "p Манна–Кендалла", "Расчёт p Манна–Кендалла", "Наклон Сена",
+            "Вывод"};
+        return labels;
     }
 
     QTemporaryDir folder;
@@ -122,15 +128,17 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     EXPECT_EQ(rows[9], "Темп прироста\t" + Lines(6)[4]);
     EXPECT_EQ(rows[10], "Выводы\t" + Lines(7)[1] + u'\t' + Lines(7)[2]);
     // Then the statistics of the trend, each figure as the statistics window shows it.
-    const QStringList statistics = rows.mid(11, 12);
+    const auto end = 11 + StatisticsLabels().size();
+    ASSERT_GE(rows.size(), end + 4);
+    const QStringList statistics = rows.mid(11, StatisticsLabels().size());
     ExpectTheStatisticsWindowsTexts(statistics, Form1->History().Runs()[0],
                                     Form1->Context().decimalSeparator);
-    EXPECT_EQ(rows[23], "");
-    EXPECT_EQ(rows[24], "Анализ 2: 2003–2004");
-    EXPECT_EQ(rows[25], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
+    EXPECT_EQ(rows[end], "");
+    EXPECT_EQ(rows[end + 1], "Анализ 2: 2003–2004");
+    EXPECT_EQ(rows[end + 2], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
     // Stopped at its first value: nothing but the error.
-    EXPECT_EQ(rows[26], "Ошибка\t'x' is not a valid floating point value.");
-    EXPECT_EQ(rows.mid(27), QStringList{""});
+    EXPECT_EQ(rows[end + 3], "Ошибка\t'x' is not a valid floating point value.");
+    EXPECT_EQ(rows.mid(end + 4), QStringList{""});
 
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
@@ -314,7 +322,8 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     const results::RunTable first =
         results::BuildResultsTable(Form1->History().Runs(), Form1->Context().decimalSeparator)
             .runs[0];
-    ASSERT_EQ(first.items.size() - first.statisticsFrom, 12u);
+    ASSERT_EQ(first.items.size() - first.statisticsFrom,
+              static_cast<std::size_t>(StatisticsLabels().size()));
     QStringList lines;
     for (std::size_t k = first.statisticsFrom; k < first.items.size(); ++k) {
         const results::ResultItem& item = first.items[k];

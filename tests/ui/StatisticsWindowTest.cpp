@@ -23,19 +23,21 @@ namespace {
 
 const QStringList Headers = {
     "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
-    "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Наклон Сена", "Вывод",
+    "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Расчёт p Манна–Кендалла", "Наклон Сена",
+    "Вывод",
 };
+const QString Exact = "точное распределение S";
 
 // The figures are R 4.2's, rounded to four significant digits by hand:
 //   y <- c(10, 12, 13, 15); x <- 1:4; f <- lm(y ~ x); confint(f); summary(f)
 //   g <- lm(log(y) ~ x); 100 * (exp(coef(g)[2]) - 1); 100 * (exp(confint(g)[2, ]) - 1)
-//   cor.test(x, y, method = "kendall", exact = FALSE, continuity = TRUE)$p.value
+//   cor.test(x, y, method = "kendall", exact = TRUE)$p.value
 //   median of the pairwise slopes (y[j] - y[i]) / (j - i)
 const QStringList FourYearRow = {
     "1999–2002",    "1.6",
     "0.9915…2.208", "0.007722",
     "13.84",        "7.541…20.51",
-    "0.01026",      "0.08943",
+    "0.01026",      "0.08333",      Exact,
     "1.583",        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
 };
 // The same for y <- c(100, 90, 85, 70, 60).
@@ -43,7 +45,7 @@ const QStringList FallingRow = {
     "2001–2005",    "-10",
     "-12.6…-7.402", "0.001172",
     "-11.95",       "-15.77…-7.965",
-    "0.002763",     "0.02749",
+    "0.002763",     "0.01667",      Exact,
     "-10",          "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012",
 };
 const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
@@ -56,6 +58,7 @@ const QStringList TwoYearRow = {
     NoDegreesOfFreedom,
     NoDegreesOfFreedom,
     "1",
+    Exact,
     "1",
     "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
 };
@@ -68,7 +71,8 @@ const QStringList SignChangeRow = {
     "— (есть нулевые или отрицательные значения)",
     "— (есть нулевые или отрицательные значения)",
     "— (есть нулевые или отрицательные значения)",
-    "0.2963",
+    "0.3333",
+    Exact,
     "-1",
     "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет",
 };
