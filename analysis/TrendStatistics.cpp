@@ -409,6 +409,69 @@ std::string FixedSignificant(double value, int digits) {
     return text;
 }
 
+int Sign(double value) {
+    return (value > 0) - (value < 0);
+}
+
+// The digits as a reader quotes them: two significant ones, whole numbers never cut, groups of
+// three digits from five digits on ("162 736"), exponents from a million and below 1e-4
+// ("4,8·10⁷", "5,1·10⁻⁶"), and the true minus sign.
+std::string SentenceNumber(double value, std::string_view separator) {
+    // A no-break space: it keeps a number on one line and every font has it.
+    static constexpr std::string_view GroupSpace = "\u00A0";
+    static constexpr std::string_view Minus = "\u2212";
+    static constexpr std::array<std::string_view, 10> Superscripts = {
+        "⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) {
+        return "0";
+    }
+    std::string text;
+    if ((magnitude < 1e-4 || magnitude >= 999999.5)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, 1);
+        const std::string digits(buffer, end.ptr);
+        const std::size_t e = digits.find('e');
+        int exponent = 0;
+        std::from_chars(digits.data() + e + (digits[e + 1] == '+' ? 2 : 1),
+                        digits.data() + digits.size(), exponent);
+        text = WithSeparator(digits.substr(0, e), separator) + "·10";
+        if (exponent < 0) {
+            text += "⁻";
+        }
+        for (const char digit : std::to_string(std::abs(exponent))) {
+            text += Superscripts[static_cast<std::size_t>(digit - '0')];
+        }
+    } else {
+        std::string fixed = FixedSignificant(magnitude, 2);
+        const std::size_t point = std::min(fixed.find('.'), fixed.size());
+        if (point >= 5) {
+            for (std::size_t at = point; at > 3; at -= 3) {
+                fixed.insert(at - 3, GroupSpace);
+            }
+        }
+        text = WithSeparator(fixed, separator);
+    }
+    return value < 0 ? std::string(Minus) + text : text;
+}
+
+// "2,0" as "2", "0,50" as "0,5", whatever the separator; exponent forms are left alone.
+std::string DropTrailingZeros(std::string text, std::string_view separator) {
+    const std::size_t point = text.find(separator);
+    if (point == std::string::npos || text.find("·10") != std::string::npos) {
+        return text;
+    }
+    std::size_t last = text.size();
+    while (last > point + separator.size() && text[last - 1] == '0') {
+        --last;
+    }
+    if (last == point + separator.size()) {
+        last = point;
+    }
+    return text.substr(0, last);
+}
+
 // The significant level every sentence and every p is read against.
 constexpr double Level = 0.05;
 
@@ -486,20 +549,38 @@ TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator) {
     const LinearFitStatistics& linear = statistics.linear;
-    if (!linear.p.value) {
+    const auto number = [&](double value) { return SentenceNumber(value, decimalSeparator); };
+    std::string sentence;
+    if (linear.p.value) {
+        const double p = *linear.p.value;
+        if (p >= Level) {
+            sentence = "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
+        } else {
+            const bool rising = *linear.b.value > 0;
+            sentence = std::string(rising ? "Рост статистически значим"
+                                          : "Снижение статистически значимо") +
+                       ": b = " + number(*linear.b.value) + " (95% ДИ " +
+                       number(*linear.bLower.value) + "…" + number(*linear.bUpper.value) + "), " +
+                       PValueText(p, decimalSeparator);
+        }
+    } else if (linear.p.reason == OnALine && linear.b.value) {
+        // b of values exactly on a line is exact: its digits are shown as they are.
+        const double b = *linear.b.value;
+        sentence = std::string("Значения лежат точно на прямой (разброса нет): ") +
+                   (b > 0 ? "рост" : "снижение") + " на " +
+                   DropTrailingZeros(SentenceNumber(std::fabs(b), decimalSeparator), decimalSeparator) +
+                   " в год";
+    } else {
         return "Значимость изменения оценить нельзя: " + linear.p.reason;
     }
-    const double p = *linear.p.value;
-    if (p >= Level) {
-        return "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
+    // The classic figures are of single precision, which cannot hold the changes of large values
+    // that differ in their last digits.
+    if (statistics.classicSlope && linear.b.value &&
+        Sign(*statistics.classicSlope) != Sign(*linear.b.value)) {
+        sentence += "; классический b = " + number(*statistics.classicSlope) +
+                    " другого знака из-за одинарной точности";
     }
-    const auto number = [&](const Figure& figure) {
-        return WithSeparator(FixedSignificant(*figure.value, 2), decimalSeparator);
-    };
-    const bool rising = *linear.b.value > 0;
-    return std::string(rising ? "Рост статистически значим" : "Снижение статистически значимо") +
-           ": b = " + number(linear.b) + " (95% ДИ " + number(linear.bLower) + "…" +
-           number(linear.bUpper) + "), " + PValueText(p, decimalSeparator);
+    return sentence;
 }
 
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {

@@ -45,6 +45,9 @@ struct MannKendallStatistics {
 
 struct TrendStatistics {
     int count = 0;
+    // The slope the classic columns show, from single precision, when the run computed it: the
+    // sentence notes when its sign differs.
+    std::optional<double> classicSlope;
     LinearFitStatistics linear;
     LogLinearFitStatistics logLinear;
     MannKendallStatistics mannKendall;
@@ -58,9 +61,10 @@ inline constexpr int MannKendallMaxCount = 2000;
 TrendStatistics ComputeTrendStatistics(std::span<const float> values);
 
 // One sentence on the slope of the least-squares line at the 5 % level, for example
-// "Рост статистически значим: b = 1,6 (95% ДИ 0,9…2,3), p = 0,012". Estimates and interval ends
-// have two significant digits (whole numbers are never cut), p two significant digits (more when
-// two would round it onto 0,05) and "p < 0,001" below that.
+// "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077" or "Значения лежат точно
+// на прямой (разброса нет): рост на 2 в год". Estimates and interval ends have two significant
+// digits (whole numbers are never cut) as a reader quotes them: "−5,1·10⁻⁶", "162 736" with a
+// no-break space; p is PValueText's. A note follows when the classic slope has the other sign.
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator);
 

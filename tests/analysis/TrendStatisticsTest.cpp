@@ -595,40 +595,88 @@ TEST(TrendStatisticsPropertyTest, SeriesExactlyOnALineFitPerfectly) {
 }
 
 struct SentenceCase {
+    const char* name;
     std::vector<float> values;
+    // With a decimal comma; the point sentence differs only in the separator.
     const char* comma;
-    const char* point;
 };
 
-TEST(TrendStatisticsTextTest, TheSentenceQuotesTheSlopeWithTheSeparator) {
-    const SentenceCase cases[] = {
-        {{10, 12, 13, 15},
-         "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077",
-         "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"},
-        {{100, 90, 85, 70, 60},
-         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7,4), p = 0,0012",
-         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012"},
-        {{5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
-         "Изменение статистически не значимо (p = 0,96)",
-         "Изменение статистически не значимо (p = 0.96)"},
-        {ReferenceCases[9].values,
-         "Снижение статистически значимо: b = -0,050 (95% ДИ -0,054…-0,045), p < 0,001",
-         "Снижение статистически значимо: b = -0.050 (95% ДИ -0.054…-0.045), p < 0.001"},
-        {{1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
-         "Рост статистически значим: b = 0,0011 (95% ДИ 0,00060…0,0016), p = 0,0023",
-         "Рост статистически значим: b = 0.0011 (95% ДИ 0.00060…0.0016), p = 0.0023"},
-        {{12.3f, 12.5f},
-         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
-         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
-        {{100, 80, 60, 40, 20},
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет",
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет"},
-    };
-    for (const SentenceCase& c : cases) {
-        const TrendStatistics s = ComputeTrendStatistics(c.values);
-        EXPECT_EQ(StatisticsSentence(s, ","), c.comma);
-        EXPECT_EQ(StatisticsSentence(s, "."), c.point);
+void PrintTo(const SentenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The figures are R 4.2's, lm(I(y - y[1]) ~ x) and confint on the stored single values, rounded
+// by hand; "\u00A0" is the no-break space between digit groups, "\u2212" the minus sign.
+const SentenceCase SentenceCases[] = {
+    {"four", {10, 12, 13, 15}, "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077"},
+    {"five",
+     {100, 90, 85, 70, 60},
+     "Снижение статистически значимо: b = \u221210 (95% ДИ \u221213…\u22127,4), p = 0,0012"},
+    {"flat",
+     {5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
+     "Изменение статистически не значимо (p = 0,96)"},
+    {"thirty",
+     ReferenceCases[9].values,
+     "Снижение статистически значимо: b = \u22120,050 (95% ДИ \u22120,054…\u22120,045), p < 0,001"},
+    {"seventhDigit",
+     {1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
+     "Рост статистически значим: b = 0,0011 (95% ДИ 0,00060…0,0016), p = 0,0023"},
+    {"tiny",
+     {0.00012f, 0.000116f, 0.000109f, 0.000105f, 0.0001f},
+     "Снижение статистически значимо: b = \u22125,1·10⁻⁶ (95% ДИ \u22125,9·10⁻⁶…\u22124,3·10⁻⁶), "
+     "p < 0,001"},
+    {"billions",
+     {1.2e9f, 1.26e9f, 1.29e9f, 1.36e9f, 1.4e9f},
+     "Рост статистически значим: b = 5,0·10⁷ (95% ДИ 4,0·10⁷…6,0·10⁷), p < 0,001"},
+    {"grouped",
+     {1e6f, 1.16e6f, 1.33e6f, 1.49e6f, 1.64e6f},
+     "Рост статистически значим: b = 161\u00A0000 (95% ДИ 154\u00A0906…167\u00A0094), p < 0,001"},
+    {"twoValues",
+     {12.3f, 12.5f},
+     "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
+    {"fallingLine",
+     {100, 80, 60, 40, 20},
+     "Значения лежат точно на прямой (разброса нет): снижение на 20 в год"},
+    {"risingLine", {10, 12, 14}, "Значения лежат точно на прямой (разброса нет): рост на 2 в год"},
+    {"risingByAQuarter",
+     {1, 1.25f, 1.5f, 1.75f},
+     "Значения лежат точно на прямой (разброса нет): рост на 0,25 в год"},
+    {"tied", {3, 3, 3}, "Значимость изменения оценить нельзя: все значения одинаковы"},
+};
+
+class TrendStatisticsSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
+
+TEST_P(TrendStatisticsSentenceTest, TheSentenceReadsAsAReaderQuotesIt) {
+    const SentenceCase& c = GetParam();
+    const TrendStatistics s = ComputeTrendStatistics(c.values);
+    EXPECT_EQ(StatisticsSentence(s, ","), c.comma);
+    std::string point = c.comma;
+    for (std::size_t at = point.find(','); at != std::string::npos; at = point.find(',', at)) {
+        // The comma after an interval is the sentence's own.
+        if (at + 1 < point.size() && point[at + 1] != ' ') {
+            point[at] = '.';
+        }
+        ++at;
     }
+    EXPECT_EQ(StatisticsSentence(s, "."), point);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrendStatisticsSentenceTest, ::testing::ValuesIn(SentenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsTextTest, AClassicSlopeOfTheOtherSignIsNoted) {
+    TrendStatistics s = ComputeTrendStatistics(std::vector<float>{10, 12, 13, 15});
+    s.classicSlope = 1.6f;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077");
+    s.classicSlope = -0.25;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077; классический "
+              "b = \u22120,25 другого знака из-за одинарной точности");
+    s.classicSlope = 0;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077; классический "
+              "b = 0 другого знака из-за одинарной точности");
 }
 
 TEST(TrendStatisticsTextTest, PIsShownOnTheRightSideOfTheLevel) {

@@ -46,7 +46,7 @@ const QStringList FallingRow = {
     "-12.6…-7.402", "0.001172",
     "-11.95",       "-15.77…-7.965",
     "0.002763",     "0.01667",      Exact,
-    "-10",          "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012",
+    "-10",          "Снижение статистически значимо: b = −10 (95% ДИ −13…−7.4), p = 0.0012",
 };
 const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
 const QStringList TwoYearRow = {
@@ -74,7 +74,7 @@ const QStringList SignChangeRow = {
     "0.3333",
     Exact,
     "-1",
-    "Значимость изменения оценить нельзя: значения лежат точно на прямой: разброса нет",
+    "Значения лежат точно на прямой (разброса нет): снижение на 1 в год",
 };
 
 QStringList WithCommas(QStringList row) {
@@ -149,6 +149,11 @@ QString TabSeparated(const std::vector<QStringList>& rows) {
 
 class StatisticsWindowTest : public MainWindowTest {
 protected:
+    // A row as the window shows it with the main window's separator, the user's locale's.
+    QStringList Local(const QStringList& row) const {
+        return Form1->Context().decimalSeparator == "," ? WithCommas(row) : row;
+    }
+
     QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
 
     StatisticsWindow* Open() {
@@ -197,7 +202,7 @@ TEST_F(StatisticsWindowTest, TheButtonMakesTheWindowOnFirstPressAndShowsTheSameO
     EXPECT_TRUE(window->isVisible());
     // The main window stays usable while it is open.
     Run("1999", "2002", {"10", "12", "13", "15"});
-    EXPECT_EQ(ShownRows(*window->Table()), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(ShownRows(*window->Table()), std::vector<QStringList>{Local(FourYearRow)});
 }
 
 TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
@@ -210,7 +215,7 @@ TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
     ASSERT_EQ(Form1->History().Runs().size(), 5u);
 
     const QTableView& table = *Open()->Table();
-    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow, SignChangeRow};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow), Local(FallingRow), Local(SignChangeRow)};
     EXPECT_EQ(ShownRows(table), expected);
     EXPECT_EQ(SelectedRows(table), std::vector<int>{3});
     EXPECT_EQ(table.currentIndex().row(), 3);
@@ -219,7 +224,7 @@ TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
 TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
     const QTableView& table = *Open()->Table();
     Run("1999", "2002", {"10", "12", "13", "15"});
-    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{Local(FourYearRow)});
     EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
 
     // A run without a trend adds no row and keeps the selection where the user put it.
@@ -234,7 +239,7 @@ TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
     EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
 
     Run("2001", "2005", {"100", "90", "85", "70", "60"});
-    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, TwoYearRow, FallingRow}));
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{2});
 }
 
@@ -281,7 +286,7 @@ TEST_F(StatisticsWindowTest, CtrlCCopiesTheSelectedRowsAsTextAndAsAnHtmlTable) {
 
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
 
-    const std::vector<QStringList> expected = {Headers, FourYearRow, FallingRow};
+    const std::vector<QStringList> expected = {Headers, Local(FourYearRow), Local(FallingRow)};
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), TabSeparated(expected));
@@ -306,7 +311,7 @@ TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
 
     table->clearSelection();
     copy->trigger();
-    const std::vector<QStringList> expected = {Headers, FourYearRow, TwoYearRow, FallingRow};
+    const std::vector<QStringList> expected = {Headers, Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)};
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), TabSeparated(expected));
@@ -316,6 +321,9 @@ TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
 TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
     Run("1999", "2002", {"10", "12", "13", "15"});
     const QTableView& table = *Open()->Table();
+    Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_EQ(Form1->Context().decimalSeparator, ".");
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
     Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     ASSERT_EQ(Form1->Context().decimalSeparator, ",");
     EXPECT_EQ(ShownRows(table), std::vector<QStringList>{WithCommas(FourYearRow)});
@@ -324,6 +332,8 @@ TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
               (std::vector<QStringList>{WithCommas(FourYearRow), WithCommas(FallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{1});
     Form1->unsetLocale();
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(FourYearRow), Local(FallingRow)}));
+    Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, FallingRow}));
 }
 
@@ -340,7 +350,7 @@ TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
     ASSERT_NE(cells, nullptr);
     ASSERT_EQ(cells->rowCount(), 3);
     ASSERT_EQ(cells->columnCount(), Headers.size());
-    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < Headers.size(); ++c) {
             SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
