@@ -192,6 +192,45 @@ SlopeTest TestSlope(const LeastSquares& fit, std::size_t count, const std::strin
     return test;
 }
 
+// The fitted line at x = n + 1 … n + 4 and its prediction interval, t on n − 2 degrees of freedom
+// times the error of one new value about the line, s·√(1 + 1/n + (x − x̄)²/Sxx); `back` takes a
+// value of the fitted z back to the scale of the values.
+template <class Back>
+Forecast ForecastOf(const LeastSquares& fit, std::size_t count, const std::string& noError,
+                    Back back) {
+    const double n = static_cast<double>(count);
+    const double meanX = (n + 1) / 2;
+    Forecast forecast;
+    std::optional<double> margin;
+    for (int k = 0; k < ForecastYears; ++k) {
+        const double x = n + 1 + k;
+        const double z = fit.intercept + fit.slope * x;
+        ForecastFigures& point = forecast[static_cast<std::size_t>(k)];
+        point.value = Value(back(z));
+        if (count == 2) {
+            point.lower = point.upper = Absent(NoDegreesOfFreedom);
+            continue;
+        }
+        if (fit.rss == 0) {
+            point.lower = point.upper = Absent(noError);
+            continue;
+        }
+        const StudentsT distribution(n - 2);
+        const double spread = std::sqrt(fit.rss / (n - 2) *
+                                        (1 + 1 / n + (x - meanX) * (x - meanX) / fit.sxx));
+        const double width = TwoSidedCritical95(distribution, count) * spread;
+        point.lower = Value(back(z - width));
+        point.upper = Value(back(z + width));
+    }
+    return forecast;
+}
+
+void SetForecast(Forecast& forecast, const Figure& absent) {
+    for (ForecastFigures& point : forecast) {
+        point.value = point.lower = point.upper = absent;
+    }
+}
+
 LinearFitStatistics ComputeLinear(std::span<const float> values) {
     const std::vector<double> y(values.begin(), values.end());
     LeastSquares fit = FitLine(y);
@@ -203,6 +242,8 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     LinearFitStatistics linear;
     linear.a = Value(fit.intercept);
     linear.b = Value(fit.slope);
+    linear.forecast = ForecastOf(fit, values.size(), tied ? AllTied : OnALine,
+                                 [](double z) { return z; });
     if (values.size() == 2) {
         linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
             linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
@@ -229,6 +270,7 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     if (std::any_of(values.begin(), values.end(), [](float v) { return v <= 0; })) {
         log.alpha = log.beta = log.betaStandardError = log.apc = log.apcLower = log.apcUpper =
             log.t = log.p = Absent(NotPositive);
+        SetForecast(log.forecast, Absent(NotPositive));
         return log;
     }
     // The logarithms as differences from the first one: close values keep the digits that ln y
@@ -247,6 +289,9 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     log.alpha = Value(std::log(static_cast<double>(first)) + fit.intercept);
     log.beta = Value(fit.slope);
     log.apc = Value(100 * std::expm1(fit.slope));
+    const double base = first;
+    log.forecast = ForecastOf(fit, values.size(), tied ? AllTied : LogsOnALine,
+                              [base](double z) { return base * std::exp(z); });
     if (values.size() == 2) {
         log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
             Absent(NoDegreesOfFreedom);
@@ -361,6 +406,8 @@ void SetAll(TrendStatistics& statistics, const std::string& reason) {
         absent;
     LogLinearFitStatistics& g = statistics.logLinear;
     g.alpha = g.beta = g.betaStandardError = g.apc = g.apcLower = g.apcUpper = g.t = g.p = absent;
+    SetForecast(l.forecast, absent);
+    SetForecast(g.forecast, absent);
     MannKendallStatistics& m = statistics.mannKendall;
     m.s = m.variance = m.z = m.p = m.senSlope = absent;
 }
@@ -581,6 +628,24 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
                     " другого знака из-за одинарной точности";
     }
     return sentence;
+}
+
+std::vector<std::string> ForecastTexts(const Forecast& forecast, int nextYear,
+                                       std::string_view decimalSeparator) {
+    std::vector<std::string> texts;
+    for (int k = 0; k < ForecastYears; ++k) {
+        const ForecastFigures& point = forecast[static_cast<std::size_t>(k)];
+        std::string text = std::to_string(nextYear + k) + ": " +
+                           FigureText(point.value, decimalSeparator);
+        if (point.value.value) {
+            const Figure& missing = !point.lower.value ? point.lower : point.upper;
+            text += missing.value ? " (95% ИП " + FigureText(point.lower, decimalSeparator) + "…" +
+                                        FigureText(point.upper, decimalSeparator) + ")"
+                                  : " (интервала нет: " + missing.reason + ")";
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,17 @@ struct Figure {
     std::string reason;
 };
 
+// The trend's value for a year after the period, with its 95 % prediction interval: the range in
+// which that one year's value is expected, if the trend and its scatter go on as they went (as R's
+// predict(lm, interval = "prediction") gives it).
+struct ForecastFigures {
+    Figure value, lower, upper;
+};
+
+// The next year and the three after it.
+inline constexpr int ForecastYears = 4;
+using Forecast = std::array<ForecastFigures, ForecastYears>;
+
 // y = a + b·x by least squares, x = 1..n; the interval is the 95 % one and t, p test b = 0 with
 // Student's t on n − 2 degrees of freedom.
 struct LinearFitStatistics {
@@ -23,6 +35,8 @@ struct LinearFitStatistics {
     Figure bLower, bUpper;
     Figure t, p;
     Figure rSquared;
+    // At x = n + 1 … n + 4.
+    Forecast forecast;
 };
 
 // ln y = α + β·x by least squares; the annual percent change is 100·(e^β − 1), its interval
@@ -32,6 +46,8 @@ struct LogLinearFitStatistics {
     Figure betaStandardError;
     Figure apc, apcLower, apcUpper;
     Figure t, p;
+    // e^(α + β·x) at x = n + 1 … n + 4, the interval of ln y carried through exp.
+    Forecast forecast;
 };
 
 // S with its variance corrected for ties, Z with the continuity correction, the two-sided p, and
@@ -89,6 +105,18 @@ inline constexpr std::string_view MannKendallNormalText = "нормальное 
 // b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
 // p, how p was found and Sen's slope; the figures are those of `statistics`, which must outlive the lines.
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics);
+
+// The forecast of each year after the period, for example "2003: 16,5 (95% ИП 14,35…18,65)", with
+// the given separator, FigureText's digits and its reasons; the years from `nextYear` on.
+std::vector<std::string> ForecastTexts(const Forecast& forecast, int nextYear,
+                                       std::string_view decimalSeparator);
+
+// The forecast from the line of y, and from the line of ln y where the APC exists: the window's
+// columns, and the labels of each year's forecast elsewhere ("Прогноз на 2003").
+inline constexpr std::string_view ForecastLabel = "Прогноз (95% ИП)";
+inline constexpr std::string_view LogForecastLabel = "Прогноз по APC (95% ИП)";
+inline constexpr std::string_view ForecastYearLabel = "Прогноз на ";
+inline constexpr std::string_view LogForecastYearLabel = "Прогноз по APC на ";
 
 // The label of the sentence that closes the statistics of a run.
 inline constexpr std::string_view StatisticsSentenceLabel = "Вывод";

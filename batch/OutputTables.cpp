@@ -109,6 +109,13 @@ std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
     columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
     // How mk_p was found: "exact" from the distribution of S, "normal" from Z.
     columns.push_back({"mk_p_method", ColumnKind::Text});
+    // The next year's value of the line and its 95 % prediction interval, then the same from the
+    // line of ln y where the APC exists.
+    columns.push_back({"forecast_year", ColumnKind::Year});
+    for (const char* name : {"forecast", "forecast_pi_lower", "forecast_pi_upper", "forecast_log",
+                             "forecast_log_pi_lower", "forecast_log_pi_upper"}) {
+        columns.push_back({name + unitSuffix, ColumnKind::Figure});
+    }
     return columns;
 }
 
@@ -206,8 +213,15 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
         texts.push_back(!mannKendall.p.value ? ""
                         : mannKendall.exact  ? "exact"
                                              : "normal");
+        texts.push_back(record.lastYear ? FormatInt(*record.lastYear + 1) : std::string());
+        for (const ForecastFigures* next :
+             {&linear.forecast.front(), &logLinear.forecast.front()}) {
+            for (const Figure* figure : {&next->value, &next->lower, &next->upper}) {
+                texts.push_back(FigureText(*figure, separator, 15));
+            }
+        }
     } else if (statisticsColumns) {
-        texts.resize(16);
+        texts.resize(23);
     }
     cells.insert(cells.end(), texts.begin(), texts.end());
     encoder.Append(out, cells);

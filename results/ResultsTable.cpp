@@ -137,6 +137,34 @@ void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
                      {TextCell(StatisticsSentence(*run.statistics, separator))}});
 }
 
+// The forecast of each year after the period from the line of y, then from the line of ln y.
+void AppendForecastItems(const RunRecord& run, std::string_view separator,
+                         std::vector<ResultItem>& items) {
+    if (!run.statistics || !run.lastYear) {
+        return;
+    }
+    const std::pair<std::string_view, const Forecast*> forecasts[] = {
+        {ForecastYearLabel, &run.statistics->linear.forecast},
+        {LogForecastYearLabel, &run.statistics->logLinear.forecast}};
+    for (const auto& [label, forecast] : forecasts) {
+        for (int k = 0; k < ForecastYears; ++k) {
+            const ForecastFigures& point = (*forecast)[static_cast<std::size_t>(k)];
+            ResultItem item{std::string(label) + std::to_string(*run.lastYear + 1 + k),
+                            {FigureCell(point.value, separator)}};
+            if (point.value.value) {
+                if (point.lower.value && point.upper.value) {
+                    item.cells.push_back(FigureCell(point.lower, separator));
+                    item.cells.push_back(FigureCell(point.upper, separator));
+                } else {
+                    item.cells.push_back(
+                        FigureCell(point.lower.value ? point.upper : point.lower, separator));
+                }
+            }
+            items.push_back(std::move(item));
+        }
+    }
+}
+
 // The figures of a run besides its years, in the order of the columns.
 std::vector<ResultItem> Items(const RunRecord& run, std::string_view separator) {
     std::vector<ResultItem> items;
@@ -194,6 +222,8 @@ RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separa
     table.items = Items(run, separator);
     table.statisticsFrom = table.items.size();
     AppendStatisticsItems(run, separator, table.items);
+    table.forecastFrom = table.items.size();
+    AppendForecastItems(run, separator, table.items);
     table.failed = run.failed;
     return table;
 }

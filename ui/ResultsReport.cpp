@@ -118,6 +118,27 @@ QString StatisticsHtml(std::span<const results::ResultItem> items) {
            lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
 }
 
+// A line a year: the value and, in parentheses, the ends of its prediction interval or why it
+// has none.
+QString ForecastHtml(std::span<const results::ResultItem> items) {
+    QStringList lines;
+    for (const results::ResultItem& item : items) {
+        QString line = QStringLiteral("<b>%1</b>").arg(Escaped(item.label));
+        if (!item.cells.empty()) {
+            line += u' ' + Escaped(item.cells[0].text);
+        }
+        if (item.cells.size() == 3) {
+            line += QStringLiteral(" (95% ИП %1…%2)")
+                        .arg(Escaped(item.cells[1].text), Escaped(item.cells[2].text));
+        } else if (item.cells.size() == 2) {
+            line += QStringLiteral(", 95% ИП %1").arg(Escaped(item.cells[1].text));
+        }
+        lines << line;
+    }
+    return QStringLiteral("<p style=\"margin: 0\">") +
+           lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
+}
+
 QString RunHtml(const results::RunTable& run) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
     if (!run.years.empty()) {
@@ -140,9 +161,13 @@ QString RunHtml(const results::RunTable& run) {
     if (run.items.begin() != statistics) {
         html += QStringLiteral("<p></p>") + ItemsHtml({run.items.begin(), statistics});
     }
-    if (statistics != run.items.end()) {
+    const auto forecast = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
+    if (statistics != forecast) {
         html += QStringLiteral("<h3>Статистика тенденции</h3>") +
-                StatisticsHtml({statistics, run.items.end()});
+                StatisticsHtml({statistics, forecast});
+    }
+    if (forecast != run.items.end()) {
+        html += QStringLiteral("<h3>Прогноз</h3>") + ForecastHtml({forecast, run.items.end()});
     }
     return html;
 }

@@ -39,7 +39,9 @@ const QStringList& StatisticsHeaders() {
                 titles << Text(std::string(line.label));
             }
         }
-        return titles << Text(std::string(trevian::StatisticsSentenceLabel));
+        return titles << Text(std::string(trevian::ForecastLabel))
+                      << Text(std::string(trevian::LogForecastLabel))
+                      << Text(std::string(trevian::StatisticsSentenceLabel));
     }();
     return headers;
 }
@@ -58,6 +60,16 @@ std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
                         ? Text(trevian::ProbabilityText(*line.figure, decimalSeparator))
                         : FigureCell(*line.figure, decimalSeparator));
         }
+    }
+    const int nextYear = *run.lastYear + 1;
+    for (const trevian::Forecast* forecast :
+         {&run.statistics->linear.forecast, &run.statistics->logLinear.forecast}) {
+        QStringList years;
+        for (const std::string& text :
+             trevian::ForecastTexts(*forecast, nextYear, decimalSeparator)) {
+            years << Text(text);
+        }
+        row << years.join(QStringLiteral("; "));
     }
     return row << Text(trevian::StatisticsSentence(*run.statistics, decimalSeparator));
 }

@@ -1030,5 +1030,97 @@ TEST(MannKendallExactTest, TiesOrLongerSeriesKeepTheNormalApproximation) {
     EXPECT_NEAR(*eleven.z.value, 54 / std::sqrt(165.0), 1e-15);
 }
 
+
+// The forecast's value, lower and upper end for each year after the period.
+using ForecastReference = std::array<std::array<double, 3>, ForecastYears>;
+struct LogForecast {
+    ForecastReference years;
+};
+
+struct ForecastCase {
+    const char* name;
+    std::vector<float> values;
+    ForecastReference linear;
+    std::optional<LogForecast> logLinear;
+};
+
+void PrintTo(const ForecastCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Made by tests/analysis/reference/forecast.R: predict.lm with interval = "prediction".
+const ForecastCase ForecastCases[] = {
+    {"four", {10, 12, 13, 15},
+     {{{16.5, 14.348673635125269, 18.651326364874731}, {18.100000000000001, 15.482798519459463, 20.717201480540538}, {19.700000000000003, 16.567621531201116, 22.83237846879889}, {21.300000000000004, 17.623811896221994, 24.976188103778014}}},
+     LogForecast{{{{17.102631376487071, 13.984012784104602, 20.916742891745638}, {19.47002564495952, 15.240596737020294, 24.873166396074861}, {22.165121276983626, 16.533639933805784, 29.714727258506613}, {25.233279615662966, 17.888393180652024, 35.593940368601849}}}}},
+    {"five", {100, 90, 85, 70, 60},
+     {{{51, 39.092376273823774, 62.907623726176226}, {41, 27.250260472566762, 54.749739527433235}, {31, 15.194205999433514, 46.805794000566486}, {21, 2.9973650941745298, 39.002634905825474}}},
+     LogForecast{{{{54.391314471919721, 44.399424058047238, 66.631834820998378}, {47.890057407518356, 37.884010133841969, 60.538934246737668}, {42.165879254112035, 32.207036261977954, 55.204128650959724}, {37.125897723255378, 27.315134133284982, 50.460388553539836}}}}},
+    {"twelve", {45.2999992, 47.0999985, 44.7999992, 50.2000008, 52.7000008, 51.9000015, 55.4000015, 58.0999985, 57.2999992, 60.7999992, 59.5999985, 63.2000008},
+     {{{64.698484709768593, 60.725849099585801, 68.671120319951385}, {66.364918284205004, 62.25366090148065, 70.47617566692935}, {68.031351858641443, 63.767184053803035, 72.295519663479851}, {69.697785433077854, 65.267897952143684, 74.127672914012024}}},
+     LogForecast{{{{65.595499192971261, 60.528480023427953, 71.086693614471713}, {67.67794255680991, 62.275119559639961, 73.549500042892291}, {69.826496712043536, 64.053636857492691, 76.119637889174513}, {72.043260460884355, 65.865871113265726, 78.800011145521509}}}}},
+    {"ties", {31, 28, 28, 30, 25, 25, 25, 22, 24, 20, 19, 19, 21, 17, 18},
+     {{{15.895238095238087, 12.227456846256249, 19.563019344219924}, {14.948809523809516, 11.196049097187606, 18.701569950431427}, {14.002380952380946, 10.156865435887758, 17.847896468874136}, {13.055952380952373, 9.1104542382213403, 17.001450523683406}}},
+     LogForecast{{{{16.668692902015628, 14.27361525091939, 19.465658712063835}, {16.005091005269431, 13.656196054903239, 18.758000914535902}, {15.367907945318292, 13.061187888443515, 18.082014946338965}, {14.756091954617494, 12.488286680623286, 17.43571839289805}}}}},
+    {"zero_and_negative", {0, 3, -1, 4, 2, 5},
+     {{{4.8666666666666671, -2.8187331005204008, 12.552066433853735}, {5.6380952380952385, -2.9368891963170283, 14.213079672507504}, {6.4095238095238098, -3.1618707407274584, 15.980918359775078}, {7.1809523809523812, -3.4637212326433007, 17.825625994548062}}},
+     std::nullopt},
+};
+
+void ExpectForecast(const Forecast& forecast, const ForecastReference& expected, const char* part) {
+    for (std::size_t k = 0; k < forecast.size(); ++k) {
+        const ForecastFigures& point = forecast[k];
+        ExpectAgreement({&point.value, &point.lower, &point.upper}, expected[k],
+                        (std::string(part) + " year " + std::to_string(k + 1)).c_str());
+    }
+}
+
+class TrendStatisticsForecastTest : public ::testing::TestWithParam<ForecastCase> {};
+
+TEST_P(TrendStatisticsForecastTest, TheForecastAndItsPredictionIntervalAgreeWithR) {
+    const ForecastCase& c = GetParam();
+    const TrendStatistics s = ComputeTrendStatistics(c.values);
+    ExpectForecast(s.linear.forecast, c.linear, "linear");
+    if (c.logLinear) {
+        ExpectForecast(s.logLinear.forecast, c.logLinear->years, "log-linear");
+    } else {
+        for (const ForecastFigures& point : s.logLinear.forecast) {
+            EXPECT_EQ(point.value.reason, NotPositive);
+            EXPECT_EQ(point.upper.reason, NotPositive);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(R, TrendStatisticsForecastTest, ::testing::ValuesIn(ForecastCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsForecastTest, ThePredictionIntervalIsWiderThanTheLinesAndGrowsWithTheYears) {
+    const TrendStatistics s = ComputeTrendStatistics(ForecastCases[2].values);
+    double previous = 0;
+    for (const ForecastFigures& point : s.linear.forecast) {
+        const double width = *point.upper.value - *point.lower.value;
+        EXPECT_GT(width, previous);
+        previous = width;
+    }
+}
+
+TEST(TrendStatisticsForecastTest, TextsSayTheYearTheValueAndTheIntervalOrWhyItIsMissing) {
+    const TrendStatistics four = ComputeTrendStatistics(std::vector<float>{10, 12, 13, 15});
+    EXPECT_EQ(ForecastTexts(four.linear.forecast, 2003, ","),
+              (std::vector<std::string>{"2003: 16,5 (95% ИП 14,35…18,65)",
+                                        "2004: 18,1 (95% ИП 15,48…20,72)",
+                                        "2005: 19,7 (95% ИП 16,57…22,83)",
+                                        "2006: 21,3 (95% ИП 17,62…24,98)"}));
+    const TrendStatistics two = ComputeTrendStatistics(std::vector<float>{10, 12});
+    EXPECT_EQ(ForecastTexts(two.linear.forecast, 2001, ".")[0],
+              "2001: 14 (интервала нет: по двум значениям не остаётся степеней свободы)");
+    const TrendStatistics line = ComputeTrendStatistics(std::vector<float>{1, 3, 9, 27});
+    EXPECT_EQ(ForecastTexts(line.logLinear.forecast, 2005, ".")[0],
+              "2005: 81 (интервала нет: логарифмы значений лежат точно на прямой: разброса нет)");
+    const TrendStatistics negative = ComputeTrendStatistics(std::vector<float>{-1, 2, 3});
+    EXPECT_EQ(ForecastTexts(negative.logLinear.forecast, 2005, ".")[3],
+              "2008: — (есть нулевые или отрицательные значения)");
+}
+
 } // namespace
 } // namespace trevian

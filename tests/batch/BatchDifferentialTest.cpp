@@ -29,7 +29,7 @@ using testing::ReadFile;
 using testing::ToCp1251;
 using testing::WriteFile;
 
-constexpr std::size_t StatisticsColumns = 16;
+constexpr std::size_t StatisticsColumns = 23;
 
 enum class Encoding { Utf8, Utf8Bom, Cp1251 };
 enum class Shape { LongGrouped, LongShuffled, Wide, Rate };
@@ -274,6 +274,13 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
         expected.row.push_back(!mannKendall.p.value ? ""
                                : mannKendall.exact  ? "exact"
                                                     : "normal");
+        expected.row.push_back(FormatInt(plan.firstYear + years));
+        for (const Forecast* forecast : {&linear.forecast, &logLinear.forecast}) {
+            const ForecastFigures& next = forecast->front();
+            for (const Figure* figure : {&next.value, &next.lower, &next.upper}) {
+                expected.row.push_back(FigureText(*figure, separator, 15));
+            }
+        }
     } else {
         expected.row.resize(expected.row.size() + StatisticsColumns);
     }
