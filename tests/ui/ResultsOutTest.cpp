@@ -361,6 +361,12 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     EXPECT_LT(text.indexOf("Прогноз по APC на 2006"), text.indexOf("Анализ 2: 2003–2004"));
     // The chart's own texts are in the PDF as text, so it is drawn as vectors, not as a picture.
     EXPECT_TRUE(text.contains(Chart()->title()));
+    // Its legend names the forecast and the ends of its interval, drawn after the run's last
+    // year, 2003 to 2006 on the axis; the window's chart keeps its two series.
+    EXPECT_TRUE(text.contains("95% ИП, нижняя граница")) << text.toStdString();
+    EXPECT_TRUE(text.contains("95% ИП, верхняя граница"));
+    EXPECT_LT(text.lastIndexOf("Прогноз по APC на 2006"), text.lastIndexOf("2006"));
+    EXPECT_EQ(Chart()->SeriesCount(), 2);
     const QString info = Output("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(
         QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
