@@ -216,8 +216,8 @@ Forecast ForecastOf(const LeastSquares& fit, std::size_t count, const std::strin
             continue;
         }
         const StudentsT distribution(n - 2);
-        const double spread = std::sqrt(fit.rss / (n - 2) *
-                                        (1 + 1 / n + (x - meanX) * (x - meanX) / fit.sxx));
+        const double spread =
+            std::sqrt(fit.rss / (n - 2) * (1 + 1 / n + (x - meanX) * (x - meanX) / fit.sxx));
         const double width = TwoSidedCritical95(distribution, count) * spread;
         point.lower = Value(back(z - width));
         point.upper = Value(back(z + width));
@@ -242,8 +242,8 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     LinearFitStatistics linear;
     linear.a = Value(fit.intercept);
     linear.b = Value(fit.slope);
-    linear.forecast = ForecastOf(fit, values.size(), tied ? AllTied : OnALine,
-                                 [](double z) { return z; });
+    linear.forecast =
+        ForecastOf(fit, values.size(), tied ? AllTied : OnALine, [](double z) { return z; });
     if (values.size() == 2) {
         linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
             linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
@@ -344,7 +344,8 @@ double ExactMannKendallP(std::size_t count, std::int64_t s) {
     const auto size = static_cast<std::int64_t>(std::llabs(s));
     for (std::size_t inversions = 0; inversions < orderings.size(); ++inversions) {
         total += orderings[inversions];
-        const auto value = static_cast<std::int64_t>(pairs) - 2 * static_cast<std::int64_t>(inversions);
+        const auto value =
+            static_cast<std::int64_t>(pairs) - 2 * static_cast<std::int64_t>(inversions);
         if (value >= size) {
             tail += orderings[inversions];
         }
@@ -394,8 +395,8 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     mk.z = Value(z);
     const bool tied = variance18 != n * (n - 1) * (2 * n + 5);
     mk.exact = !tied && count <= ExactMannKendallMaxCount;
-    mk.p = Value(mk.exact ? ExactMannKendallP(count, s)
-                          : 2 * cdf(complement(Normal(), std::fabs(z))));
+    mk.p =
+        Value(mk.exact ? ExactMannKendallP(count, s) : 2 * cdf(complement(Normal(), std::fabs(z))));
     return mk;
 }
 
@@ -467,8 +468,8 @@ std::string SentenceNumber(double value, std::string_view separator) {
     // A no-break space: it keeps a number on one line and every font has it.
     static constexpr std::string_view GroupSpace = "\u00A0";
     static constexpr std::string_view Minus = "\u2212";
-    static constexpr std::array<std::string_view, 10> Superscripts = {
-        "⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    static constexpr std::array<std::string_view, 10> Superscripts = {"⁰", "¹", "²", "³", "⁴",
+                                                                      "⁵", "⁶", "⁷", "⁸", "⁹"};
     const double magnitude = std::fabs(value);
     if (magnitude == 0) {
         return "0";
@@ -527,14 +528,14 @@ constexpr double Level = 0.05;
 // digits, so cutting it cuts the exact value.
 std::string CutSignificant(double p, int digits) {
     char buffer[400];
-    const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, p,
-                                          std::chars_format::scientific, 0);
+    const auto scientific =
+        std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::scientific, 0);
     const char* e = std::find(buffer, scientific.ptr, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific.ptr, exponent);
     const int decimals = std::max(0, digits - 1 - exponent);
-    const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::fixed,
-                                     decimals + 25);
+    const auto fixed =
+        std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::fixed, decimals + 25);
     return std::string(buffer, fixed.ptr - 25);
 }
 
@@ -571,10 +572,6 @@ std::string ProbabilityText(const Figure& figure, std::string_view decimalSepara
     return WithSeparator(text, decimalSeparator);
 }
 
-namespace {
-
-} // namespace
-
 TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
     TrendStatistics statistics;
     statistics.count =
@@ -601,7 +598,8 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
     if (linear.p.value) {
         const double p = *linear.p.value;
         if (p >= Level) {
-            sentence = "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
+            sentence =
+                "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
         } else {
             const bool rising = *linear.b.value > 0;
             sentence = std::string(rising ? "Рост статистически значим"
@@ -613,10 +611,11 @@ std::string StatisticsSentence(const TrendStatistics& statistics,
     } else if (linear.p.reason == OnALine && linear.b.value) {
         // b of values exactly on a line is exact: its digits are shown as they are.
         const double b = *linear.b.value;
-        sentence = std::string("Значения лежат точно на прямой (разброса нет): ") +
-                   (b > 0 ? "рост" : "снижение") + " на " +
-                   DropTrailingZeros(SentenceNumber(std::fabs(b), decimalSeparator), decimalSeparator) +
-                   " в год";
+        sentence =
+            std::string("Значения лежат точно на прямой (разброса нет): ") +
+            (b > 0 ? "рост" : "снижение") + " на " +
+            DropTrailingZeros(SentenceNumber(std::fabs(b), decimalSeparator), decimalSeparator) +
+            " в год";
     } else {
         return "Значимость изменения оценить нельзя: " + linear.p.reason;
     }
@@ -635,8 +634,8 @@ std::vector<std::string> ForecastTexts(const Forecast& forecast, int nextYear,
     std::vector<std::string> texts;
     for (int k = 0; k < ForecastYears; ++k) {
         const ForecastFigures& point = forecast[static_cast<std::size_t>(k)];
-        std::string text = std::to_string(nextYear + k) + ": " +
-                           FigureText(point.value, decimalSeparator);
+        std::string text =
+            std::to_string(nextYear + k) + ": " + FigureText(point.value, decimalSeparator);
         if (point.value.value) {
             const Figure& missing = !point.lower.value ? point.lower : point.upper;
             text += missing.value ? " (95% ИП " + FigureText(point.lower, decimalSeparator) + "…" +

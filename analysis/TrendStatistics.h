@@ -103,7 +103,8 @@ inline constexpr std::string_view MannKendallExactText = "точное расп�
 inline constexpr std::string_view MannKendallNormalText = "нормальное приближение";
 
 // b with its 95 % interval and p, R², the APC with its interval and p, then the Mann–Kendall S, Z,
-// p, how p was found and Sen's slope; the figures are those of `statistics`, which must outlive the lines.
+// p, how p was found and Sen's slope; the figures are those of `statistics`, which must outlive the
+// lines.
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics);
 
 // The forecast of each year after the period, for example "2003: 16,5 (95% ИП 14,35…18,65)", with

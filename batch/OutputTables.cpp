@@ -210,9 +210,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
             texts.push_back(probability ? ProbabilityText(*figure, separator, 15)
                                         : FigureText(*figure, separator, 15));
         }
-        texts.push_back(!mannKendall.p.value ? ""
-                        : mannKendall.exact  ? "exact"
-                                             : "normal");
+        texts.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
         texts.push_back(record.lastYear ? FormatInt(*record.lastYear + 1) : std::string());
         for (const ForecastFigures* next :
              {&linear.forecast.front(), &logLinear.forecast.front()}) {

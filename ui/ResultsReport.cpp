@@ -196,7 +196,8 @@ std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const 
     drawn->resize(chart.size());
     std::vector<TLineSeries*> copies;
     for (int k = 0; k < seriesCount; ++k) {
-        copies.push_back(drawn->AddSeries(chart.Series(k)->Title(), chart.Series(k)->SeriesColour()));
+        copies.push_back(
+            drawn->AddSeries(chart.Series(k)->Title(), chart.Series(k)->SeriesColour()));
     }
     const std::array<std::pair<const char*, QColor>, 3> forecastDesign = {{
         {"прогноз", QColor(Qt::darkMagenta)},
@@ -205,8 +206,8 @@ std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const 
     }};
     std::array<TLineSeries*, 3> forecast{};
     for (std::size_t k = 0; k < forecast.size(); ++k) {
-        forecast[k] = drawn->AddSeries(QString::fromUtf8(forecastDesign[k].first),
-                                       forecastDesign[k].second);
+        forecast[k] =
+            drawn->AddSeries(QString::fromUtf8(forecastDesign[k].first), forecastDesign[k].second);
     }
     const double none = std::numeric_limits<double>::quiet_NaN();
     const auto place = [&](const std::array<double, 3>& ahead, const QString& label) {
@@ -231,7 +232,7 @@ std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const 
             for (int k = 0; k < seriesCount; ++k) {
                 const TLineSeries& series = *chart.Series(k);
                 copies[static_cast<std::size_t>(k)]->Add(series.YValue(point), series.Label(point),
-                                                          series.PointColour(point));
+                                                         series.PointColour(point));
             }
             for (TLineSeries* series : forecast) {
                 series->Add(none, chart.Series(0)->Label(point), series->SeriesColour());
@@ -240,7 +241,8 @@ std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const 
         }
         // The forecast of the line, the first four items of the forecast.
         const auto first = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
-        const std::ptrdiff_t years = std::min<std::ptrdiff_t>(ForecastYears, run.items.end() - first);
+        const std::ptrdiff_t years =
+            std::min<std::ptrdiff_t>(ForecastYears, run.items.end() - first);
         const int lastYear = static_cast<int>(*run.years.back()[0].number);
         for (std::ptrdiff_t k = 0; k < years; ++k) {
             const results::ResultItem& item = first[k];

@@ -55,7 +55,8 @@ std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
     for (const trevian::StatisticsLine& line : trevian::StatisticsLines(*run.statistics)) {
         if (line.inSummary) {
             row << (line.figure == nullptr ? Text(std::string(line.text))
-                    : line.upper != nullptr ? IntervalCell(*line.figure, *line.upper, decimalSeparator)
+                    : line.upper != nullptr
+                        ? IntervalCell(*line.figure, *line.upper, decimalSeparator)
                     : line.probability
                         ? Text(trevian::ProbabilityText(*line.figure, decimalSeparator))
                         : FigureCell(*line.figure, decimalSeparator));

@@ -236,8 +236,8 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
 // Single precision cannot hold the changes of these values: the classic line falls while the
 // statistics, in double, rise; the sentence says why the two differ and the classic columns stay.
 TEST_F(AnalysisRunTest, TheSentenceNotesAClassicSlopeOfTheOtherSign) {
-    const ScriptedSurroundings& s = Run({"2001", "2004", "10000001", "10000002", "10000003",
-                                         "10000006"});
+    const ScriptedSurroundings& s =
+        Run({"2001", "2004", "10000001", "10000002", "10000003", "10000006"});
     EXPECT_NE(std::find(s.log.begin(), s.log.end(), "Equation:b=-1.60000002384186"), s.log.end());
     EXPECT_NE(std::find(s.log.begin(), s.log.end(),
                         "Conclusions:Заболеваемость имеет тенденцию к снижению"),

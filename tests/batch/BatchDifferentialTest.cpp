@@ -271,9 +271,7 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
             expected.row.push_back(probability ? ProbabilityText(*figure, separator, 15)
                                                : FigureText(*figure, separator, 15));
         }
-        expected.row.push_back(!mannKendall.p.value ? ""
-                               : mannKendall.exact  ? "exact"
-                                                    : "normal");
+        expected.row.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
         expected.row.push_back(FormatInt(plan.firstYear + years));
         for (const Forecast* forecast : {&linear.forecast, &logLinear.forecast}) {
             const ForecastFigures& next = forecast->front();

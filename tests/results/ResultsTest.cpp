@@ -514,10 +514,11 @@ TEST_F(ResultsFile, HtmlTableCarriesTheTextsAndTheirValues) {
     EXPECT_EQ(rows[11], Cells({"s:b", "n:1.6|1,6"}));
     EXPECT_EQ(rows[12], Cells({"s:95% ДИ для b", "n:0.9915|0,9915", "n:2.208|2,208"}));
     const std::size_t count = ExpectedStatistics(*History()[0].statistics, ",").size();
-    EXPECT_EQ(rows[10 + count], Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
-                                          "p = 0,0077"}));
-    EXPECT_EQ(rows[11 + count], Cells({"s:Прогноз на 2003", "n:16.5|16,5", "n:14.35|14,35",
-                                       "n:18.65|18,65"}));
+    EXPECT_EQ(rows[10 + count],
+              Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
+                                "p = 0,0077"}));
+    EXPECT_EQ(rows[11 + count],
+              Cells({"s:Прогноз на 2003", "n:16.5|16,5", "n:14.35|14,35", "n:18.65|18,65"}));
     EXPECT_EQ(rows[11 + count + ExpectedForecast(History()[0], ",").size()], Cells({"s:"}));
 }
 

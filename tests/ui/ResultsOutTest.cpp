@@ -93,11 +93,19 @@ protected:
     }
 
     static const QStringList& StatisticsLabels() {
-        static const QStringList labels{
-            "b",           "95% ДИ для b",     "p для b",          "R²",
-            "APC, %",      "95% ДИ для APC",   "p для APC",        "S Манна–Кендалла",
-            "Z Манна–Кендалла", "p Манна–Кендалла", "Расчёт p Манна–Кендалла", "Наклон Сена",
-            "Вывод"};
+        static const QStringList labels{"b",
+                                        "95% ДИ для b",
+                                        "p для b",
+                                        "R²",
+                                        "APC, %",
+                                        "95% ДИ для APC",
+                                        "p для APC",
+                                        "S Манна–Кендалла",
+                                        "Z Манна–Кендалла",
+                                        "p Манна–Кендалла",
+                                        "Расчёт p Манна–Кендалла",
+                                        "Наклон Сена",
+                                        "Вывод"};
         return labels;
     }
 
@@ -138,8 +146,8 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(rows[forecast + k].startsWith(QStringLiteral("Прогноз на %1\t").arg(2003 + k)))
             << rows[forecast + k].toStdString();
-        EXPECT_TRUE(
-            rows[forecast + 4 + k].startsWith(QStringLiteral("Прогноз по APC на %1\t").arg(2003 + k)))
+        EXPECT_TRUE(rows[forecast + 4 + k].startsWith(
+            QStringLiteral("Прогноз по APC на %1\t").arg(2003 + k)))
             << rows[forecast + 4 + k].toStdString();
     }
     EXPECT_EQ(rows[end], "");
@@ -352,9 +360,9 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     for (std::size_t k = first.forecastFrom; k < first.items.size(); ++k) {
         const results::ResultItem& item = first.items[k];
         ASSERT_EQ(item.cells.size(), 3u) << item.label;
-        const QString shown = QString::fromStdString(item.label + " " + item.cells[0].text +
-                                                     " (95% ИП " + item.cells[1].text + "…" +
-                                                     item.cells[2].text + ")");
+        const QString shown =
+            QString::fromStdString(item.label + " " + item.cells[0].text + " (95% ИП " +
+                                   item.cells[1].text + "…" + item.cells[2].text + ")");
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
     }
     EXPECT_LT(text.indexOf("Статистика тенденции"), text.indexOf("Прогноз на 2003"));

@@ -22,9 +22,19 @@ namespace trevian::testing {
 namespace {
 
 const QStringList Headers = {
-    "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
-    "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Расчёт p Манна–Кендалла", "Наклон Сена",
-    "Прогноз (95% ИП)", "Прогноз по APC (95% ИП)", "Вывод",
+    "Период",
+    "b",
+    "95% ДИ для b",
+    "p для b",
+    "APC, %",
+    "95% ДИ для APC",
+    "p для APC",
+    "p Манна–Кендалла",
+    "Расчёт p Манна–Кендалла",
+    "Наклон Сена",
+    "Прогноз (95% ИП)",
+    "Прогноз по APC (95% ИП)",
+    "Вывод",
 };
 const QString Exact = "точное распределение S";
 
@@ -36,27 +46,39 @@ const QString Exact = "точное распределение S";
 //   predict(f, data.frame(x = 5:8), interval = "prediction")
 //   exp(predict(g, data.frame(x = 5:8), interval = "prediction"))
 const QStringList FourYearRow = {
-    "1999–2002",    "1.6",
-    "0.9915…2.208", "0.007722",
-    "13.84",        "7.541…20.51",
-    "0.01026",      "0.08333",      Exact,
+    "1999–2002",
+    "1.6",
+    "0.9915…2.208",
+    "0.007722",
+    "13.84",
+    "7.541…20.51",
+    "0.01026",
+    "0.08333",
+    Exact,
     "1.583",
     "2003: 16.5 (95% ИП 14.35…18.65); 2004: 18.1 (95% ИП 15.48…20.72); "
     "2005: 19.7 (95% ИП 16.57…22.83); 2006: 21.3 (95% ИП 17.62…24.98)",
     "2003: 17.1 (95% ИП 13.98…20.92); 2004: 19.47 (95% ИП 15.24…24.87); "
-    "2005: 22.17 (95% ИП 16.53…29.71); 2006: 25.23 (95% ИП 17.89…35.59)",        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
+    "2005: 22.17 (95% ИП 16.53…29.71); 2006: 25.23 (95% ИП 17.89…35.59)",
+    "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
 };
 // The same for y <- c(100, 90, 85, 70, 60).
 const QStringList FallingRow = {
-    "2001–2005",    "-10",
-    "-12.6…-7.402", "0.001172",
-    "-11.95",       "-15.77…-7.965",
-    "0.002763",     "0.01667",      Exact,
+    "2001–2005",
+    "-10",
+    "-12.6…-7.402",
+    "0.001172",
+    "-11.95",
+    "-15.77…-7.965",
+    "0.002763",
+    "0.01667",
+    Exact,
     "-10",
     "2006: 51 (95% ИП 39.09…62.91); 2007: 41 (95% ИП 27.25…54.75); "
     "2008: 31 (95% ИП 15.19…46.81); 2009: 21 (95% ИП 2.997…39)",
     "2006: 54.39 (95% ИП 44.4…66.63); 2007: 47.89 (95% ИП 37.88…60.54); "
-    "2008: 42.17 (95% ИП 32.21…55.2); 2009: 37.13 (95% ИП 27.32…50.46)",          "Снижение статистически значимо: b = −10 (95% ДИ −13…−7.4), p = 0.0012",
+    "2008: 42.17 (95% ИП 32.21…55.2); 2009: 37.13 (95% ИП 27.32…50.46)",
+    "Снижение статистически значимо: b = −10 (95% ДИ −13…−7.4), p = 0.0012",
 };
 const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
 const QStringList TwoYearRow = {
@@ -241,7 +263,8 @@ TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
     ASSERT_EQ(Form1->History().Runs().size(), 5u);
 
     const QTableView& table = *Open()->Table();
-    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow), Local(FallingRow), Local(SignChangeRow)};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow),
+                                               Local(FallingRow), Local(SignChangeRow)};
     EXPECT_EQ(ShownRows(table), expected);
     EXPECT_EQ(SelectedRows(table), std::vector<int>{3});
     EXPECT_EQ(table.currentIndex().row(), 3);
@@ -265,7 +288,8 @@ TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
     EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
 
     Run("2001", "2005", {"100", "90", "85", "70", "60"});
-    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)}));
+    EXPECT_EQ(ShownRows(table),
+              (std::vector<QStringList>{Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{2});
 }
 
@@ -337,7 +361,8 @@ TEST_F(StatisticsWindowTest, TheContextMenuCopiesEveryRowWhenNoneIsSelected) {
 
     table->clearSelection();
     copy->trigger();
-    const std::vector<QStringList> expected = {Headers, Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)};
+    const std::vector<QStringList> expected = {Headers, Local(FourYearRow), Local(TwoYearRow),
+                                               Local(FallingRow)};
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->text(), TabSeparated(expected));
@@ -376,7 +401,8 @@ TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
     ASSERT_NE(cells, nullptr);
     ASSERT_EQ(cells->rowCount(), 3);
     ASSERT_EQ(cells->columnCount(), Headers.size());
-    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow),
+                                               Local(FallingRow)};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < Headers.size(); ++c) {
             SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
