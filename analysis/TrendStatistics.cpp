@@ -201,7 +201,8 @@ Forecast ForecastOf(const LeastSquares& fit, std::size_t count, const std::strin
     const double n = static_cast<double>(count);
     const double meanX = (n + 1) / 2;
     Forecast forecast;
-    std::optional<double> margin;
+    const double critical =
+        count > 2 && fit.rss != 0 ? TwoSidedCritical95(StudentsT(n - 2), count) : 0;
     for (int k = 0; k < ForecastYears; ++k) {
         const double x = n + 1 + k;
         const double z = fit.intercept + fit.slope * x;
@@ -215,10 +216,9 @@ Forecast ForecastOf(const LeastSquares& fit, std::size_t count, const std::strin
             point.lower = point.upper = Absent(noError);
             continue;
         }
-        const StudentsT distribution(n - 2);
         const double spread =
             std::sqrt(fit.rss / (n - 2) * (1 + 1 / n + (x - meanX) * (x - meanX) / fit.sxx));
-        const double width = TwoSidedCritical95(distribution, count) * spread;
+        const double width = critical * spread;
         point.lower = Value(back(z - width));
         point.upper = Value(back(z + width));
     }
