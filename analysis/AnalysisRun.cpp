@@ -103,6 +103,7 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     record.trend.assign(data.Fitted.begin() + 1, data.Fitted.begin() + 1 + data.YearCount);
     if (context.withStatistics) {
         record.statistics = ComputeTrendStatistics(record.values);
+        record.statistics->classicSlope = data.B;
     }
     // Four lines a year, the equation's two, the growth's three and the two verdicts.
     record.lines.reserve(record.lines.size() + 4 * yearCount + 7);

@@ -28,8 +28,8 @@ namespace {
 const std::string TooFewValues = "нужно не меньше двух значений";
 const std::string NotFiniteValues = "есть нечисловые или бесконечные значения";
 const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
-const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
-const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: ошибки нет";
+const std::string OnALine = "значения лежат точно на прямой: разброса нет";
+const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: разброса нет";
 const std::string AllTied = "все значения одинаковы";
 const std::string NotPositive = "есть нулевые или отрицательные значения";
 const std::string TooManyValues = "слишком длинный ряд: больше 2000 значений";
@@ -124,8 +124,9 @@ bool AllEqual(std::span<const float> values) {
     return std::all_of(values.begin(), values.end(), [&](float v) { return v == values.front(); });
 }
 
-// Whether every second difference of the stored values is exactly zero: the sum of the outer
-// two, split into its rounded value and its exact error, must be twice the middle one.
+// Whether the stored values lie exactly on a line, tested in exact arithmetic: every second
+// difference is zero. The sum of the outer two, split into its rounded value and its exact
+// error, must be twice the middle one.
 bool ExactlyOnALine(std::span<const float> values) {
     for (std::size_t i = 1; i + 1 < values.size(); ++i) {
         const double p = values[i - 1];
@@ -138,6 +139,30 @@ bool ExactlyOnALine(std::span<const float> values) {
         }
     }
     return true;
+}
+
+// The same test for the logarithms: ln y lies on a line exactly when every ratio of neighbours
+// is the same, v[i−1]·v[i+1] = v[i]². The products of two singles are exact in double.
+bool ExactlyGeometric(std::span<const float> values) {
+    for (std::size_t i = 1; i + 1 < values.size(); ++i) {
+        const double middle = values[i];
+        if (static_cast<double>(values[i - 1]) * values[i + 1] != middle * middle) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ln(v / first) without cancellation. Near the first value the difference of two singles is
+// exact in double and log1p keeps the digits of a small logarithm; elsewhere the quotient of two
+// singles, rounded once, is within double's range for any pair, and its logarithm is far from 0.
+double LogRatio(float v, float first) {
+    const double value = v;
+    const double base = first;
+    if (value >= base / 2 && value <= base * 2) {
+        return std::log1p((value - base) / base);
+    }
+    return std::log(value / base);
 }
 
 struct SlopeTest {
@@ -167,6 +192,45 @@ SlopeTest TestSlope(const LeastSquares& fit, std::size_t count, const std::strin
     return test;
 }
 
+// The fitted line at x = n + 1 … n + 4 and its prediction interval, t on n − 2 degrees of freedom
+// times the error of one new value about the line, s·√(1 + 1/n + (x − x̄)²/Sxx); `back` takes a
+// value of the fitted z back to the scale of the values.
+template <class Back>
+Forecast ForecastOf(const LeastSquares& fit, std::size_t count, const std::string& noError,
+                    Back back) {
+    const double n = static_cast<double>(count);
+    const double meanX = (n + 1) / 2;
+    Forecast forecast;
+    const double critical =
+        count > 2 && fit.rss != 0 ? TwoSidedCritical95(StudentsT(n - 2), count) : 0;
+    for (int k = 0; k < ForecastYears; ++k) {
+        const double x = n + 1 + k;
+        const double z = fit.intercept + fit.slope * x;
+        ForecastFigures& point = forecast[static_cast<std::size_t>(k)];
+        point.value = Value(back(z));
+        if (count == 2) {
+            point.lower = point.upper = Absent(NoDegreesOfFreedom);
+            continue;
+        }
+        if (fit.rss == 0) {
+            point.lower = point.upper = Absent(noError);
+            continue;
+        }
+        const double spread =
+            std::sqrt(fit.rss / (n - 2) * (1 + 1 / n + (x - meanX) * (x - meanX) / fit.sxx));
+        const double width = critical * spread;
+        point.lower = Value(back(z - width));
+        point.upper = Value(back(z + width));
+    }
+    return forecast;
+}
+
+void SetForecast(Forecast& forecast, const Figure& absent) {
+    for (ForecastFigures& point : forecast) {
+        point.value = point.lower = point.upper = absent;
+    }
+}
+
 LinearFitStatistics ComputeLinear(std::span<const float> values) {
     const std::vector<double> y(values.begin(), values.end());
     LeastSquares fit = FitLine(y);
@@ -178,6 +242,8 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     LinearFitStatistics linear;
     linear.a = Value(fit.intercept);
     linear.b = Value(fit.slope);
+    linear.forecast =
+        ForecastOf(fit, values.size(), tied ? AllTied : OnALine, [](double z) { return z; });
     if (values.size() == 2) {
         linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
             linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
@@ -204,24 +270,28 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     if (std::any_of(values.begin(), values.end(), [](float v) { return v <= 0; })) {
         log.alpha = log.beta = log.betaStandardError = log.apc = log.apcLower = log.apcUpper =
             log.t = log.p = Absent(NotPositive);
+        SetForecast(log.forecast, Absent(NotPositive));
         return log;
     }
-    // The logarithms as differences from the first one, each from the exact difference of the
-    // values: close values keep the digits that ln y alone would round away.
-    const double first = values.front();
+    // The logarithms as differences from the first one: close values keep the digits that ln y
+    // alone would round away.
+    const float first = values.front();
     std::vector<double> z;
     z.reserve(values.size());
     for (const float v : values) {
-        z.push_back(std::log1p((v - first) / first));
+        z.push_back(LogRatio(v, first));
     }
     LeastSquares fit = FitLine(z);
     const bool tied = AllEqual(values);
-    if (tied) {
+    if (tied || ExactlyGeometric(values)) {
         fit.rss = 0;
     }
-    log.alpha = Value(std::log(first) + fit.intercept);
+    log.alpha = Value(std::log(static_cast<double>(first)) + fit.intercept);
     log.beta = Value(fit.slope);
     log.apc = Value(100 * std::expm1(fit.slope));
+    const double base = first;
+    log.forecast = ForecastOf(fit, values.size(), tied ? AllTied : LogsOnALine,
+                              [base](double z) { return base * std::exp(z); });
     if (values.size() == 2) {
         log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
             Absent(NoDegreesOfFreedom);
@@ -247,6 +317,40 @@ double Median(std::vector<double>& values) {
     const double lower =
         *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
     return (lower + upper) / 2;
+}
+
+// The exact distribution of S is used up to this many values without ties.
+constexpr std::size_t ExactMannKendallMaxCount = 10;
+
+// The exact two-sided p of S for n values without ties: under no trend every ordering of the
+// values is equally likely, and S = n(n − 1)/2 − 2·(inversions). The orderings of n values by
+// their inversions follow I(n, k) = Σ I(n − 1, k − j) for j = 0 … n − 1. The tail count and n!
+// are exact in integers and in double, so p is rounded once.
+double ExactMannKendallP(std::size_t count, std::int64_t s) {
+    const std::size_t pairs = count * (count - 1) / 2;
+    std::vector<std::int64_t> orderings{1};
+    for (std::size_t m = 2; m <= count; ++m) {
+        std::vector<std::int64_t> next(orderings.size() + m - 1, 0);
+        for (std::size_t k = 0; k < orderings.size(); ++k) {
+            for (std::size_t j = 0; j < m; ++j) {
+                next[k + j] += orderings[k];
+            }
+        }
+        orderings = std::move(next);
+    }
+    std::int64_t total = 0;
+    std::int64_t tail = 0;
+    // The distribution is symmetric: the tail of |S| at or beyond the observed one, twice.
+    const auto size = static_cast<std::int64_t>(std::llabs(s));
+    for (std::size_t inversions = 0; inversions < orderings.size(); ++inversions) {
+        total += orderings[inversions];
+        const auto value =
+            static_cast<std::int64_t>(pairs) - 2 * static_cast<std::int64_t>(inversions);
+        if (value >= size) {
+            tail += orderings[inversions];
+        }
+    }
+    return static_cast<double>(std::min(total, 2 * tail)) / static_cast<double>(total);
 }
 
 MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
@@ -289,7 +393,10 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const double continuity = s > 0 ? 1 : s < 0 ? -1 : 0;
     const double z = (static_cast<double>(s) - continuity) / std::sqrt(variance);
     mk.z = Value(z);
-    mk.p = Value(2 * cdf(complement(Normal(), std::fabs(z))));
+    const bool tied = variance18 != n * (n - 1) * (2 * n + 5);
+    mk.exact = !tied && count <= ExactMannKendallMaxCount;
+    mk.p =
+        Value(mk.exact ? ExactMannKendallP(count, s) : 2 * cdf(complement(Normal(), std::fabs(z))));
     return mk;
 }
 
@@ -300,6 +407,8 @@ void SetAll(TrendStatistics& statistics, const std::string& reason) {
         absent;
     LogLinearFitStatistics& g = statistics.logLinear;
     g.alpha = g.beta = g.betaStandardError = g.apc = g.apcLower = g.apcUpper = g.t = g.p = absent;
+    SetForecast(l.forecast, absent);
+    SetForecast(g.forecast, absent);
     MannKendallStatistics& m = statistics.mannKendall;
     m.s = m.variance = m.z = m.p = m.senSlope = absent;
 }
@@ -348,24 +457,120 @@ std::string FixedSignificant(double value, int digits) {
     return text;
 }
 
-std::string PText(double p, std::string_view separator) {
-    if (p < 0.001) {
-        return "p < " + WithSeparator("0.001", separator);
+int Sign(double value) {
+    return (value > 0) - (value < 0);
+}
+
+// The digits as a reader quotes them: two significant ones, whole numbers never cut, groups of
+// three digits from five digits on ("162 736"), exponents from a million and below 1e-4
+// ("4,8·10⁷", "5,1·10⁻⁶"), and the true minus sign.
+std::string SentenceNumber(double value, std::string_view separator) {
+    // A no-break space: it keeps a number on one line and every font has it.
+    static constexpr std::string_view GroupSpace = "\u00A0";
+    static constexpr std::string_view Minus = "\u2212";
+    static constexpr std::array<std::string_view, 10> Superscripts = {"⁰", "¹", "²", "³", "⁴",
+                                                                      "⁵", "⁶", "⁷", "⁸", "⁹"};
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0) {
+        return "0";
     }
-    // Enough digits that the text lies on the same side of 0.05 as p.
     std::string text;
-    for (int digits = 2; digits <= 6; ++digits) {
-        text = FixedSignificant(p, digits);
-        double shown = 0;
-        std::from_chars(text.data(), text.data() + text.size(), shown);
-        if ((shown < 0.05) == (p < 0.05)) {
-            break;
+    if ((magnitude < 1e-4 || magnitude >= 999999.5)) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, 1);
+        const std::string digits(buffer, end.ptr);
+        const std::size_t e = digits.find('e');
+        int exponent = 0;
+        std::from_chars(digits.data() + e + (digits[e + 1] == '+' ? 2 : 1),
+                        digits.data() + digits.size(), exponent);
+        text = WithSeparator(digits.substr(0, e), separator) + "·10";
+        if (exponent < 0) {
+            text += "⁻";
         }
+        for (const char digit : std::to_string(std::abs(exponent))) {
+            text += Superscripts[static_cast<std::size_t>(digit - '0')];
+        }
+    } else {
+        std::string fixed = FixedSignificant(magnitude, 2);
+        const std::size_t point = std::min(fixed.find('.'), fixed.size());
+        if (point >= 5) {
+            for (std::size_t at = point; at > 3; at -= 3) {
+                fixed.insert(at - 3, GroupSpace);
+            }
+        }
+        text = WithSeparator(fixed, separator);
     }
-    return "p = " + WithSeparator(DropTrailingZeros(text), separator);
+    return value < 0 ? std::string(Minus) + text : text;
+}
+
+// "2,0" as "2", "0,50" as "0,5", whatever the separator; exponent forms are left alone.
+std::string DropTrailingZeros(std::string text, std::string_view separator) {
+    const std::size_t point = text.find(separator);
+    if (point == std::string::npos || text.find("·10") != std::string::npos) {
+        return text;
+    }
+    std::size_t last = text.size();
+    while (last > point + separator.size() && text[last - 1] == '0') {
+        --last;
+    }
+    if (last == point + separator.size()) {
+        last = point;
+    }
+    return text.substr(0, last);
+}
+
+// The significant level every sentence and every p is read against.
+constexpr double Level = 0.05;
+
+// p cut, not rounded, to `digits` significant digits: for a p just below the level, whose
+// rounding would carry it onto 0,05. The fixed text has far more decimals than a double has
+// digits, so cutting it cuts the exact value.
+std::string CutSignificant(double p, int digits) {
+    char buffer[400];
+    const auto scientific =
+        std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::scientific, 0);
+    const char* e = std::find(buffer, scientific.ptr, 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), scientific.ptr, exponent);
+    const int decimals = std::max(0, digits - 1 - exponent);
+    const auto fixed =
+        std::to_chars(buffer, buffer + sizeof buffer, p, std::chars_format::fixed, decimals + 25);
+    return std::string(buffer, fixed.ptr - 25);
+}
+
+bool AcrossTheLevel(double p, const std::string& text) {
+    double shown = 0;
+    std::from_chars(text.data(), text.data() + text.size(), shown);
+    return (shown < Level) != (p < Level);
 }
 
 } // namespace
+
+std::string PValueText(double p, std::string_view decimalSeparator) {
+    if (p < 0.001) {
+        return "p < " + WithSeparator("0.001", decimalSeparator);
+    }
+    // Two significant digits, more when two would round p onto the other side of the level,
+    // and cut rather than rounded when even four would.
+    std::string text;
+    for (int digits = 2; digits <= 4; ++digits) {
+        text = FixedSignificant(p, digits);
+        if (!AcrossTheLevel(p, text)) {
+            return "p = " + WithSeparator(text, decimalSeparator);
+        }
+    }
+    return "p = " + WithSeparator(CutSignificant(p, 4), decimalSeparator);
+}
+
+std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
+                            int significantDigits) {
+    std::string text = FigureText(figure, ".", significantDigits);
+    if (figure.value && AcrossTheLevel(*figure.value, text)) {
+        text = DropTrailingZeros(CutSignificant(*figure.value, significantDigits));
+    }
+    return WithSeparator(text, decimalSeparator);
+}
 
 TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
     TrendStatistics statistics;
@@ -388,20 +593,58 @@ TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator) {
     const LinearFitStatistics& linear = statistics.linear;
-    if (!linear.p.value) {
+    const auto number = [&](double value) { return SentenceNumber(value, decimalSeparator); };
+    std::string sentence;
+    if (linear.p.value) {
+        const double p = *linear.p.value;
+        if (p >= Level) {
+            sentence =
+                "Изменение статистически не значимо (" + PValueText(p, decimalSeparator) + ")";
+        } else {
+            const bool rising = *linear.b.value > 0;
+            sentence = std::string(rising ? "Рост статистически значим"
+                                          : "Снижение статистически значимо") +
+                       ": b = " + number(*linear.b.value) + " (95% ДИ " +
+                       number(*linear.bLower.value) + "…" + number(*linear.bUpper.value) + "), " +
+                       PValueText(p, decimalSeparator);
+        }
+    } else if (linear.p.reason == OnALine && linear.b.value) {
+        // b of values exactly on a line is exact: its digits are shown as they are.
+        const double b = *linear.b.value;
+        sentence =
+            std::string("Значения лежат точно на прямой (разброса нет): ") +
+            (b > 0 ? "рост" : "снижение") + " на " +
+            DropTrailingZeros(SentenceNumber(std::fabs(b), decimalSeparator), decimalSeparator) +
+            " в год";
+    } else {
         return "Значимость изменения оценить нельзя: " + linear.p.reason;
     }
-    const double p = *linear.p.value;
-    if (p >= 0.05) {
-        return "Изменение статистически не значимо (" + PText(p, decimalSeparator) + ")";
+    // The classic figures are of single precision, which cannot hold the changes of large values
+    // that differ in their last digits.
+    if (statistics.classicSlope && linear.b.value &&
+        Sign(*statistics.classicSlope) != Sign(*linear.b.value)) {
+        sentence += "; классический b = " + number(*statistics.classicSlope) +
+                    " другого знака из-за одинарной точности";
     }
-    const auto number = [&](const Figure& figure) {
-        return WithSeparator(FixedSignificant(*figure.value, 2), decimalSeparator);
-    };
-    const bool rising = *linear.b.value > 0;
-    return std::string(rising ? "Рост статистически значим" : "Снижение статистически значимо") +
-           ": b = " + number(linear.b) + " (95% ДИ " + number(linear.bLower) + "…" +
-           number(linear.bUpper) + "), " + PText(p, decimalSeparator);
+    return sentence;
+}
+
+std::vector<std::string> ForecastTexts(const Forecast& forecast, int nextYear,
+                                       std::string_view decimalSeparator) {
+    std::vector<std::string> texts;
+    for (int k = 0; k < ForecastYears; ++k) {
+        const ForecastFigures& point = forecast[static_cast<std::size_t>(k)];
+        std::string text =
+            std::to_string(nextYear + k) + ": " + FigureText(point.value, decimalSeparator);
+        if (point.value.value) {
+            const Figure& missing = !point.lower.value ? point.lower : point.upper;
+            text += missing.value ? " (95% ИП " + FigureText(point.lower, decimalSeparator) + "…" +
+                                        FigureText(point.upper, decimalSeparator) + ")"
+                                  : " (интервала нет: " + missing.reason + ")";
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
 }
 
 std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
@@ -411,14 +654,18 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
     return {
         {"b", &linear.b, nullptr, true, true},
         {"95% ДИ для b", &linear.bLower, &linear.bUpper, true, false},
-        {"p для b", &linear.p, nullptr, true, false},
+        {"p для b", &linear.p, nullptr, true, false, true},
         {"R²", &linear.rSquared, nullptr, false, false},
         {"APC, %", &logLinear.apc, nullptr, true, true},
         {"95% ДИ для APC", &logLinear.apcLower, &logLinear.apcUpper, true, false},
-        {"p для APC", &logLinear.p, nullptr, true, false},
+        {"p для APC", &logLinear.p, nullptr, true, false, true},
         {"S Манна–Кендалла", &mannKendall.s, nullptr, false, true},
         {"Z Манна–Кендалла", &mannKendall.z, nullptr, false, false},
-        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false},
+        {"p Манна–Кендалла", &mannKendall.p, nullptr, true, false, true},
+        {"Расчёт p Манна–Кендалла", nullptr, nullptr, true, false, false,
+         !mannKendall.p.value ? "—"
+         : mannKendall.exact  ? MannKendallExactText
+                              : MannKendallNormalText},
         {"Наклон Сена", &mannKendall.senSlope, nullptr, true, false},
     };
 }

@@ -121,6 +121,15 @@ std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
         columns.push_back({name, ColumnKind::Figure});
     }
     columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
+    // How mk_p was found: "exact" from the distribution of S, "normal" from Z.
+    columns.push_back({"mk_p_method", ColumnKind::Text});
+    // The next year's value of the line and its 95 % prediction interval, then the same from the
+    // line of ln y where the APC exists.
+    columns.push_back({"forecast_year", ColumnKind::Year});
+    for (const char* name : {"forecast", "forecast_pi_lower", "forecast_pi_upper", "forecast_log",
+                             "forecast_log_pi_lower", "forecast_log_pi_upper"}) {
+        columns.push_back({name + unitSuffix, ColumnKind::Figure});
+    }
     return columns;
 }
 
@@ -214,10 +223,21 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
               &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
               &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
               &mannKendall.senSlope}) {
-            texts.push_back(FigureText(*figure, separator, 15));
+            const bool probability =
+                figure == &linear.p || figure == &logLinear.p || figure == &mannKendall.p;
+            texts.push_back(probability ? ProbabilityText(*figure, separator, 15)
+                                        : FigureText(*figure, separator, 15));
+        }
+        texts.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
+        texts.push_back(record.lastYear ? FormatInt(*record.lastYear + 1) : std::string());
+        for (const ForecastFigures* next :
+             {&linear.forecast.front(), &logLinear.forecast.front()}) {
+            for (const Figure* figure : {&next->value, &next->lower, &next->upper}) {
+                texts.push_back(FigureText(*figure, separator, 15));
+            }
         }
     } else if (statisticsColumns) {
-        texts.resize(15);
+        texts.resize(23);
     }
     cells.insert(cells.end(), texts.begin(), texts.end());
     encoder.Append(out, cells);

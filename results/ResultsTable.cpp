@@ -96,11 +96,14 @@ std::vector<YearRow> YearRows(const RunRecord& run, std::string_view separator) 
 
 // A figure as the statistics window shows it, and the value its text shows; a figure without a
 // value is its reason, a text.
-ResultCell FigureCell(const Figure& figure, std::string_view separator) {
-    ResultCell cell{FigureText(figure, separator), std::nullopt};
+ResultCell FigureCell(const Figure& figure, std::string_view separator, bool probability = false) {
+    const auto textWith = [&](std::string_view with) {
+        return probability ? ProbabilityText(figure, with) : FigureText(figure, with);
+    };
+    ResultCell cell{textWith(separator), std::nullopt};
     if (figure.value) {
         // The text with a point, read back without the C library's locale.
-        const std::string text = FigureText(figure, ".");
+        const std::string text = textWith(".");
         double value = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error == std::errc{} && end == text.data() + text.size()) {
@@ -119,8 +122,10 @@ void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
     }
     for (const StatisticsLine& line : StatisticsLines(*run.statistics)) {
         ResultItem item{std::string(line.label), {}};
-        if (line.upper == nullptr || !line.figure->value) {
-            item.cells.push_back(FigureCell(*line.figure, separator));
+        if (line.figure == nullptr) {
+            item.cells.push_back(TextCell(std::string(line.text)));
+        } else if (line.upper == nullptr || !line.figure->value) {
+            item.cells.push_back(FigureCell(*line.figure, separator, line.probability));
         } else if (!line.upper->value) {
             item.cells.push_back(FigureCell(*line.upper, separator));
         } else {
@@ -130,6 +135,34 @@ void AppendStatisticsItems(const RunRecord& run, std::string_view separator,
     }
     items.push_back({std::string(StatisticsSentenceLabel),
                      {TextCell(StatisticsSentence(*run.statistics, separator))}});
+}
+
+// The forecast of each year after the period from the line of y, then from the line of ln y.
+void AppendForecastItems(const RunRecord& run, std::string_view separator,
+                         std::vector<ResultItem>& items) {
+    if (!run.statistics || !run.lastYear) {
+        return;
+    }
+    const std::pair<std::string_view, const Forecast*> forecasts[] = {
+        {ForecastYearLabel, &run.statistics->linear.forecast},
+        {LogForecastYearLabel, &run.statistics->logLinear.forecast}};
+    for (const auto& [label, forecast] : forecasts) {
+        for (int k = 0; k < ForecastYears; ++k) {
+            const ForecastFigures& point = (*forecast)[static_cast<std::size_t>(k)];
+            ResultItem item{std::string(label) + std::to_string(*run.lastYear + 1 + k),
+                            {FigureCell(point.value, separator)}};
+            if (point.value.value) {
+                if (point.lower.value && point.upper.value) {
+                    item.cells.push_back(FigureCell(point.lower, separator));
+                    item.cells.push_back(FigureCell(point.upper, separator));
+                } else {
+                    item.cells.push_back(
+                        FigureCell(point.lower.value ? point.upper : point.lower, separator));
+                }
+            }
+            items.push_back(std::move(item));
+        }
+    }
 }
 
 // The figures of a run besides its years, in the order of the columns.
@@ -189,6 +222,8 @@ RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separa
     table.items = Items(run, separator);
     table.statisticsFrom = table.items.size();
     AppendStatisticsItems(run, separator, table.items);
+    table.forecastFrom = table.items.size();
+    AppendForecastItems(run, separator, table.items);
     table.failed = run.failed;
     return table;
 }

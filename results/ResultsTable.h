@@ -44,6 +44,9 @@ struct RunTable {
     // The items from this one on are the statistics of the trend: as many as there are items when
     // the run has none.
     std::size_t statisticsFrom = 0;
+    // The items from this one on are the forecast of the years after the period, each year's
+    // value with the two ends of its interval (or the reason there are none).
+    std::size_t forecastFrom = 0;
     bool failed = false;
 };
 

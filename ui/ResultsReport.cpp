@@ -13,7 +13,12 @@
 #include <QTextObjectInterface>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "Chart.h"
 #include "ChartExport.h"
@@ -118,6 +123,27 @@ QString StatisticsHtml(std::span<const results::ResultItem> items) {
            lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
 }
 
+// A line a year: the value and, in parentheses, the ends of its prediction interval or why it
+// has none.
+QString ForecastHtml(std::span<const results::ResultItem> items) {
+    QStringList lines;
+    for (const results::ResultItem& item : items) {
+        QString line = QStringLiteral("<b>%1</b>").arg(Escaped(item.label));
+        if (!item.cells.empty()) {
+            line += u' ' + Escaped(item.cells[0].text);
+        }
+        if (item.cells.size() == 3) {
+            line += QStringLiteral(" (95% ИП %1…%2)")
+                        .arg(Escaped(item.cells[1].text), Escaped(item.cells[2].text));
+        } else if (item.cells.size() == 2) {
+            line += QStringLiteral(", 95% ИП %1").arg(Escaped(item.cells[1].text));
+        }
+        lines << line;
+    }
+    return QStringLiteral("<p style=\"margin: 0\">") +
+           lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
+}
+
 QString RunHtml(const results::RunTable& run) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
     if (!run.years.empty()) {
@@ -140,18 +166,105 @@ QString RunHtml(const results::RunTable& run) {
     if (run.items.begin() != statistics) {
         html += QStringLiteral("<p></p>") + ItemsHtml({run.items.begin(), statistics});
     }
-    if (statistics != run.items.end()) {
+    const auto forecast = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
+    if (statistics != forecast) {
         html += QStringLiteral("<h3>Статистика тенденции</h3>") +
-                StatisticsHtml({statistics, run.items.end()});
+                StatisticsHtml({statistics, forecast});
+    }
+    if (forecast != run.items.end()) {
+        html += QStringLiteral("<h3>Прогноз</h3>") + ForecastHtml({forecast, run.items.end()});
     }
     return html;
+}
+
+// The report's chart: the window's points, and after each run's last year four more places with
+// the forecast of the line and the two ends of its prediction interval, three series of their
+// own. The window's chart stays as it is. Each run that reached its trend drew its years on the
+// chart, in the order of the runs; when the chart's points are not those years (nothing to
+// follow them by), or no run has a forecast, there is no report chart of its own.
+std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const TChart& chart) {
+    const int seriesCount = chart.SeriesCount();
+    if (seriesCount == 0) {
+        return nullptr;
+    }
+    const int points = chart.Series(0)->Count();
+    auto drawn = std::make_unique<TChart>();
+    drawn->setTitle(chart.title());
+    drawn->setBackWallColor(chart.backWallColor());
+    drawn->setBackWallTransparent(chart.backWallTransparent());
+    drawn->setFont(chart.font());
+    drawn->resize(chart.size());
+    std::vector<TLineSeries*> copies;
+    for (int k = 0; k < seriesCount; ++k) {
+        copies.push_back(
+            drawn->AddSeries(chart.Series(k)->Title(), chart.Series(k)->SeriesColour()));
+    }
+    const std::array<std::pair<const char*, QColor>, 3> forecastDesign = {{
+        {"прогноз", QColor(Qt::darkMagenta)},
+        {"95% ИП, нижняя граница", QColor(Qt::darkGray)},
+        {"95% ИП, верхняя граница", QColor(Qt::darkGray)},
+    }};
+    std::array<TLineSeries*, 3> forecast{};
+    for (std::size_t k = 0; k < forecast.size(); ++k) {
+        forecast[k] =
+            drawn->AddSeries(QString::fromUtf8(forecastDesign[k].first), forecastDesign[k].second);
+    }
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    const auto place = [&](const std::array<double, 3>& ahead, const QString& label) {
+        for (TLineSeries* copy : copies) {
+            copy->Add(none, label, copy->SeriesColour());
+        }
+        for (std::size_t k = 0; k < forecast.size(); ++k) {
+            forecast[k]->Add(ahead[k], label, forecast[k]->SeriesColour());
+        }
+    };
+    int point = 0;
+    bool anyForecast = false;
+    for (const results::RunTable& run : table.runs) {
+        // A run drew its years once its trend was computed.
+        if (run.years.empty() || !run.years.front()[2].number) {
+            continue;
+        }
+        for (const results::YearRow& year : run.years) {
+            if (point >= points || chart.Series(0)->Label(point).toStdString() != year[0].text) {
+                return nullptr;
+            }
+            for (int k = 0; k < seriesCount; ++k) {
+                const TLineSeries& series = *chart.Series(k);
+                copies[static_cast<std::size_t>(k)]->Add(series.YValue(point), series.Label(point),
+                                                         series.PointColour(point));
+            }
+            for (TLineSeries* series : forecast) {
+                series->Add(none, chart.Series(0)->Label(point), series->SeriesColour());
+            }
+            ++point;
+        }
+        // The forecast of the line, the first four items of the forecast.
+        const auto first = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
+        const std::ptrdiff_t years =
+            std::min<std::ptrdiff_t>(ForecastYears, run.items.end() - first);
+        const int lastYear = static_cast<int>(*run.years.back()[0].number);
+        for (std::ptrdiff_t k = 0; k < years; ++k) {
+            const results::ResultItem& item = first[k];
+            std::array<double, 3> ahead{none, none, none};
+            for (std::size_t c = 0; c < ahead.size() && c < item.cells.size(); ++c) {
+                ahead[c] = item.cells[c].number.value_or(none);
+            }
+            anyForecast = anyForecast || std::isfinite(ahead[0]);
+            place(ahead, QString::number(lastYear + 1 + k));
+        }
+    }
+    if (point != points || !anyForecast) {
+        return nullptr;
+    }
+    return drawn;
 }
 
 } // namespace
 
 ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& chart, QDate date)
-    : document_(std::make_unique<QTextDocument>()),
-      chartObject_(std::make_unique<ChartObject>(chart)) {
+    : forecastChart_(ForecastChart(table, chart)), document_(std::make_unique<QTextDocument>()),
+      chartObject_(std::make_unique<ChartObject>(forecastChart_ ? *forecastChart_ : chart)) {
     QFont font = chart.font();
     font.setPointSizeF(10);
     document_->setDefaultFont(font);

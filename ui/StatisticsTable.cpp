@@ -121,7 +121,9 @@ const QStringList& StatisticsHeaders() {
                 titles << Text(std::string(line.label));
             }
         }
-        return titles << Text(std::string(trevian::StatisticsSentenceLabel));
+        return titles << Text(std::string(trevian::ForecastLabel))
+                      << Text(std::string(trevian::LogForecastLabel))
+                      << Text(std::string(trevian::StatisticsSentenceLabel));
     }();
     return headers;
 }
@@ -134,10 +136,23 @@ std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
     QStringList row{PeriodCell(run)};
     for (const trevian::StatisticsLine& line : trevian::StatisticsLines(*run.statistics)) {
         if (line.inSummary) {
-            row << (line.upper != nullptr
+            row << (line.figure == nullptr ? Text(std::string(line.text))
+                    : line.upper != nullptr
                         ? IntervalCell(*line.figure, *line.upper, decimalSeparator)
+                    : line.probability
+                        ? Text(trevian::ProbabilityText(*line.figure, decimalSeparator))
                         : FigureCell(*line.figure, decimalSeparator));
         }
+    }
+    const int nextYear = *run.lastYear + 1;
+    for (const trevian::Forecast* forecast :
+         {&run.statistics->linear.forecast, &run.statistics->logLinear.forecast}) {
+        QStringList years;
+        for (const std::string& text :
+             trevian::ForecastTexts(*forecast, nextYear, decimalSeparator)) {
+            years << Text(text);
+        }
+        row << years.join(QStringLiteral("; "));
     }
     return row << Text(trevian::StatisticsSentence(*run.statistics, decimalSeparator));
 }

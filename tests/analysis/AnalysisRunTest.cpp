@@ -233,6 +233,22 @@ TEST_F(AnalysisRunTest, TheRecordKeepsWhatEachRunProducedAndHowItEnded) {
     EXPECT_EQ(record.errors, (std::vector<std::string>{"'abc' is not a valid integer value"}));
 }
 
+// Single precision cannot hold the changes of these values: the classic line falls while the
+// statistics, in double, rise; the sentence says why the two differ and the classic columns stay.
+TEST_F(AnalysisRunTest, TheSentenceNotesAClassicSlopeOfTheOtherSign) {
+    const ScriptedSurroundings& s =
+        Run({"2001", "2004", "10000001", "10000002", "10000003", "10000006"});
+    EXPECT_NE(std::find(s.log.begin(), s.log.end(), "Equation:b=-1.60000002384186"), s.log.end());
+    EXPECT_NE(std::find(s.log.begin(), s.log.end(),
+                        "Conclusions:Заболеваемость имеет тенденцию к снижению"),
+              s.log.end());
+    ASSERT_TRUE(record.statistics);
+    EXPECT_EQ(record.statistics->classicSlope, -1.6f);
+    EXPECT_EQ(StatisticsSentence(*record.statistics, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,11…3,1), p = 0,044; классический "
+              "b = \u22121,6 другого знака из-за одинарной точности");
+}
+
 TEST_F(AnalysisRunTest, WithoutStatisticsTheRunShowsTheSameAndLeavesThemOut) {
     const Answers answers{"1999", "2002", "10", "12", "13", "15"};
     Run(answers);

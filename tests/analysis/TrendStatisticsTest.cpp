@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,14 +13,17 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace trevian {
 namespace {
 
+using StudentsT = boost::math::students_t_distribution<double>;
+
 const std::string NoDegreesOfFreedom = "по двум значениям не остаётся степеней свободы";
-const std::string OnALine = "значения лежат точно на прямой: ошибки нет";
+const std::string OnALine = "значения лежат точно на прямой: разброса нет";
 const std::string AllTied = "все значения одинаковы";
 const std::string NotPositive = "есть нулевые или отрицательные значения";
 const std::string NotFinite = "есть нечисловые или бесконечные значения";
@@ -210,7 +216,20 @@ TEST_P(TrendStatisticsReferenceTest, EveryFigureAgreesWithR) {
             EXPECT_EQ(f->reason, NotPositive);
         }
     }
-    ExpectAgreement(MannKendallFigures(s.mannKendall), c.mannKendall, "Mann-Kendall");
+    // Up to ten values without ties p is the exact one, which MannKendallExactTest checks; the
+    // reference's is the normal approximation's.
+    std::vector<float> distinct = c.values;
+    std::sort(distinct.begin(), distinct.end());
+    const bool exact = c.values.size() <= 10 &&
+                       std::adjacent_find(distinct.begin(), distinct.end()) == distinct.end();
+    EXPECT_EQ(s.mannKendall.exact, exact);
+    std::vector<double> expected(c.mannKendall.begin(), c.mannKendall.end());
+    std::vector<const Figure*> figures = MannKendallFigures(s.mannKendall);
+    if (exact) {
+        figures.erase(figures.begin() + 3);
+        expected.erase(expected.begin() + 3);
+    }
+    ExpectAgreement(figures, expected, "Mann-Kendall");
 }
 
 INSTANTIATE_TEST_SUITE_P(R, TrendStatisticsReferenceTest, ::testing::ValuesIn(ReferenceCases),
@@ -275,7 +294,8 @@ TEST(TrendStatisticsEdgeTest, ValuesExactlyOnALineHaveNoError) {
     EXPECT_EQ(*mk.s.value, -10);
     EXPECT_EQ(*mk.variance.value, 300.0 / 18);
     EXPECT_NEAR(*mk.z.value, -2.2045407685048604, 1e-14);
-    EXPECT_NEAR(*mk.p.value, 0.027486336111510339, 1e-15);
+    // Two of the 120 orderings of five values are as far from no trend.
+    EXPECT_EQ(*mk.p.value, 2.0 / 120);
     EXPECT_EQ(*mk.senSlope.value, -20);
 }
 
@@ -380,6 +400,11 @@ public:
     friend Big Log(const Big& a) {
         Big r;
         mpfr_log(r.v_, a.v_, MPFR_RNDN);
+        return r;
+    }
+    friend Big Expm1(const Big& a) {
+        Big r;
+        mpfr_expm1(r.v_, a.v_, MPFR_RNDN);
         return r;
     }
     friend Big Abs(const Big& a) {
@@ -570,40 +595,87 @@ TEST(TrendStatisticsPropertyTest, SeriesExactlyOnALineFitPerfectly) {
 }
 
 struct SentenceCase {
+    const char* name;
     std::vector<float> values;
+    // With a decimal comma; the point sentence differs only in the separator.
     const char* comma;
-    const char* point;
 };
 
-TEST(TrendStatisticsTextTest, TheSentenceQuotesTheSlopeWithTheSeparator) {
-    const SentenceCase cases[] = {
-        {{10, 12, 13, 15},
-         "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077",
-         "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077"},
-        {{100, 90, 85, 70, 60},
-         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7,4), p = 0,0012",
-         "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012"},
-        {{5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
-         "Изменение статистически не значимо (p = 0,96)",
-         "Изменение статистически не значимо (p = 0.96)"},
-        {ReferenceCases[9].values,
-         "Снижение статистически значимо: b = -0,050 (95% ДИ -0,054…-0,045), p < 0,001",
-         "Снижение статистически значимо: b = -0.050 (95% ДИ -0.054…-0.045), p < 0.001"},
-        {{1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
-         "Рост статистически значим: b = 0,0011 (95% ДИ 0,00060…0,0016), p = 0,0023",
-         "Рост статистически значим: b = 0.0011 (95% ДИ 0.00060…0.0016), p = 0.0023"},
-        {{12.3f, 12.5f},
-         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
-         "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
-        {{100, 80, 60, 40, 20},
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
-         "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет"},
-    };
-    for (const SentenceCase& c : cases) {
-        const TrendStatistics s = ComputeTrendStatistics(c.values);
-        EXPECT_EQ(StatisticsSentence(s, ","), c.comma);
-        EXPECT_EQ(StatisticsSentence(s, "."), c.point);
+void PrintTo(const SentenceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The figures are R 4.2's, lm(I(y - y[1]) ~ x) and confint on the stored single values, rounded
+// by hand; "\u00A0" is the no-break space between digit groups, "\u2212" the minus sign.
+const SentenceCase SentenceCases[] = {
+    {"four", {10, 12, 13, 15}, "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077"},
+    {"five",
+     {100, 90, 85, 70, 60},
+     "Снижение статистически значимо: b = \u221210 (95% ДИ \u221213…\u22127,4), p = 0,0012"},
+    {"flat",
+     {5.2f, 4.9f, 5.6f, 5.1f, 4.7f, 5.4f, 5.0f, 5.3f},
+     "Изменение статистически не значимо (p = 0,96)"},
+    {"thirty", ReferenceCases[9].values,
+     "Снижение статистически значимо: b = \u22120,050 (95% ДИ \u22120,054…\u22120,045), p < 0,001"},
+    {"seventhDigit",
+     {1234.567f, 1234.569f, 1234.568f, 1234.571f, 1234.570f, 1234.573f, 1234.574f},
+     "Рост статистически значим: b = 0,0011 (95% ДИ 0,00060…0,0016), p = 0,0023"},
+    {"tiny",
+     {0.00012f, 0.000116f, 0.000109f, 0.000105f, 0.0001f},
+     "Снижение статистически значимо: b = \u22125,1·10⁻⁶ (95% ДИ \u22125,9·10⁻⁶…\u22124,3·10⁻⁶), "
+     "p < 0,001"},
+    {"billions",
+     {1.2e9f, 1.26e9f, 1.29e9f, 1.36e9f, 1.4e9f},
+     "Рост статистически значим: b = 5,0·10⁷ (95% ДИ 4,0·10⁷…6,0·10⁷), p < 0,001"},
+    {"grouped",
+     {1e6f, 1.16e6f, 1.33e6f, 1.49e6f, 1.64e6f},
+     "Рост статистически значим: b = 161\u00A0000 (95% ДИ 154\u00A0906…167\u00A0094), p < 0,001"},
+    {"twoValues",
+     {12.3f, 12.5f},
+     "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы"},
+    {"fallingLine",
+     {100, 80, 60, 40, 20},
+     "Значения лежат точно на прямой (разброса нет): снижение на 20 в год"},
+    {"risingLine", {10, 12, 14}, "Значения лежат точно на прямой (разброса нет): рост на 2 в год"},
+    {"risingByAQuarter",
+     {1, 1.25f, 1.5f, 1.75f},
+     "Значения лежат точно на прямой (разброса нет): рост на 0,25 в год"},
+    {"tied", {3, 3, 3}, "Значимость изменения оценить нельзя: все значения одинаковы"},
+};
+
+class TrendStatisticsSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
+
+TEST_P(TrendStatisticsSentenceTest, TheSentenceReadsAsAReaderQuotesIt) {
+    const SentenceCase& c = GetParam();
+    const TrendStatistics s = ComputeTrendStatistics(c.values);
+    EXPECT_EQ(StatisticsSentence(s, ","), c.comma);
+    std::string point = c.comma;
+    for (std::size_t at = point.find(','); at != std::string::npos; at = point.find(',', at)) {
+        // The comma after an interval is the sentence's own.
+        if (at + 1 < point.size() && point[at + 1] != ' ') {
+            point[at] = '.';
+        }
+        ++at;
     }
+    EXPECT_EQ(StatisticsSentence(s, "."), point);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrendStatisticsSentenceTest, ::testing::ValuesIn(SentenceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsTextTest, AClassicSlopeOfTheOtherSignIsNoted) {
+    TrendStatistics s = ComputeTrendStatistics(std::vector<float>{10, 12, 13, 15});
+    s.classicSlope = 1.6f;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077");
+    s.classicSlope = -0.25;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077; классический "
+              "b = \u22120,25 другого знака из-за одинарной точности");
+    s.classicSlope = 0;
+    EXPECT_EQ(StatisticsSentence(s, ","),
+              "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077; классический "
+              "b = 0 другого знака из-за одинарной точности");
 }
 
 TEST(TrendStatisticsTextTest, PIsShownOnTheRightSideOfTheLevel) {
@@ -615,10 +687,15 @@ TEST(TrendStatisticsTextTest, PIsShownOnTheRightSideOfTheLevel) {
         {0.04996, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04996"},
         {0.0495, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,0495"},
         {0.049, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,049"},
-        {0.05, "Изменение статистически не значимо (p = 0,05)"},
-        {0.0503, "Изменение статистически не значимо (p = 0,05)"},
-        {1, "Изменение статистически не значимо (p = 1)"},
-        {0.001, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,001"},
+        {0.04999999, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04999"},
+        {std::nextafter(0.05, 0.0),
+         "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,04999"},
+        {0.04, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,040"},
+        {0.05, "Изменение статистически не значимо (p = 0,050)"},
+        {0.0503, "Изменение статистически не значимо (p = 0,050)"},
+        {0.1, "Изменение статистически не значимо (p = 0,10)"},
+        {1, "Изменение статистически не значимо (p = 1,0)"},
+        {0.001, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p = 0,0010"},
         {0.000999, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
         {0, "Рост статистически значим: b = 1,0 (95% ДИ 0,50…1,5), p < 0,001"},
     };
@@ -664,6 +741,440 @@ TEST(TrendStatisticsTextTest, FigureTextShowsAValueOrTheReason) {
     }
     EXPECT_EQ(FigureText({0.25, {}}, "."), "0.25");
     EXPECT_EQ(FigureText({0.25, {}}, "٫"), "0٫25");
+}
+
+// The log-linear group from the exact logarithms of the stored values in 256 bits; only the
+// quantile and the tail of Student's t are Boost's, in double, taken at the exact t.
+struct BigLogFit {
+    double beta, apc, apcLower, apcUpper, t;
+    // How far the rounding of the logarithms can move t, relative to it: the residuals of a
+    // series with almost no scatter are differences of nearly equal logarithms.
+    double tScale;
+};
+
+double TwoSidedP(double df, double t) {
+    return 2 * cdf(complement(StudentsT(df), std::fabs(t)));
+}
+
+BigLogFit LogFitInBig(std::span<const float> values) {
+    std::vector<Big> z;
+    for (const float v : values) {
+        z.push_back(Log(Big(v)));
+    }
+    const BigFit fit = FitInBig(z);
+    const double df = static_cast<double>(values.size()) - 2;
+    const double critical = quantile(StudentsT(df), 0.975);
+    // b and its standard error again in 256 bits, so that the interval ends are exact too.
+    Big sum;
+    for (const Big& v : z) {
+        sum = sum + v;
+    }
+    const Big n(static_cast<double>(values.size()));
+    const Big meanZ = sum / n;
+    const Big meanX = (n + Big(1)) / Big(2);
+    Big sxx, sxy;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const Big dx = Big(static_cast<double>(i + 1)) - meanX;
+        sxx = sxx + dx * dx;
+        sxy = sxy + dx * (z[i] - meanZ);
+    }
+    const Big b = sxy / sxx;
+    Big rss;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        const Big r = z[i] - meanZ - b * (Big(static_cast<double>(i + 1)) - meanX);
+        rss = rss + r * r;
+    }
+    const Big se = Sqrt(rss / (n - Big(2)) / sxx);
+    const Big margin = Big(critical) * se;
+    const Big hundred(100);
+    return {b.ToDouble(),
+            (hundred * Expm1(b)).ToDouble(),
+            (hundred * Expm1(b - margin)).ToDouble(),
+            (hundred * Expm1(b + margin)).ToDouble(),
+            fit.t,
+            fit.residualScale + fit.slopeScale / std::fabs(fit.b)};
+}
+
+double RelativeError(double value, double exact) {
+    return exact == 0 ? std::fabs(value) : std::fabs(value - exact) / std::fabs(exact);
+}
+
+// The APC, its interval and β within `tolerance` of the exact figures, relative to their size.
+// t and p too when `tightTest`; otherwise t within the rounding its residuals allow, and p
+// within what that t gives.
+void ExpectExactLogFit(std::span<const float> values, double tolerance, bool tightTest) {
+    const TrendStatistics s = ComputeTrendStatistics(values);
+    const LogLinearFitStatistics& g = s.logLinear;
+    const BigLogFit exact = LogFitInBig(values);
+    const std::pair<const Figure*, double> figures[] = {{&g.beta, exact.beta},
+                                                        {&g.apc, exact.apc},
+                                                        {&g.apcLower, exact.apcLower},
+                                                        {&g.apcUpper, exact.apcUpper}};
+    for (const auto& [figure, expected] : figures) {
+        ASSERT_TRUE(figure->value) << figure->reason;
+        EXPECT_LE(RelativeError(*figure->value, expected), tolerance)
+            << *figure->value << " against " << expected;
+    }
+    ASSERT_TRUE(g.t.value && g.p.value);
+    const double df = static_cast<double>(values.size()) - 2;
+    const double tRelative = tightTest ? tolerance : 1e-13 * exact.tScale;
+    EXPECT_LE(RelativeError(*g.t.value, exact.t), tRelative)
+        << *g.t.value << " against " << exact.t;
+    const double pLow = TwoSidedP(df, exact.t * (1 + tRelative));
+    const double pHigh = TwoSidedP(df, exact.t * (1 - tRelative));
+    EXPECT_GE(*g.p.value, pLow * (1 - tolerance)) << exact.t;
+    EXPECT_LE(*g.p.value, pHigh * (1 + tolerance)) << exact.t;
+}
+
+struct LogCase {
+    const char* name;
+    std::vector<float> values;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrendStatisticsLogExactTest : public ::testing::TestWithParam<LogCase> {};
+
+// Values far below or above the first one, where the quotient (v − first)/first rounds onto −1
+// or loses the digits of v.
+TEST_P(TrendStatisticsLogExactTest, TheApcGroupIsExactToTwelveDigits) {
+    ExpectExactLogFit(GetParam().values, 1e-12, true);
+}
+
+const LogCase LogCases[] = {
+    {"tinyLast", {1, 2, 1e-20f}},
+    {"tinyMiddle", {10, 1e-17f, 10, 10}},
+    {"tinySecond", {1, 1e-15f, 1, 1}},
+    {"hugeMiddle", {1e-30f, 1e30f, 2e-30f, 3e-30f}},
+    {"closeValues", {5000005, 5000012, 5000014, 5000023, 5000035}},
+    {"fallByNinetyPercent", {3e30f, 3.1e29f, 2.9e28f, 3e27f, 3.2e26f, 2.8e25f, 3e24f}},
+};
+INSTANTIATE_TEST_SUITE_P(Spans, TrendStatisticsLogExactTest, ::testing::ValuesIn(LogCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsLogExactTest, APointEqualToTheOthersHasNoChange) {
+    const TrendStatistics s = ComputeTrendStatistics(std::vector<float>{10, 1e-17f, 10});
+    ASSERT_TRUE(s.logLinear.apc.value) << s.logLinear.apc.reason;
+    EXPECT_EQ(*s.logLinear.apc.value, 0);
+}
+
+// Series whose values spread over up to 10^±30 of the first one: a steady change of up to 60
+// decades over the period, with a scatter of up to one decade a year.
+TEST(TrendStatisticsLogExactTest, SeriesOverExtremeSpansAreExactToTwelveDigits) {
+    std::mt19937 random(20201);
+    std::uniform_int_distribution<int> length(3, 30);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int k = 0; k < 1500; ++k) {
+        const std::size_t n = static_cast<std::size_t>(length(random));
+        const double start = 4 * unit(random);
+        const double span = 30 * unit(random);
+        const double scatter = std::pow(10.0, 3 * unit(random) - 2);
+        std::vector<float> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double decades = start + span * (2 * static_cast<double>(i) / double(n - 1) - 1) +
+                                   scatter * unit(random);
+            values[i] = static_cast<float>(std::pow(10.0, decades));
+        }
+        SCOPED_TRACE(testing::PrintToString(values));
+        ExpectExactLogFit(values, 1e-12, false);
+    }
+}
+
+// The two lines are the same test on the stored values, in exact arithmetic: equal second
+// differences for y, equal ratios (v[i−1]·v[i+1] = v[i]², exact for products of singles in
+// double) for ln y.
+TEST(TrendStatisticsEdgeTest, ValuesExactlyOnAGeometricSeriesHaveNoLogError) {
+    const std::string LogsOnALine = "логарифмы значений лежат точно на прямой: разброса нет";
+    for (const std::vector<float>& values :
+         {std::vector<float>{1, 3, 9, 27}, std::vector<float>{16, 24, 36, 54, 81},
+          std::vector<float>{81, 54, 36, 24, 16},
+          std::vector<float>{1e-30f, 1e-30f * 1024, 1e-30f * 1024 * 1024}}) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        const LogLinearFitStatistics& g = ComputeTrendStatistics(values).logLinear;
+        ASSERT_TRUE(g.apc.value);
+        ExpectFigures({&g.betaStandardError, &g.apcLower, &g.apcUpper, &g.t, &g.p},
+                      {Is(0), No(LogsOnALine), No(LogsOnALine), No(LogsOnALine), No(LogsOnALine)},
+                      "log-linear");
+    }
+    // One unit in the last place off the series: the logarithms have their scatter.
+    const LogLinearFitStatistics& g =
+        ComputeTrendStatistics(std::vector<float>{1, 3, 9, std::nextafter(27.0f, 28.0f)}).logLinear;
+    EXPECT_TRUE(g.p.value) << g.p.reason;
+}
+
+// The number a p text shows, read back with a point.
+double ShownP(std::string text) {
+    for (const char* prefix : {"p = ", "p < "}) {
+        if (text.starts_with(prefix)) {
+            text.erase(0, 4);
+        }
+    }
+    std::replace(text.begin(), text.end(), ',', '.');
+    return std::stod(text);
+}
+
+// Every p close to the level, the doubles next to 0,05 among them, and every number of digits a
+// place shows: the text never lies on the other side of 0,05.
+TEST(TrendStatisticsPropertyTest, TheShownPNeverCrossesTheLevel) {
+    std::vector<double> ps;
+    double below = 0.05;
+    double above = 0.05;
+    for (int k = 0; k < 200; ++k) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 1.0);
+        ps.push_back(below);
+        ps.push_back(above);
+    }
+    ps.push_back(0.05);
+    std::mt19937 random(505);
+    for (const double width : {1e-3, 1e-5, 1e-7, 1e-9, 1e-12, 1e-15}) {
+        std::uniform_real_distribution<double> near(0.05 - width, 0.05 + width);
+        for (int k = 0; k < 500; ++k) {
+            ps.push_back(near(random));
+        }
+    }
+    for (const double p : ps) {
+        SCOPED_TRACE(testing::PrintToString(p));
+        const std::string text = PValueText(p, ",");
+        ASSERT_EQ(ShownP(text) < 0.05, p < 0.05) << text;
+        TrendStatistics s;
+        s.linear.b = {1, {}};
+        s.linear.bLower = {0.5, {}};
+        s.linear.bUpper = {1.5, {}};
+        s.linear.p = {p, {}};
+        const std::string sentence = StatisticsSentence(s, ",");
+        ASSERT_NE(sentence.find(text), std::string::npos) << sentence;
+        ASSERT_EQ(sentence.starts_with("Рост статистически значим"), p < 0.05) << sentence;
+        for (int digits = 1; digits <= 17; ++digits) {
+            const std::string figure = ProbabilityText({p, {}}, ",", digits);
+            ASSERT_EQ(ShownP(figure) < 0.05, p < 0.05) << figure << " with " << digits;
+            // Cut only where rounding would cross: otherwise the figure's usual text.
+            if ((ShownP(FigureText({p, {}}, ",", digits)) < 0.05) == (p < 0.05)) {
+                ASSERT_EQ(figure, FigureText({p, {}}, ",", digits));
+            }
+        }
+    }
+}
+
+struct MannKendallExactCase {
+    const char* name;
+    std::vector<float> values;
+    int s;
+    // The exact p as a fraction: twice the orderings with |S| at least as large, at most n!.
+    double numerator, orderings;
+    // R's cor.test(method = "kendall", exact = TRUE).
+    double rP;
+};
+
+void PrintTo(const MannKendallExactCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Made by tests/analysis/reference/mann_kendall_exact.R.
+const MannKendallExactCase MannKendallExactCases[] = {
+    {"three_rising", {1, 2, 3}, 3, 2, 6, 0.33333333333333326},
+    {"three_mixed", {2, 1, 3}, 1, 6, 6, 1},
+    {"four_rising", {10, 12, 13, 15}, 6, 2, 24, 0.083333333333333259},
+    {"four_falling", {9, 7, 8, 4}, -4, 8, 24, 0.33333333333333331},
+    {"five_falling", {100, 90, 85, 70, 60}, -10, 2, 120, 0.016666666666666666},
+    {"six_mixed",
+     {3.0999999, 2.70000005, 4.4000001, 3.9000001, 5.19999981, 4.80000019},
+     9,
+     98,
+     720,
+     0.13611111111111107},
+    {"seven_rising",
+     {1234.56702, 1234.56897, 1234.56799, 1234.57104, 1234.56995, 1234.573, 1234.57397},
+     17,
+     54,
+     5040,
+     0.010714285714285676},
+    {"eight_flat",
+     {5.19999981, 4.9000001, 5.5999999, 5.0999999, 4.69999981, 5.4000001, 5, 5.30000019},
+     0,
+     40320,
+     40320,
+     1},
+    {"nine_falling", {50, 48, 49, 45, 46, 41, 44, 39, 40}, -28, 880, 362880, 0.0024250440917107582},
+    {"ten_rising",
+     {11, 10, 13, 12, 15, 14, 17, 16, 19, 18},
+     35,
+     3434,
+     3628800,
+     0.0009463183421516419},
+    {"ten_none", {5, 9, 1, 7, 3, 10, 2, 8, 4, 6}, 1, 3628800, 3628800, 1},
+    {"three_reference", {7.5, 8.25, 8}, 1, 6, 6, 1},
+    {"six_near_ten_to_30",
+     {1.000001e+30, 1.00000304e+30, 1.00000198e+30, 1.00000598e+30, 1.000005e+30, 1.00000802e+30},
+     11,
+     40,
+     720,
+     0.05555555555555558},
+    {"six_with_zero", {0, 3, -1, 4, 2, 5}, 7, 196, 720, 0.27222222222222214},
+};
+
+class MannKendallExactTest : public ::testing::TestWithParam<MannKendallExactCase> {};
+
+TEST_P(MannKendallExactTest, ShortSeriesWithoutTiesHaveTheExactP) {
+    const MannKendallExactCase& c = GetParam();
+    const MannKendallStatistics mk = ComputeTrendStatistics(c.values).mannKendall;
+    ASSERT_TRUE(mk.s.value && mk.p.value);
+    EXPECT_EQ(*mk.s.value, c.s);
+    EXPECT_TRUE(mk.exact);
+    // The fraction rounded once; R's upper tail, 1 − P, has lost a few units in the last place.
+    EXPECT_EQ(*mk.p.value, c.numerator / c.orderings);
+    EXPECT_LE(std::fabs(*mk.p.value - c.rP), 1e-13 * c.rP);
+}
+
+INSTANTIATE_TEST_SUITE_P(R, MannKendallExactTest, ::testing::ValuesIn(MannKendallExactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MannKendallExactTest, TiesOrLongerSeriesKeepTheNormalApproximation) {
+    // Four values rising every year: the normal approximation cannot reach 0,05 there, the exact
+    // p is 1/12.
+    const MannKendallStatistics four =
+        ComputeTrendStatistics(std::vector<float>{1, 2, 3, 4}).mannKendall;
+    EXPECT_TRUE(four.exact);
+    EXPECT_EQ(*four.p.value, 1.0 / 12);
+    for (const std::vector<float>& values :
+         {std::vector<float>{1, 2, 2, 4, 5},
+          std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}) {
+        SCOPED_TRACE(testing::PrintToString(values));
+        const MannKendallStatistics mk = ComputeTrendStatistics(values).mannKendall;
+        EXPECT_FALSE(mk.exact);
+        ASSERT_TRUE(mk.z.value && mk.p.value);
+        const double normal = 2 * cdf(complement(boost::math::normal(), std::fabs(*mk.z.value)));
+        EXPECT_NEAR(*mk.p.value, normal, 1e-14 * normal);
+    }
+    // Eleven values rising every year: 2·P(Z ≥ (55 − 1)/√(11·10·27/18)).
+    const MannKendallStatistics eleven =
+        ComputeTrendStatistics(std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).mannKendall;
+    EXPECT_NEAR(*eleven.z.value, 54 / std::sqrt(165.0), 1e-15);
+}
+
+// The forecast's value, lower and upper end for each year after the period.
+using ForecastReference = std::array<std::array<double, 3>, ForecastYears>;
+struct LogForecast {
+    ForecastReference years;
+};
+
+struct ForecastCase {
+    const char* name;
+    std::vector<float> values;
+    ForecastReference linear;
+    std::optional<LogForecast> logLinear;
+};
+
+void PrintTo(const ForecastCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Made by tests/analysis/reference/forecast.R: predict.lm with interval = "prediction".
+const ForecastCase ForecastCases[] = {
+    {"four",
+     {10, 12, 13, 15},
+     {{{16.5, 14.348673635125269, 18.651326364874731},
+       {18.100000000000001, 15.482798519459463, 20.717201480540538},
+       {19.700000000000003, 16.567621531201116, 22.83237846879889},
+       {21.300000000000004, 17.623811896221994, 24.976188103778014}}},
+     LogForecast{{{{17.102631376487071, 13.984012784104602, 20.916742891745638},
+                   {19.47002564495952, 15.240596737020294, 24.873166396074861},
+                   {22.165121276983626, 16.533639933805784, 29.714727258506613},
+                   {25.233279615662966, 17.888393180652024, 35.593940368601849}}}}},
+    {"five",
+     {100, 90, 85, 70, 60},
+     {{{51, 39.092376273823774, 62.907623726176226},
+       {41, 27.250260472566762, 54.749739527433235},
+       {31, 15.194205999433514, 46.805794000566486},
+       {21, 2.9973650941745298, 39.002634905825474}}},
+     LogForecast{{{{54.391314471919721, 44.399424058047238, 66.631834820998378},
+                   {47.890057407518356, 37.884010133841969, 60.538934246737668},
+                   {42.165879254112035, 32.207036261977954, 55.204128650959724},
+                   {37.125897723255378, 27.315134133284982, 50.460388553539836}}}}},
+    {"twelve",
+     {45.2999992, 47.0999985, 44.7999992, 50.2000008, 52.7000008, 51.9000015, 55.4000015,
+      58.0999985, 57.2999992, 60.7999992, 59.5999985, 63.2000008},
+     {{{64.698484709768593, 60.725849099585801, 68.671120319951385},
+       {66.364918284205004, 62.25366090148065, 70.47617566692935},
+       {68.031351858641443, 63.767184053803035, 72.295519663479851},
+       {69.697785433077854, 65.267897952143684, 74.127672914012024}}},
+     LogForecast{{{{65.595499192971261, 60.528480023427953, 71.086693614471713},
+                   {67.67794255680991, 62.275119559639961, 73.549500042892291},
+                   {69.826496712043536, 64.053636857492691, 76.119637889174513},
+                   {72.043260460884355, 65.865871113265726, 78.800011145521509}}}}},
+    {"ties",
+     {31, 28, 28, 30, 25, 25, 25, 22, 24, 20, 19, 19, 21, 17, 18},
+     {{{15.895238095238087, 12.227456846256249, 19.563019344219924},
+       {14.948809523809516, 11.196049097187606, 18.701569950431427},
+       {14.002380952380946, 10.156865435887758, 17.847896468874136},
+       {13.055952380952373, 9.1104542382213403, 17.001450523683406}}},
+     LogForecast{{{{16.668692902015628, 14.27361525091939, 19.465658712063835},
+                   {16.005091005269431, 13.656196054903239, 18.758000914535902},
+                   {15.367907945318292, 13.061187888443515, 18.082014946338965},
+                   {14.756091954617494, 12.488286680623286, 17.43571839289805}}}}},
+    {"zero_and_negative",
+     {0, 3, -1, 4, 2, 5},
+     {{{4.8666666666666671, -2.8187331005204008, 12.552066433853735},
+       {5.6380952380952385, -2.9368891963170283, 14.213079672507504},
+       {6.4095238095238098, -3.1618707407274584, 15.980918359775078},
+       {7.1809523809523812, -3.4637212326433007, 17.825625994548062}}},
+     std::nullopt},
+};
+
+void ExpectForecast(const Forecast& forecast, const ForecastReference& expected, const char* part) {
+    for (std::size_t k = 0; k < forecast.size(); ++k) {
+        const ForecastFigures& point = forecast[k];
+        ExpectAgreement({&point.value, &point.lower, &point.upper}, expected[k],
+                        (std::string(part) + " year " + std::to_string(k + 1)).c_str());
+    }
+}
+
+class TrendStatisticsForecastTest : public ::testing::TestWithParam<ForecastCase> {};
+
+TEST_P(TrendStatisticsForecastTest, TheForecastAndItsPredictionIntervalAgreeWithR) {
+    const ForecastCase& c = GetParam();
+    const TrendStatistics s = ComputeTrendStatistics(c.values);
+    ExpectForecast(s.linear.forecast, c.linear, "linear");
+    if (c.logLinear) {
+        ExpectForecast(s.logLinear.forecast, c.logLinear->years, "log-linear");
+    } else {
+        for (const ForecastFigures& point : s.logLinear.forecast) {
+            EXPECT_EQ(point.value.reason, NotPositive);
+            EXPECT_EQ(point.upper.reason, NotPositive);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(R, TrendStatisticsForecastTest, ::testing::ValuesIn(ForecastCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrendStatisticsForecastTest, ThePredictionIntervalIsWiderThanTheLinesAndGrowsWithTheYears) {
+    const TrendStatistics s = ComputeTrendStatistics(ForecastCases[2].values);
+    double previous = 0;
+    for (const ForecastFigures& point : s.linear.forecast) {
+        const double width = *point.upper.value - *point.lower.value;
+        EXPECT_GT(width, previous);
+        previous = width;
+    }
+}
+
+TEST(TrendStatisticsForecastTest, TextsSayTheYearTheValueAndTheIntervalOrWhyItIsMissing) {
+    const TrendStatistics four = ComputeTrendStatistics(std::vector<float>{10, 12, 13, 15});
+    EXPECT_EQ(ForecastTexts(four.linear.forecast, 2003, ","),
+              (std::vector<std::string>{
+                  "2003: 16,5 (95% ИП 14,35…18,65)", "2004: 18,1 (95% ИП 15,48…20,72)",
+                  "2005: 19,7 (95% ИП 16,57…22,83)", "2006: 21,3 (95% ИП 17,62…24,98)"}));
+    const TrendStatistics two = ComputeTrendStatistics(std::vector<float>{10, 12});
+    EXPECT_EQ(ForecastTexts(two.linear.forecast, 2001, ".")[0],
+              "2001: 14 (интервала нет: по двум значениям не остаётся степеней свободы)");
+    const TrendStatistics line = ComputeTrendStatistics(std::vector<float>{1, 3, 9, 27});
+    EXPECT_EQ(ForecastTexts(line.logLinear.forecast, 2005, ".")[0],
+              "2005: 81 (интервала нет: логарифмы значений лежат точно на прямой: разброса нет)");
+    const TrendStatistics negative = ComputeTrendStatistics(std::vector<float>{-1, 2, 3});
+    EXPECT_EQ(ForecastTexts(negative.logLinear.forecast, 2005, ".")[3],
+              "2008: — (есть нулевые или отрицательные значения)");
 }
 
 } // namespace

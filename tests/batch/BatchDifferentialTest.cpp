@@ -29,7 +29,7 @@ using testing::ReadFile;
 using testing::ToCp1251;
 using testing::WriteFile;
 
-constexpr std::size_t StatisticsColumns = 15;
+constexpr std::size_t StatisticsColumns = 23;
 
 enum class Encoding { Utf8, Utf8Bom, Cp1251 };
 enum class Shape { LongGrouped, LongShuffled, Wide, Rate };
@@ -266,7 +266,18 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
               &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
               &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
               &mannKendall.senSlope}) {
-            expected.row.push_back(FigureText(*figure, separator, 15));
+            const bool probability =
+                figure == &linear.p || figure == &logLinear.p || figure == &mannKendall.p;
+            expected.row.push_back(probability ? ProbabilityText(*figure, separator, 15)
+                                               : FigureText(*figure, separator, 15));
+        }
+        expected.row.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
+        expected.row.push_back(FormatInt(plan.firstYear + years));
+        for (const Forecast* forecast : {&linear.forecast, &logLinear.forecast}) {
+            const ForecastFigures& next = forecast->front();
+            for (const Figure* figure : {&next.value, &next.lower, &next.upper}) {
+                expected.row.push_back(FigureText(*figure, separator, 15));
+            }
         }
     } else {
         expected.row.resize(expected.row.size() + StatisticsColumns);

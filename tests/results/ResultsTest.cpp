@@ -62,7 +62,12 @@ std::vector<ResultItem> Classic(const RunTable& run) {
 }
 
 std::vector<ResultItem> Statistics(const RunTable& run) {
-    return {run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom), run.items.end()};
+    return {run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom),
+            run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom)};
+}
+
+std::vector<ResultItem> Forecasts(const RunTable& run) {
+    return {run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom), run.items.end()};
 }
 
 // A figure's cell as the statistics window writes it: FigureText's text, and its value when it has
@@ -93,9 +98,47 @@ std::vector<ResultItem> ExpectedStatistics(const TrendStatistics& s, const char*
         {"S Манна–Кендалла", {FigureCell(s.mannKendall.s, separator)}},
         {"Z Манна–Кендалла", {FigureCell(s.mannKendall.z, separator)}},
         {"p Манна–Кендалла", {FigureCell(s.mannKendall.p, separator)}},
+        {"Расчёт p Манна–Кендалла",
+         {Text(std::string(s.mannKendall.exact ? MannKendallExactText : MannKendallNormalText)
+                   .c_str())}},
         {"Наклон Сена", {FigureCell(s.mannKendall.senSlope, separator)}},
         {"Вывод", {Text(StatisticsSentence(s, separator).c_str())}},
     };
+}
+
+// Each year after the period, from the line and then from the line of ln y: the value and the two
+// ends of its interval, or the reason there are none.
+std::vector<ResultItem> ExpectedForecast(const RunRecord& run, const char* separator) {
+    std::vector<ResultItem> items;
+    for (const auto& [label, forecast] :
+         {std::pair{"Прогноз на ", &run.statistics->linear.forecast},
+          std::pair{"Прогноз по APC на ", &run.statistics->logLinear.forecast}}) {
+        for (std::size_t k = 0; k < forecast->size(); ++k) {
+            const ForecastFigures& point = (*forecast)[k];
+            ResultItem item{label + std::to_string(*run.lastYear + 1 + static_cast<int>(k)),
+                            {FigureCell(point.value, separator)}};
+            if (point.value.value) {
+                for (const Figure* end : {&point.lower, &point.upper}) {
+                    item.cells.push_back(FigureCell(*end, separator));
+                    if (!end->value) {
+                        item.cells.resize(2);
+                        break;
+                    }
+                }
+            }
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
+// The statistics and the forecast that close a run.
+std::vector<ResultItem> ExpectedTail(const RunRecord& run, const char* separator) {
+    std::vector<ResultItem> items = ExpectedStatistics(*run.statistics, separator);
+    for (ResultItem& item : ExpectedForecast(run, separator)) {
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 } // namespace
@@ -175,8 +218,10 @@ TEST(ResultsTable, RunsWithATrendEndWithTheStatisticsOfIt) {
             const RunTable& run = table.runs[k];
             if (history[k].statistics) {
                 EXPECT_EQ(Statistics(run), ExpectedStatistics(*history[k].statistics, separator));
+                EXPECT_EQ(Forecasts(run), ExpectedForecast(history[k], separator));
             } else {
                 EXPECT_EQ(Statistics(run), std::vector<ResultItem>{});
+                EXPECT_EQ(Forecasts(run), std::vector<ResultItem>{});
             }
         }
         EXPECT_TRUE(history[0].statistics && history[1].statistics && history[3].statistics);
@@ -186,12 +231,12 @@ TEST(ResultsTable, RunsWithATrendEndWithTheStatisticsOfIt) {
     // The four-year example as numbers, and the two-year run whose figures need more years.
     const ResultsTable table = BuildResultsTable(history, ",");
     const std::vector<ResultItem> good = Statistics(table.runs[0]);
-    ASSERT_EQ(good.size(), 12u);
+    ASSERT_EQ(good.size(), 13u);
     EXPECT_EQ(good[1], (ResultItem{"95% ДИ для b", {Number("0,9915"), Number("2,208")}}));
     EXPECT_EQ(good[3], (ResultItem{"R²", {Number("0,9846")}}));
     EXPECT_EQ(good[7], (ResultItem{"S Манна–Кендалла", {Number("6")}}));
     const std::vector<ResultItem> two = Statistics(table.runs[3]);
-    ASSERT_EQ(two.size(), 12u);
+    ASSERT_EQ(two.size(), 13u);
     EXPECT_EQ(two[0], (ResultItem{"b", {Number("1")}}));
     for (const std::size_t k : {1, 2, 5, 6}) {
         ASSERT_EQ(two[k].cells.size(), 1u) << two[k].label;
@@ -244,9 +289,20 @@ TEST(ResultsText, TabSeparatedARowALine) {
               "p для APC\t0,01026\n"
               "S Манна–Кендалла\t6\n"
               "Z Манна–Кендалла\t1,698\n"
-              "p Манна–Кендалла\t0,08943\n"
+              "p Манна–Кендалла\t0,08333\n"
+              "Расчёт p Манна–Кендалла\tточное распределение S\n"
               "Наклон Сена\t1,583\n"
-              "Вывод\tРост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077\n");
+              "Вывод\tРост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077\n"
+              // R 4.2: predict(lm(y ~ x), data.frame(x = 5:8), interval = "prediction"), and
+              // exp() of the same for lm(log(y) ~ x).
+              "Прогноз на 2003\t16,5\t14,35\t18,65\n"
+              "Прогноз на 2004\t18,1\t15,48\t20,72\n"
+              "Прогноз на 2005\t19,7\t16,57\t22,83\n"
+              "Прогноз на 2006\t21,3\t17,62\t24,98\n"
+              "Прогноз по APC на 2003\t17,1\t13,98\t20,92\n"
+              "Прогноз по APC на 2004\t19,47\t15,24\t24,87\n"
+              "Прогноз по APC на 2005\t22,17\t16,53\t29,71\n"
+              "Прогноз по APC на 2006\t25,23\t17,89\t35,59\n");
 }
 
 // Each run on its own ends with its statistics a line each, or with its error when it stopped
@@ -257,7 +313,7 @@ TEST(ResultsText, TabSeparatedStatisticsCloseEachRunThatHasThem) {
         SCOPED_TRACE(k);
         std::string expected;
         if (history[k].statistics) {
-            for (const ResultItem& item : ExpectedStatistics(*history[k].statistics, ",")) {
+            for (const ResultItem& item : ExpectedTail(history[k], ",")) {
                 expected += item.label;
                 for (const ResultCell& cell : item.cells) {
                     expected += '\t' + cell.text;
@@ -390,18 +446,17 @@ TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
         EXPECT_EQ(rows[11], Cells({"s:Выводы", "s:Заболеваемость имеет тенденцию к повышению",
                                    "s:тенденция резко выраженая"}));
         const std::string dot(1, separator);
-        const std::vector<ResultItem> first =
-            ExpectedStatistics(*history[0].statistics, dot.c_str());
+        const std::vector<ResultItem> first = ExpectedTail(history[0], dot.c_str());
         for (std::size_t k = 0; k < first.size(); ++k) {
             EXPECT_EQ(rows[12 + k], ReadCells(first[k], false)) << k;
         }
-        EXPECT_EQ(rows[24], Cells({""}));
-        EXPECT_EQ(rows[25], Cells({"s:Анализ 2: 2001–2003"}));
+        EXPECT_EQ(rows[12 + first.size()], Cells({""}));
+        EXPECT_EQ(rows[13 + first.size()], Cells({"s:Анализ 2: 2001–2003"}));
         EXPECT_EQ(RunRows(rows, "s:Анализ 3: 1999–2002"),
                   (Rows{Cells({"s:1999", "s:10", "s:", "s:"}),
                         Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
-        const std::vector<ResultItem> two = ExpectedStatistics(*history[3].statistics, dot.c_str());
-        EXPECT_EQ(Rows(rows.end() - 12, rows.end()), ReadRows(two, false));
+        const std::vector<ResultItem> two = ExpectedTail(history[3], dot.c_str());
+        EXPECT_EQ(Rows(rows.end() - std::ssize(two), rows.end()), ReadRows(two, false));
         EXPECT_TRUE(Others(file).empty());
     }
 }
@@ -424,16 +479,17 @@ TEST_F(ResultsFile, XlsxKeepsNumbersAsNumbersWithABoldHeader) {
     EXPECT_EQ(rows[9], Cells({"s:b", "n:1.60000002384186"}));
     EXPECT_EQ(rows[10], Cells({"s:Темп роста", "n:1.13838255738922"}));
     const std::deque<RunRecord> history = History();
-    EXPECT_EQ(Rows(rows.begin() + 13, rows.begin() + 25),
-              ReadRows(ExpectedStatistics(*history[0].statistics, ","), true));
+    const std::vector<ResultItem> first = ExpectedTail(history[0], ",");
+    const auto count = std::ssize(first);
+    EXPECT_EQ(Rows(rows.begin() + 13, rows.begin() + 13 + count), ReadRows(first, true));
     EXPECT_EQ(rows[14], Cells({"s:95% ДИ для b", "n:0.9915", "n:2.208"}));
-    EXPECT_EQ(rows[25], Cells({""}));
-    EXPECT_EQ(rows[26], Cells({"b:Анализ 2: 2001–2003"}));
+    EXPECT_EQ(rows[13 + first.size()], Cells({""}));
+    EXPECT_EQ(rows[14 + first.size()], Cells({"b:Анализ 2: 2001–2003"}));
     EXPECT_EQ(RunRows(rows, "b:Анализ 3: 1999–2002"),
               (Rows{Cells({"n:1999.0", "n:10.0"}),
                     Cells({"s:Ошибка", "s:'x1' is not a valid floating point value."})}));
-    EXPECT_EQ(Rows(rows.end() - 12, rows.end()),
-              ReadRows(ExpectedStatistics(*history[3].statistics, ","), true));
+    const std::vector<ResultItem> two = ExpectedTail(history[3], ",");
+    EXPECT_EQ(Rows(rows.end() - std::ssize(two), rows.end()), ReadRows(two, true));
     // The failed runs: a growth rate that is no number, and their errors as texts.
     const auto has = [&](const std::vector<std::string>& row) {
         return std::find(rows.begin(), rows.end(), row) != rows.end();
@@ -457,9 +513,13 @@ TEST_F(ResultsFile, HtmlTableCarriesTheTextsAndTheirValues) {
                                "s:тенденция резко выраженая"}));
     EXPECT_EQ(rows[11], Cells({"s:b", "n:1.6|1,6"}));
     EXPECT_EQ(rows[12], Cells({"s:95% ДИ для b", "n:0.9915|0,9915", "n:2.208|2,208"}));
-    EXPECT_EQ(rows[22], Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
-                                          "p = 0,0077"}));
-    EXPECT_EQ(rows[23], Cells({"s:"}));
+    const std::size_t count = ExpectedStatistics(*History()[0].statistics, ",").size();
+    EXPECT_EQ(rows[10 + count],
+              Cells({"s:Вывод", "s:Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), "
+                                "p = 0,0077"}));
+    EXPECT_EQ(rows[11 + count],
+              Cells({"s:Прогноз на 2003", "n:16.5|16,5", "n:14.35|14,35", "n:18.65|18,65"}));
+    EXPECT_EQ(rows[11 + count + ExpectedForecast(History()[0], ",").size()], Cells({"s:"}));
 }
 
 TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {

@@ -93,10 +93,24 @@ protected:
             const QString expected = column > 0 ? (*shown)[column] : others.at(label);
             EXPECT_EQ(cells.join(u'…'), expected) << label.toStdString();
         }
-        EXPECT_EQ(labels,
-                  (QStringList{"b", "95% ДИ для b", "p для b", "R²", "APC, %", "95% ДИ для APC",
-                               "p для APC", "S Манна–Кендалла", "Z Манна–Кендалла",
-                               "p Манна–Кендалла", "Наклон Сена", "Вывод"}));
+        EXPECT_EQ(labels, StatisticsLabels());
+    }
+
+    static const QStringList& StatisticsLabels() {
+        static const QStringList labels{"b",
+                                        "95% ДИ для b",
+                                        "p для b",
+                                        "R²",
+                                        "APC, %",
+                                        "95% ДИ для APC",
+                                        "p для APC",
+                                        "S Манна–Кендалла",
+                                        "Z Манна–Кендалла",
+                                        "p Манна–Кендалла",
+                                        "Расчёт p Манна–Кендалла",
+                                        "Наклон Сена",
+                                        "Вывод"};
+        return labels;
     }
 
     // What LibreOffice Calc reads in a file, through the shared read-back script.
@@ -142,15 +156,26 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     EXPECT_EQ(rows[9], "Темп прироста\t" + Lines(6)[4]);
     EXPECT_EQ(rows[10], "Выводы\t" + Lines(7)[1] + u'\t' + Lines(7)[2]);
     // Then the statistics of the trend, each figure as the statistics window shows it.
-    const QStringList statistics = rows.mid(11, 12);
+    const auto forecast = 11 + StatisticsLabels().size();
+    // Then the forecast of the four years after the period, from the line and from the APC's.
+    const auto end = forecast + 8;
+    ASSERT_GE(rows.size(), end + 4);
+    const QStringList statistics = rows.mid(11, StatisticsLabels().size());
     ExpectTheStatisticsWindowsTexts(statistics, Form1->History().Runs()[0],
                                     Form1->Context().decimalSeparator);
-    EXPECT_EQ(rows[23], "");
-    EXPECT_EQ(rows[24], "Анализ 2: 2003–2004");
-    EXPECT_EQ(rows[25], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_TRUE(rows[forecast + k].startsWith(QStringLiteral("Прогноз на %1\t").arg(2003 + k)))
+            << rows[forecast + k].toStdString();
+        EXPECT_TRUE(rows[forecast + 4 + k].startsWith(
+            QStringLiteral("Прогноз по APC на %1\t").arg(2003 + k)))
+            << rows[forecast + 4 + k].toStdString();
+    }
+    EXPECT_EQ(rows[end], "");
+    EXPECT_EQ(rows[end + 1], "Анализ 2: 2003–2004");
+    EXPECT_EQ(rows[end + 2], "Год\tЗаболеваемость\tY=a+bxi\tdelta I=Yi-(a+bxi)");
     // Stopped at its first value: nothing but the error.
-    EXPECT_EQ(rows[26], "Ошибка\t'x' is not a valid floating point value.");
-    EXPECT_EQ(rows.mid(27), QStringList{""});
+    EXPECT_EQ(rows[end + 3], "Ошибка\t'x' is not a valid floating point value.");
+    EXPECT_EQ(rows.mid(end + 4), QStringList{""});
 
     ASSERT_TRUE(mime->hasHtml());
     const QString html = mime->html();
@@ -385,9 +410,10 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     const results::RunTable first =
         results::BuildResultsTable(Form1->History().Runs(), Form1->Context().decimalSeparator)
             .runs[0];
-    ASSERT_EQ(first.items.size() - first.statisticsFrom, 12u);
+    ASSERT_EQ(first.forecastFrom - first.statisticsFrom,
+              static_cast<std::size_t>(StatisticsLabels().size()));
     QStringList lines;
-    for (std::size_t k = first.statisticsFrom; k < first.items.size(); ++k) {
+    for (std::size_t k = first.statisticsFrom; k < first.forecastFrom; ++k) {
         const results::ResultItem& item = first.items[k];
         QStringList cells;
         for (const results::ResultCell& cell : item.cells) {
@@ -400,9 +426,26 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     ExpectTheStatisticsWindowsTexts(lines, Form1->History().Runs()[0],
                                     Form1->Context().decimalSeparator);
     EXPECT_LT(text.indexOf(Lines(7)[2]), text.indexOf("Статистика тенденции"));
-    EXPECT_LT(text.indexOf("Статистика тенденции"), text.indexOf("Анализ 2: 2003–2004"));
+    // The forecast, a year a line, after the statistics and before the next run.
+    ASSERT_EQ(first.items.size() - first.forecastFrom, 8u);
+    for (std::size_t k = first.forecastFrom; k < first.items.size(); ++k) {
+        const results::ResultItem& item = first.items[k];
+        ASSERT_EQ(item.cells.size(), 3u) << item.label;
+        const QString shown =
+            QString::fromStdString(item.label + " " + item.cells[0].text + " (95% ИП " +
+                                   item.cells[1].text + "…" + item.cells[2].text + ")");
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+    }
+    EXPECT_LT(text.indexOf("Статистика тенденции"), text.indexOf("Прогноз на 2003"));
+    EXPECT_LT(text.indexOf("Прогноз по APC на 2006"), text.indexOf("Анализ 2: 2003–2004"));
     // The chart's own texts are in the PDF as text, so it is drawn as vectors, not as a picture.
     EXPECT_TRUE(text.contains(Chart()->title()));
+    // Its legend names the forecast and the ends of its interval, drawn after the run's last
+    // year, 2003 to 2006 on the axis; the window's chart keeps its two series.
+    EXPECT_TRUE(text.contains("95% ИП, нижняя граница")) << text.toStdString();
+    EXPECT_TRUE(text.contains("95% ИП, верхняя граница"));
+    EXPECT_LT(text.lastIndexOf("Прогноз по APC на 2006"), text.lastIndexOf("2006"));
+    EXPECT_EQ(Chart()->SeriesCount(), 2);
     const QString info = Output("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(
         QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))

@@ -29,29 +29,63 @@ namespace trevian::testing {
 namespace {
 
 const QStringList Headers = {
-    "Период",         "b",         "95% ДИ для b",     "p для b",     "APC, %",
-    "95% ДИ для APC", "p для APC", "p Манна–Кендалла", "Наклон Сена", "Вывод",
+    "Период",
+    "b",
+    "95% ДИ для b",
+    "p для b",
+    "APC, %",
+    "95% ДИ для APC",
+    "p для APC",
+    "p Манна–Кендалла",
+    "Расчёт p Манна–Кендалла",
+    "Наклон Сена",
+    "Прогноз (95% ИП)",
+    "Прогноз по APC (95% ИП)",
+    "Вывод",
 };
+const QString Exact = "точное распределение S";
 
 // The figures are R 4.2's, rounded to four significant digits by hand:
 //   y <- c(10, 12, 13, 15); x <- 1:4; f <- lm(y ~ x); confint(f); summary(f)
 //   g <- lm(log(y) ~ x); 100 * (exp(coef(g)[2]) - 1); 100 * (exp(confint(g)[2, ]) - 1)
-//   cor.test(x, y, method = "kendall", exact = FALSE, continuity = TRUE)$p.value
+//   cor.test(x, y, method = "kendall", exact = TRUE)$p.value
 //   median of the pairwise slopes (y[j] - y[i]) / (j - i)
+//   predict(f, data.frame(x = 5:8), interval = "prediction")
+//   exp(predict(g, data.frame(x = 5:8), interval = "prediction"))
 const QStringList CFourYearRow = {
-    "1999–2002",    "1.6",
-    "0.9915…2.208", "0.007722",
-    "13.84",        "7.541…20.51",
-    "0.01026",      "0.08943",
-    "1.583",        "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
+    "1999–2002",
+    "1.6",
+    "0.9915…2.208",
+    "0.007722",
+    "13.84",
+    "7.541…20.51",
+    "0.01026",
+    "0.08333",
+    Exact,
+    "1.583",
+    "2003: 16.5 (95% ИП 14.35…18.65); 2004: 18.1 (95% ИП 15.48…20.72); "
+    "2005: 19.7 (95% ИП 16.57…22.83); 2006: 21.3 (95% ИП 17.62…24.98)",
+    "2003: 17.1 (95% ИП 13.98…20.92); 2004: 19.47 (95% ИП 15.24…24.87); "
+    "2005: 22.17 (95% ИП 16.53…29.71); 2006: 25.23 (95% ИП 17.89…35.59)",
+    "Рост статистически значим: b = 1.6 (95% ДИ 0.99…2.2), p = 0.0077",
 };
 // The same for y <- c(100, 90, 85, 70, 60).
 const QStringList CFallingRow = {
-    "2001–2005",    "-10",
-    "-12.6…-7.402", "0.001172",
-    "-11.95",       "-15.77…-7.965",
-    "0.002763",     "0.02749",
-    "-10",          "Снижение статистически значимо: b = -10 (95% ДИ -13…-7.4), p = 0.0012",
+    "2001–2005",
+    "-10",
+    "-12.6…-7.402",
+    "0.001172",
+    "-11.95",
+    "-15.77…-7.965",
+    "0.002763",
+    "0.01667",
+    Exact,
+    "-10",
+    "2006: 51 (95% ИП 39.09…62.91); 2007: 41 (95% ИП 27.25…54.75); "
+    "2008: 31 (95% ИП 15.19…46.81); 2009: 21 (95% ИП 2.997…39)",
+    "2006: 54.39 (95% ИП 44.4…66.63); 2007: 47.89 (95% ИП 37.88…60.54); "
+    "2008: 42.17 (95% ИП 32.21…55.2); 2009: 37.13 (95% ИП 27.32…50.46)",
+    "Снижение статистически значимо: b = −10 (95% ДИ −13…−7.4), p = 0.0012",
 };
 const QString NoDegreesOfFreedom = "— (по двум значениям не остаётся степеней свободы)";
 const QStringList CTwoYearRow = {
@@ -63,21 +97,39 @@ const QStringList CTwoYearRow = {
     NoDegreesOfFreedom,
     NoDegreesOfFreedom,
     "1",
+    Exact,
     "1",
+    // The line through 1 and 2, and 1·2^(x − 1).
+    "2003: 3 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2004: 4 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2005: 5 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2006: 6 (интервала нет: по двум значениям не остаётся степеней свободы)",
+    "2003: 4 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2004: 8 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2005: 16 (интервала нет: по двум значениям не остаётся степеней свободы); "
+    "2006: 32 (интервала нет: по двум значениям не остаётся степеней свободы)",
     "Значимость изменения оценить нельзя: по двум значениям не остаётся степеней свободы",
 };
 // The sign change ends the run in an error box after the trend; S = -3 of variance 11/3.
 const QStringList CSignChangeRow = {
     "2001–2003",
     "-1",
-    "— (значения лежат точно на прямой: ошибки нет)",
-    "— (значения лежат точно на прямой: ошибки нет)",
+    "— (значения лежат точно на прямой: разброса нет)",
+    "— (значения лежат точно на прямой: разброса нет)",
     "— (есть нулевые или отрицательные значения)",
     "— (есть нулевые или отрицательные значения)",
     "— (есть нулевые или отрицательные значения)",
-    "0.2963",
+    "0.3333",
+    Exact,
     "-1",
-    "Значимость изменения оценить нельзя: значения лежат точно на прямой: ошибки нет",
+    "2004: -2 (интервала нет: значения лежат точно на прямой: разброса нет); "
+    "2005: -3 (интервала нет: значения лежат точно на прямой: разброса нет); "
+    "2006: -4 (интервала нет: значения лежат точно на прямой: разброса нет); "
+    "2007: -5 (интервала нет: значения лежат точно на прямой: разброса нет)",
+    "2004: — (есть нулевые или отрицательные значения); 2005: — (есть нулевые или "
+    "отрицательные значения); 2006: — (есть нулевые или отрицательные значения); 2007: — (есть "
+    "нулевые или отрицательные значения)",
+    "Значения лежат точно на прямой (разброса нет): снижение на 1 в год",
 };
 
 // "Копировать" gives each interval end a column of its own.
@@ -92,29 +144,30 @@ const QStringList CopyHeaders = {
     "95% ДИ для APC, верхняя граница",
     "p для APC",
     "p Манна–Кендалла",
+    "Расчёт p Манна–Кендалла",
     "Наклон Сена",
+    "Прогноз (95% ИП)",
+    "Прогноз по APC (95% ИП)",
     "Вывод",
 };
 const QStringList CCopiedFourYearRow = {
-    "1999–2002", "1.6",   "0.9915",  "2.208",   "0.007722", "13.84",
-    "7.541",     "20.51", "0.01026", "0.08943", "1.583",    CFourYearRow.back(),
+    "1999–2002",      "1.6",            "0.9915",           "2.208",  "0.007722",
+    "13.84",          "7.541",          "20.51",            "0.01026", "0.08333",
+    Exact,            "1.583",          CFourYearRow[10],   CFourYearRow[11], CFourYearRow.back(),
 };
 const QStringList CCopiedFallingRow = {
-    "2001–2005", "-10",    "-12.6",    "-7.402",  "0.001172", "-11.95",
-    "-15.77",    "-7.965", "0.002763", "0.02749", "-10",      CFallingRow.back(),
+    "2001–2005",      "-10",            "-12.6",            "-7.402", "0.001172",
+    "-11.95",         "-15.77",         "-7.965",           "0.002763", "0.01667",
+    Exact,            "-10",            CFallingRow[10],    CFallingRow[11], CFallingRow.back(),
 };
 const QStringList CCopiedTwoYearRow = {
-    "2001–2002",
-    "1",
-    NoDegreesOfFreedom,
-    NoDegreesOfFreedom,
-    NoDegreesOfFreedom,
-    "100",
-    NoDegreesOfFreedom,
-    NoDegreesOfFreedom,
-    NoDegreesOfFreedom,
-    "1",
-    "1",
+    "2001–2002",        "1",
+    NoDegreesOfFreedom, NoDegreesOfFreedom,
+    NoDegreesOfFreedom, "100",
+    NoDegreesOfFreedom, NoDegreesOfFreedom,
+    NoDegreesOfFreedom, "1",
+    Exact,              "1",
+    CTwoYearRow[10],    CTwoYearRow[11],
     CTwoYearRow.back(),
 };
 
@@ -270,7 +323,7 @@ TEST_F(StatisticsWindowTest, TheButtonMakesTheWindowOnFirstPressAndShowsTheSameO
     EXPECT_TRUE(window->isVisible());
     // The main window stays usable while it is open.
     Run("1999", "2002", {"10", "12", "13", "15"});
-    EXPECT_EQ(ShownRows(*window->Table()), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(ShownRows(*window->Table()), std::vector<QStringList>{Local(FourYearRow)});
 }
 
 TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
@@ -283,7 +336,8 @@ TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
     ASSERT_EQ(Form1->History().Runs().size(), 5u);
 
     const QTableView& table = *Open()->Table();
-    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow, SignChangeRow};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow),
+                                               Local(FallingRow), Local(SignChangeRow)};
     EXPECT_EQ(ShownRows(table), expected);
     EXPECT_EQ(SelectedRows(table), std::vector<int>{3});
     EXPECT_EQ(table.currentIndex().row(), 3);
@@ -292,7 +346,7 @@ TEST_F(StatisticsWindowTest, EachRunWithATrendHasItsRowAndTheNewestIsSelected) {
 TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
     const QTableView& table = *Open()->Table();
     Run("1999", "2002", {"10", "12", "13", "15"});
-    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{Local(FourYearRow)});
     EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
 
     // A run without a trend adds no row and keeps the selection where the user put it.
@@ -307,7 +361,8 @@ TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
     EXPECT_EQ(SelectedRows(table), std::vector<int>{0});
 
     Run("2001", "2005", {"100", "90", "85", "70", "60"});
-    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, TwoYearRow, FallingRow}));
+    EXPECT_EQ(ShownRows(table),
+              (std::vector<QStringList>{Local(FourYearRow), Local(TwoYearRow), Local(FallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{2});
 }
 
@@ -447,6 +502,9 @@ TEST_F(StatisticsWindowTest, CopiedFiguresAreNumbersInASpreadsheetOfEitherLocale
 TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
     Run("1999", "2002", {"10", "12", "13", "15"});
     const QTableView& table = *Open()->Table();
+    Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_EQ(Form1->Context().decimalSeparator, ".");
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
     Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     ASSERT_EQ(Form1->Context().decimalSeparator, ",");
     EXPECT_EQ(ShownRows(table), std::vector<QStringList>{WithCommas(FourYearRow)});
@@ -455,6 +513,8 @@ TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
               (std::vector<QStringList>{WithCommas(FourYearRow), WithCommas(FallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{1});
     Form1->unsetLocale();
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(FourYearRow), Local(FallingRow)}));
+    Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, FallingRow}));
 }
 
@@ -471,7 +531,8 @@ TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
     ASSERT_NE(cells, nullptr);
     ASSERT_EQ(cells->rowCount(), 3);
     ASSERT_EQ(cells->columnCount(), Headers.size());
-    const std::vector<QStringList> expected = {FourYearRow, TwoYearRow, FallingRow};
+    const std::vector<QStringList> expected = {Local(FourYearRow), Local(TwoYearRow),
+                                               Local(FallingRow)};
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < Headers.size(); ++c) {
             SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
