@@ -465,7 +465,7 @@ TEST_F(StatisticsWindowTest, CopiedFiguresAreNumbersInASpreadsheetOfEitherLocale
     EXPECT_EQ(HtmlValues(html),
               (std::vector<QStringList>{{},
                                         shown({"1.6", "0.9915", "2.208", "0.007722", "13.84",
-                                               "7.541", "20.51", "0.01026", "0.08943", "1.583"}),
+                                               "7.541", "20.51", "0.01026", "0.08333", "1.583"}),
                                         shown({"1", "100", "1", "1"})}));
     // LibreOffice opens the HTML as it takes it from the clipboard, in an English and a Russian
     // profile: the figures are numbers, the period, the reasons and the sentence texts.
@@ -485,17 +485,18 @@ TEST_F(StatisticsWindowTest, CopiedFiguresAreNumbersInASpreadsheetOfEitherLocale
         const QJsonArray types = read["types"].toArray();
         ASSERT_EQ(rows.size(), 3) << calc.readAllStandardError().toStdString();
         QStringList first, firstTypes, second;
-        for (int k = 0; k < 11; ++k) {
+        for (int k = 0; k < 12; ++k) {
             first << rows[1].toArray()[k].toString();
             firstTypes << types[1].toArray()[k].toString();
             second << types[2].toArray()[k].toString();
         }
         EXPECT_EQ(first, (QStringList{"1999–2002", "1.6", "0.9915", "2.208", "0.007722", "13.84",
-                                      "7.541", "20.51", "0.01026", "0.08943", "1.583"}));
+                                      "7.541", "20.51", "0.01026", "0.08333",
+                                      "точное распределение S", "1.583"}));
         EXPECT_EQ(firstTypes, (QStringList{"string", "float", "float", "float", "float", "float",
-                                           "float", "float", "float", "float", "float"}));
+                                           "float", "float", "float", "float", "string", "float"}));
         EXPECT_EQ(second, (QStringList{"string", "float", "string", "string", "string", "float",
-                                       "string", "string", "string", "float", "float"}));
+                                       "string", "string", "string", "float", "string", "float"}));
     }
 }
 
@@ -504,18 +505,18 @@ TEST_F(StatisticsWindowTest, NumbersTakeTheMainWindowsSeparatorWhenItChanges) {
     const QTableView& table = *Open()->Table();
     Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     ASSERT_EQ(Form1->Context().decimalSeparator, ".");
-    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{FourYearRow});
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{CFourYearRow});
     Form1->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     ASSERT_EQ(Form1->Context().decimalSeparator, ",");
-    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{WithCommas(FourYearRow)});
+    EXPECT_EQ(ShownRows(table), std::vector<QStringList>{WithCommas(CFourYearRow)});
     Run("2001", "2005", {"100", "90", "85", "70", "60"});
     EXPECT_EQ(ShownRows(table),
-              (std::vector<QStringList>{WithCommas(FourYearRow), WithCommas(FallingRow)}));
+              (std::vector<QStringList>{WithCommas(CFourYearRow), WithCommas(CFallingRow)}));
     EXPECT_EQ(SelectedRows(table), std::vector<int>{1});
     Form1->unsetLocale();
-    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(FourYearRow), Local(FallingRow)}));
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{Local(CFourYearRow), Local(CFallingRow)}));
     Form1->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{FourYearRow, FallingRow}));
+    EXPECT_EQ(ShownRows(table), (std::vector<QStringList>{CFourYearRow, CFallingRow}));
 }
 
 TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
