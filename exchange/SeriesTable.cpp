@@ -122,13 +122,8 @@ std::string Excerpt(const std::vector<std::string>& row) {
     return flat.substr(0, space == std::string::npos || space == 0 ? cut : space) + "…";
 }
 
-// The note on the lines left out above the table, the header's included when there was one, so
-// that a line lost to a mixed-up separator or quote is not lost in silence; the last of them,
-// the nearest the table, is quoted.
-std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
-                        std::size_t skipped, std::uint64_t first) {
-    const std::uint64_t last = lines[skipped - 1] + LineBreaks(rows[skipped - 1]);
-    const std::string excerpt = " над таблицей: «" + Excerpt(rows[skipped - 1]) + "»";
+std::string LinesNote(std::uint64_t first, std::uint64_t last, std::size_t skipped,
+                      const std::string& excerpt) {
     if (first == 0) {
         return (skipped == 1 ? "пропущена строка" : "пропущены строки") + excerpt;
     }
@@ -136,6 +131,26 @@ std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& line
         return "пропущена строка " + std::to_string(first) + excerpt;
     }
     return "пропущены строки " + std::to_string(first) + "–" + std::to_string(last) + excerpt;
+}
+
+// The note on the lines left out above the table, the header's included when there was one, so
+// that a line lost to a mixed-up separator or quote is not lost in silence; the last of them,
+// the nearest the table, is quoted.
+std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
+                        std::size_t skipped, std::uint64_t first) {
+    const std::uint64_t last = lines[skipped - 1] + LineBreaks(rows[skipped - 1]);
+    const std::string excerpt = " над таблицей: «" + Excerpt(rows[skipped - 1]) + "»";
+    return LinesNote(first, last, skipped, excerpt);
+}
+
+// The note on the lines left out under the table (a total, a source, a footnote): the first of
+// them, the nearest the table, is quoted.
+std::string FooterNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
+                       std::size_t from) {
+    const std::uint64_t first = lines[from];
+    const std::uint64_t last = lines.back() + LineBreaks(rows.back());
+    const std::string excerpt = " под таблицей: «" + Excerpt(rows[from]) + "»";
+    return LinesNote(first, last, rows.size() - from, excerpt);
 }
 
 } // namespace
@@ -224,6 +239,18 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
         }
     }
     if (yearColumn) {
+        // A total, a source or a footnote under the table: the data end where the years do, so
+        // a row that is not a year among years below it is still refused by its line.
+        std::size_t end = rows.size();
+        while (end > 1 && !isYear(CellAt(rows[end - 1], *yearColumn))) {
+            --end;
+        }
+        if (end < rows.size()) {
+            std::string footer = FooterNote(rows, lines, end);
+            table.note = table.note.empty() ? std::move(footer) : table.note + "; " + footer;
+            rows.resize(end);
+            lines.resize(end);
+        }
         std::vector<std::int32_t> years;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string& cell = CellAt(rows[i], *yearColumn);

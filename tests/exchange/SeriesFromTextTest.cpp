@@ -167,11 +167,25 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  {N("12.5"), N("13")},
                  ""},
-        SkipCase{"HeaderIsNotSkipped",
-                 "Год;Значение\n2001;10\n2002;11\n",
+        SkipCase{
+            "HeaderIsNotSkipped", "Год;Значение\n2001;10\n2002;11\n", 2001, {N("10"), N("11")}, ""},
+        // A total and a source under the data end them; the first of the lines is quoted.
+        SkipCase{"TotalAndSourceUnderTheTable",
+                 "Год;Заболеваемость\n2001;10\n2002;11\nИтого;21\n\nИсточник: форма № 8\n",
                  2001,
                  {N("10"), N("11")},
-                 ""}),
+                 "пропущены строки 4–6 под таблицей: «Итого 21»"},
+        SkipCase{"OneFootnote",
+                 "2001\t10\n2002\t11\n2003\t12\n* предварительные данные\n",
+                 2001,
+                 {N("10"), N("11"), N("12")},
+                 "пропущена строка 4 под таблицей: «* предварительные данные»"},
+        SkipCase{"LinesAboveAndBelow",
+                 "Отчёт за 2001–2002 годы\nГод;Значение\n2001;10\n2002;11\nИтого;21\n",
+                 2001,
+                 {N("10"), N("11")},
+                 "пропущены строки 1–2 над таблицей: «Год Значение»; пропущена строка 5 под "
+                 "таблицей: «Итого 21»"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -212,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OtherSeparatorInTheFirstLine",
                     "Год;Заболеваемость\n2001,10\n2002;12\n2003;13\n2004;14\n",
                     "Строка 2: «2001,10» — не год"},
+        // Not under the data: a year follows it.
+        RefusalCase{"TotalBetweenYears", "2000\t5\nИтого\t5\n2001\t6\n",
+                    "Строка 2: «Итого» — не год"},
         RefusalCase{"Empty", "", "В данных нет ни одного значения"},
         RefusalCase{"OnlyBlankLines", "\n \n\t\n", "В данных нет ни одного значения"},
         RefusalCase{"NulByte", std::string("12\n13\0\n", 6),
