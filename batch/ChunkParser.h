@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChunkedInput.h"
+#include "ColumnNames.h"
 #include "ColumnRoles.h"
 #include "SeriesStore.h"
 
@@ -26,8 +27,8 @@ struct ParseSettings {
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out);
 
-// The rate per N inhabitants in double precision, as the text the run is given: 17 significant
-// digits, so that rounding to single is the only rounding that follows.
-std::string RateText(double cases, double population, double per);
+// The rate per N inhabitants as the text the run is given; the data window's offered rate is
+// worked out by the same function.
+using exchange::RateText;
 
 } // namespace trevian::batch

@@ -188,6 +188,81 @@ INSTANTIATE_TEST_SUITE_P(
                  "таблицей: «Итого 21»"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct ColumnCase {
+    const char* name;
+    std::string text;
+    std::vector<SeriesCell> values;
+    bool ambiguous;
+    std::string note;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ValueColumnTest : public testing::TestWithParam<ColumnCase> {};
+
+// Beside the years, the column whose header names a rate holds the values; where none or several
+// do, the reader's pick is marked for the user to confirm.
+TEST_P(ValueColumnTest, TakesTheColumnItsHeaderNames) {
+    const ColumnCase& c = GetParam();
+    const SeriesTable table = SeriesFromText(c.text);
+    EXPECT_EQ(table.values, c.values);
+    EXPECT_EQ(table.ambiguous, c.ambiguous);
+    EXPECT_EQ(ColumnNote(table), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ValueColumnTest,
+    testing::Values(
+        ColumnCase{"RateAfterCountsAndPopulation",
+                   "Год;Число случаев;Население;Заболеваемость на 100 тыс.\n2001;12;100000;12\n"
+                   "2002;30;150000;20\n",
+                   {N("12"), N("20")},
+                   false,
+                   "значения из столбца «Заболеваемость на 100 тыс.»; не взяты: «Число случаев», "
+                   "«Население»"},
+        ColumnCase{"TheBatchsName",
+                   "year,cases,value\n2001,5,1.5\n2002,6,2.5\n",
+                   {N("1.5"), N("2.5")},
+                   false,
+                   "значения из столбца «value»; не взяты: «cases»"},
+        // A header over two lines, "Заболеваемость" merged over both columns.
+        ColumnCase{"MergedHeaderCell",
+                   "Год;Заболеваемость;\n;абс.;на 100 тыс.\n2001;12;5,5\n2002;13;6,5\n",
+                   {N("5.5"), N("6.5")},
+                   false,
+                   "значения из столбца «на 100 тыс.»; не взяты: «Заболеваемость абс.»"},
+        ColumnCase{"TwoRates",
+                   "Год\tПоказатель\tЗаболеваемость\n2001\t1\t2\n2002\t3\t4\n",
+                   {N("1"), N("3")},
+                   true,
+                   "значения из столбца «Показатель»; не взяты: «Заболеваемость»"},
+        ColumnCase{"UnnamedColumns",
+                   "Год;Север;Юг\n2001;1;2\n2002;3;4\n",
+                   {N("1"), N("3")},
+                   true,
+                   "значения из столбца «Север»; не взяты: «Юг»"},
+        // The rate per 100 000 as the batch's --rate-per works it out; a population of 0 has
+        // none and stays as its cell, for the table to mark.
+        ColumnCase{"CountsAndPopulationOnly",
+                   "Год;Случаи;Численность населения\n2001;12;300000\n2002;5;0\n",
+                   {N("4"), T("0")},
+                   true,
+                   "значения из столбца «Заболеваемость на 100 000, рассчитанная: «Случаи» / "
+                   "«Численность населения» × 100 000»"},
+        ColumnCase{"NoHeader",
+                   "2001;1;2\n2002;3;4\n",
+                   {N("1"), N("3")},
+                   false,
+                   "значения из столбца «столбец 2»; не взяты: «столбец 3»"},
+        ColumnCase{"OneNumericColumn",
+                   "Год;Район;Значение\n2001;Север;1\n2002;Север;3\n",
+                   {N("1"), N("3")},
+                   false,
+                   ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::string text;

@@ -142,6 +142,8 @@ std::string ModalDriver::Step::Describe() const {
     if (kind_ == Kind::Prompt) {
         out << "the prompt " << Text(title_) << " asking " << Text(text_) << " with the default "
             << Text(defaultText_);
+    } else if (kind_ == Kind::Dialog) {
+        out << "the dialog " << Text(title_) << " (" << text_.toStdString() << ")";
     } else {
         out << "the message box " << Text(title_) << " with the text " << Text(text_)
             << " and icon " << icon_;
@@ -174,6 +176,12 @@ bool ModalDriver::Step::Matches(QWidget& dialog) const {
         }
         if (edit->text() != defaultText_) {
             mismatch("default text", Text(defaultText_), Text(edit->text()));
+        }
+    } else if (kind_ == Kind::Dialog) {
+        if (dialog.objectName() != text_) {
+            DRIVER_FAILURE(where_)
+                << "expected " << Describe() << ", got " << DescribeDialog(dialog);
+            return false;
         }
     } else {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -214,6 +222,15 @@ ModalDriver::Step& ModalDriver::ExpectMessageBox(const QString& title, const QSt
     step.title_ = title;
     step.text_ = text;
     step.icon_ = icon;
+    steps_.push_back(std::move(step));
+    return steps_.back();
+}
+
+ModalDriver::Step& ModalDriver::ExpectDialog(const QString& title, const QString& objectName,
+                                             std::source_location where) {
+    Step step(Step::Kind::Dialog, where);
+    step.title_ = title;
+    step.text_ = objectName;
     steps_.push_back(std::move(step));
     return steps_.back();
 }

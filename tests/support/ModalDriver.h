@@ -53,7 +53,7 @@ public:
 
     private:
         friend class ModalDriver;
-        enum class Kind { Prompt, MessageBox };
+        enum class Kind { Prompt, MessageBox, Dialog };
 
         Step(Kind kind, std::source_location where) : kind_(kind), where_(where) {}
         bool Matches(QWidget& dialog) const;
@@ -81,6 +81,10 @@ public:
     // A QMessageBox with its window title, text and icon.
     Step& ExpectMessageBox(const QString& title, const QString& text, QMessageBox::Icon icon,
                            std::source_location where = std::source_location::current());
+
+    // Any other dialog, by its window title and object name (a Designer form's class).
+    Step& ExpectDialog(const QString& title, const QString& objectName,
+                       std::source_location where = std::source_location::current());
 
     // Runs the action and drives the dialogs it opens; afterwards every expectation must have been
     // met. The expectations are used up either way.
