@@ -215,7 +215,8 @@ void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, boo
                 ParsedChunk& out) {
     exchange::RecordReader reader(chunk.text, settings.dialect, chunk.firstLine, settings.limits);
     if (skipFirstRecord) {
-        reader.Next();
+        for (std::size_t i = 0; i < settings.headerRecords && reader.Next(); ++i) {
+        }
     }
     if (settings.layout.kind == LayoutKind::Long) {
         ParseLong(reader, settings, out);

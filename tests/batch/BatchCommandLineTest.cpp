@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BatchTestSupport.h"
+#include "SeriesTable.h"
 
 // The program as a user meets it: its exit statuses, its messages, standard input and output,
 // and each output format read back by an independent reader.
@@ -87,6 +88,81 @@ TEST_F(BatchCommandLineTest, FailingSeriesAreCountedAndExitOne) {
                                          "point value."),
               std::string::npos);
 }
+
+// A report's CSV as Calc saves it, with a title line above the header: read as the data window
+// reads it, the title named on standard error as left out.
+TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow) {
+    const std::string titled = BATCH_DATA_DIR "/series-titled-libreoffice.csv";
+    const Result plain = Shell(Run("-q " + std::string(BATCH_DATA_DIR "/series-libreoffice.csv")));
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    const Result result = Shell(Run("-q " + titled + " 2>" + Path("messages.txt")));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_EQ(ReadFile(Path("messages.txt")),
+              "trevian-batch: " + titled +
+                  ": строка 1 над заголовком: «Заболеваемость гриппом, Северный район», "
+                  "пропущена\n");
+    const trevian::exchange::SeriesTable window =
+        trevian::exchange::SeriesFromText(ReadFile(titled));
+    EXPECT_EQ(window.firstYear, 2001);
+    EXPECT_EQ(window.values.size(), 4u);
+}
+
+struct CellCase {
+    const char* name;
+    // The value of 2002 as the file holds it, and the file's decimal mark.
+    std::string cell;
+    char mark;
+    bool number;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SameCellsTest : public BatchCommandLineTest,
+                      public ::testing::WithParamInterface<CellCase> {};
+
+// One rule for both programs: the batch, with or without --decimal-comma, takes a cell exactly
+// when the data window's reader does, and refuses the rest by file, line and column.
+TEST_P(SameCellsTest, TheBatchTakesWhatTheDataWindowTakes) {
+    const CellCase& c = GetParam();
+    const std::string text = c.mark == '.'
+                                 ? "year,value\n2001,10\n2002," + c.cell + "\n2003,12\n"
+                                 : "Год;Заболеваемость\n2001;10\n2002;" + c.cell + "\n2003;12\n";
+    const trevian::exchange::SeriesTable window = trevian::exchange::SeriesFromText(text);
+    ASSERT_EQ(window.values.size(), 3u);
+    EXPECT_EQ(window.values[1].numeric, c.number) << "the data window";
+    WriteFile(Path("in.csv"), text);
+    for (const char* mode : {"", "--decimal-comma "}) {
+        SCOPED_TRACE(mode);
+        const Result result = Shell(Run("-q " + std::string(mode) + Path("in.csv") + " 2>&1"));
+        EXPECT_EQ(result.status, c.number ? 0 : 1) << result.out;
+        const std::string unquoted =
+            c.cell.front() == '"' ? c.cell.substr(1, c.cell.size() - 2) : c.cell;
+        const std::string refusal =
+            Path("in.csv") + ":3:6: '" + unquoted + "' is not a valid floating point value";
+        EXPECT_EQ(result.out.find(refusal) != std::string::npos, !c.number) << result.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SameCellsTest,
+    ::testing::Values(
+        CellCase{"lone_point", ".", '.', false}, CellCase{"minus_point", "-.", '.', false},
+        CellCase{"point_exponent", ".e5", '.', false},
+        CellCase{"exponent_without_digits", "1e", '.', false},
+        CellCase{"fraction_exponent_without_digits", "1.5e", '.', false},
+        CellCase{"exponent_sign_without_digits", "2.5E+", '.', false},
+        CellCase{"negative_exponent_sign_without_digits", "-3e-", '.', false},
+        CellCase{"lone_comma_quoted", "\",\"", '.', false}, CellCase{"lone_comma", ",", ',', false},
+        CellCase{"lone_point_with_commas", ".", ',', false},
+        CellCase{"comma_exponent_without_digits", "1,5e", ',', false},
+        CellCase{"cyrillic_letter", "1З", ',', false}, CellCase{"plain", "12.5", '.', true},
+        CellCase{"exponent", "1.5e1", '.', true}, CellCase{"leading_point", ".5", '.', true},
+        CellCase{"trailing_point", "5.", '.', true}, CellCase{"decimal_comma", "12,5", ',', true},
+        CellCase{"digit_groups", "1 234,5", ',', true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Refusal {
     const char* name;
