@@ -108,6 +108,35 @@ TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow)
     EXPECT_EQ(window.values.size(), 4u);
 }
 
+// A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the
+// 29th character of its line, whatever its bytes.
+TEST_F(BatchCommandLineTest, PlacesARefusedCellInCharactersInAnyEncoding) {
+    const std::string utf8 = "Район;Год;Заболеваемость\nСеверный район области;2001;12\n"
+                             "Северный район области;2002;x\nСеверный район области;2003;14\n";
+    // The same text in Windows-1251: Cyrillic letters are one byte each, А at 0xC0.
+    std::string cp1251;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            cp1251 += utf8[i];
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(utf8[++i]);
+        const unsigned point = ((c & 0x1F) << 6) | (next & 0x3F);
+        ASSERT_TRUE(point >= 0x410 && point <= 0x44F) << "only А–я here";
+        cp1251 += static_cast<char>(0xC0 + point - 0x410);
+    }
+    for (const std::string* text : std::vector<const std::string*>{&utf8, &cp1251}) {
+        WriteFile(Path("in.csv"), *text);
+        const Result result = Shell(Run("-q " + Path("in.csv") + " 2>&1"));
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(
+            result.out.find(Path("in.csv") + ":3:29: 'x' is not a valid floating point value"),
+            std::string::npos)
+            << result.out;
+    }
+}
+
 struct CellCase {
     const char* name;
     // The value of 2002 as the file holds it, and the file's decimal mark.
@@ -216,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "это книга XLSX или ODS"},
         // UTF-8 but for one byte, before or after its first letters.
         Refusal{"utf8_with_a_bad_byte", "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
-                "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
+                "in.csv: Строка 3, столбец 9: байт 0xFF недопустим в UTF-8, в "
                 "котором записан остальной текст"},
         Refusal{"bad_byte_before_the_first_letter",
                 "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",

@@ -403,8 +403,9 @@ TEST(PasteEncoding, NamesTheBadByteOfUtf8Text) {
         FAIL() << "accepted";
     } catch (const EInputError& error) {
         EXPECT_EQ(error.Line(), 3u);
-        EXPECT_EQ(error.Column(), 12u);
-        EXPECT_EQ(error.Message(), "Строка 3, столбец 12: байт 0xC0 недопустим в UTF-8, в котором "
+        // In characters: "2002;нет" is eight of them.
+        EXPECT_EQ(error.Column(), 9u);
+        EXPECT_EQ(error.Message(), "Строка 3, столбец 9: байт 0xC0 недопустим в UTF-8, в котором "
                                    "записан остальной текст");
     }
 }

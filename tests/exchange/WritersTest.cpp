@@ -175,8 +175,8 @@ TEST_F(WritersTest, XlsxKeepsNumbersBoldHeaderAndWidths) {
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.xlsx"});
 }
 
-// The windows' QApplication sets the user's locale, and libxlsxwriter prints its doubles with printf:
-// a Russian LC_NUMERIC must not turn 90.1 into "90,1" in the sheet or in a column's width.
+// The windows' QApplication sets the user's locale, and libxlsxwriter prints its doubles with
+// printf: a Russian LC_NUMERIC must not turn 90.1 into "90,1" in the sheet or in a column's width.
 TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     const std::vector<Cell> header{std::string_view("Год"), std::string_view("Заболеваемость"),
                                    std::string_view("Темп роста"), std::string_view("p")};
@@ -191,7 +191,8 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     write(c);
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     // From the build tree (LOCPATH), so that it is there on a machine with no locales installed.
-    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "LOCPATH=" << std::getenv("LOCPATH");
+    ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
+        << "LOCPATH=" << std::getenv("LOCPATH");
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const fs::path russian = folder_ / "ru.xlsx";
     write(russian);

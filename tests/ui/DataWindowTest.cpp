@@ -477,7 +477,7 @@ TEST_F(DataWindowTest, OpeningTextSaysWhatWasSkippedAndWhatCannotBeRead) {
     } catch (const Exception& error) {
         EXPECT_EQ(QString::fromStdString(error.Message()),
                   "Не удалось открыть файл «" + bad +
-                      "»: Строка 3, столбец 11: байт 0xFF недопустим в UTF-8, в котором записан "
+                      "»: Строка 3, столбец 9: байт 0xFF недопустим в UTF-8, в котором записан "
                       "остальной текст");
     }
     EXPECT_EQ(Model().State().values, opened);
