@@ -12,6 +12,7 @@
 #include "OrderedParallel.h"
 #include "Progress.h"
 #include "RecordReader.h"
+#include "SheetInput.h"
 
 namespace trevian::batch {
 
@@ -113,6 +114,9 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
     chunkOptions.blockBytes = 1 << 20;
+    if (CanReadWorkbooks()) {
+        chunkOptions.workbook = [](std::string_view bytes) { return WorkbookAsCsv(bytes); };
+    }
     exchange::ChunkedInput input(options.input, chunkOptions);
     ParseSettings settings;
     settings.dialect = input.GetDialect();

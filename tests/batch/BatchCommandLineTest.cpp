@@ -137,6 +137,27 @@ TEST_F(BatchCommandLineTest, PlacesARefusedCellInCharactersInAnyEncoding) {
     }
 }
 
+// The first sheet of a book that Calc wrote reads as the CSV it wrote of the same series; the
+// spreadsheet module (and Qt with it) is loaded for a book only, never for text.
+TEST_F(BatchCommandLineTest, ReadsTheFirstSheetOfXlsxAndOdsAsItsCsv) {
+    const std::string csv = BATCH_DATA_DIR "/series-libreoffice.csv";
+    const Result expected = Shell(Run("-q " + csv));
+    ASSERT_EQ(expected.status, 0) << expected.out;
+    for (const char* book : {"series-libreoffice.xlsx", "series-libreoffice.ods"}) {
+        SCOPED_TRACE(book);
+        const Result result = Shell(Run("-q " + std::string(BATCH_DATA_DIR "/") + book + " 2>&1"));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, expected.out);
+    }
+    const auto loadsQt = [&](const std::string& input) {
+        const Result libraries = Shell("LD_DEBUG=libs " + Run("-q " + input) +
+                                       " 2>&1 >/dev/null | grep -c 'libQt6Core'");
+        return libraries.out != "0\n";
+    };
+    EXPECT_FALSE(loadsQt(csv));
+    EXPECT_TRUE(loadsQt(BATCH_DATA_DIR "/series-libreoffice.xlsx"));
+}
+
 struct CellCase {
     const char* name;
     // The value of 2002 as the file holds it, and the file's decimal mark.
@@ -237,12 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"line_of_megabytes", "year,value\n1999," + std::string(3 << 20, '1') + "\n",
                 "длиннее"},
         Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n", "--rate-per"},
-        // Workbooks that LibreOffice wrote: what they are, and what to do.
-        Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
-                "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
-                "сохраните лист как CSV"},
-        Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
-                "это книга XLSX или ODS"},
+        // A workbook of the old format: what it is, and what to do.
         // UTF-8 but for one byte, before or after its first letters.
         Refusal{"utf8_with_a_bad_byte", "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
                 "in.csv: Строка 3, столбец 9: байт 0xFF недопустим в UTF-8, в "
@@ -251,8 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
                 "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
         Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
-                "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
-                "TSV: сохраните лист как CSV"}),
+                "это книга Excel 97–2003 (XLS), а читаются таблицы CSV и TSV и книги XLSX и ODS: "
+                "сохраните книгу как XLSX, ODS или CSV"},
+        // A damaged book is refused as the data window refuses it.
+        Refusal{"damaged_workbook",
+                ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx").substr(0, 600),
+                "in.csv»: Файл книги повреждён"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Many series, so that the text runs over several read blocks in every encoding.
