@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -204,9 +206,9 @@ protected:
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test->test_suite_name()) + "." + test->name();
         std::replace(name.begin(), name.end(), '/', '-');
+        // The process as well: the same test runs in the C and the Russian locale at once.
         path_ = std::filesystem::path(testing::TempDir()) /
-                ("chunked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 name + ".csv");
+                ("chunked-" + std::to_string(::getpid()) + "-" + name + ".csv");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 
