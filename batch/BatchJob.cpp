@@ -12,6 +12,7 @@
 #include "OrderedParallel.h"
 #include "Progress.h"
 #include "RecordReader.h"
+#include "SheetInput.h"
 
 namespace trevian::batch {
 
@@ -33,16 +34,65 @@ struct BlockOutput {
     std::uint64_t failed = 0;
 };
 
-std::vector<std::string> HeaderCells(const exchange::Chunk& chunk, const exchange::Dialect& dialect,
-                                     const exchange::ReaderLimits& limits) {
-    exchange::RecordReader reader(chunk.text, dialect, chunk.firstLine, limits);
+struct HeaderRecord {
     std::vector<std::string> cells;
-    if (reader.Next()) {
+    // The records up to the header's, it included.
+    std::size_t records = 0;
+    // The title lines above it, for the messages.
+    std::vector<std::string> titles;
+};
+
+// The header row: the first record, or, as the data window reads a report's table, the first that
+// names a year column below title lines without a number.
+HeaderRecord FindHeader(const exchange::Chunk& chunk, const exchange::Dialect& dialect,
+                        const exchange::ReaderLimits& limits) {
+    exchange::RecordReader reader(chunk.text, dialect, chunk.firstLine, limits);
+    HeaderRecord first;
+    HeaderRecord found;
+    std::vector<std::string> cells;
+    while (reader.Next()) {
+        ++found.records;
+        if (reader.Blank()) {
+            continue;
+        }
+        cells.clear();
+        bool number = false;
+        std::string excerpt;
         for (const exchange::Field& field : reader.Fields()) {
             cells.emplace_back(field.text);
+            number = number || exchange::IsNumberCell(field.text, dialect.decimalMark);
+            const std::string_view text = exchange::TrimCell(field.text);
+            if (!text.empty()) {
+                excerpt += (excerpt.empty() ? "" : " ") + std::string(text);
+            }
         }
+        if (first.records == 0) {
+            first.cells = cells;
+            first.records = found.records;
+        }
+        if (NamesYearColumn(cells)) {
+            found.cells = std::move(cells);
+            return found;
+        }
+        if (number) {
+            break;
+        }
+        // A line of a title, not a page of one: sixty characters at most.
+        std::size_t cut = 0;
+        for (std::size_t characters = 0; cut < excerpt.size() && characters < 60; ++characters) {
+            ++cut;
+            while (cut < excerpt.size() &&
+                   (static_cast<unsigned char>(excerpt[cut]) & 0xC0) == 0x80) {
+                ++cut;
+            }
+        }
+        if (cut < excerpt.size()) {
+            excerpt = excerpt.substr(0, cut) + "…";
+        }
+        found.titles.push_back("строка " + std::to_string(reader.Line()) + " над заголовком: «" +
+                               excerpt + "»");
     }
-    return cells;
+    return first;
 }
 
 std::string SourceName(const std::string& input) {
@@ -64,6 +114,9 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
     chunkOptions.blockBytes = 1 << 20;
+    if (CanReadWorkbooks()) {
+        chunkOptions.workbook = [](std::string_view bytes) { return WorkbookAsCsv(bytes); };
+    }
     exchange::ChunkedInput input(options.input, chunkOptions);
     ParseSettings settings;
     settings.dialect = input.GetDialect();
@@ -75,7 +128,14 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
         throw Exception("нет ни одной строки");
     }
     exchange::DecodeChunk(*first);
-    const std::vector<std::string> header = HeaderCells(*first, settings.dialect, settings.limits);
+    HeaderRecord found = FindHeader(*first, settings.dialect, settings.limits);
+    const std::vector<std::string>& header = found.cells;
+    settings.headerRecords = found.records;
+    for (const std::string& title : found.titles) {
+        progress.Finish();
+        std::fprintf(options.messages, "%s: %s: %s, пропущена\n", ProgramName,
+                     SourceName(options.input).c_str(), title.c_str());
+    }
     if (!settings.dialect.header && !NamesYearColumn(header)) {
         throw Exception("первая строка не похожа на заголовок: нужны названия столбцов, среди "
                         "них год (year или год)");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ColumnNames.h"
 #include "Exceptions.h"
 #include "Extended.h"
 #include "NumberCells.h"
@@ -77,33 +78,19 @@ std::optional<CellProblem> ReadYear(const Field& field, std::int32_t& year) {
     }
 }
 
-std::optional<double> ReadCount(std::string_view cell, char decimalMark) {
-    const std::optional<std::string> canonical = exchange::CanonicalNumber(cell, decimalMark);
-    if (!canonical) {
-        return std::nullopt;
-    }
-    double value = 0;
-    const char* end = canonical->data() + canonical->size();
-    const auto [ptr, error] = std::from_chars(canonical->data(), end, value);
-    if (error != std::errc() || ptr != end || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 ValueReading ReadRate(const Field& casesField, const Field& populationField,
                       const ParseSettings& settings) {
     const char mark = settings.dialect.decimalMark;
     const std::string_view casesText = exchange::TrimCell(casesField.text);
     const std::string_view populationText = exchange::TrimCell(populationField.text);
     ValueReading reading;
-    const std::optional<double> cases = ReadCount(casesText, mark);
+    const std::optional<double> cases = exchange::CountValue(casesText, mark);
     if (!cases || *cases < 0) {
         reading.problem =
             RowProblem(casesField, "'" + std::string(casesText) + "' — не число случаев");
         return reading;
     }
-    const std::optional<double> population = ReadCount(populationText, mark);
+    const std::optional<double> population = exchange::CountValue(populationText, mark);
     if (!population || !(*population > 0)) {
         reading.problem = RowProblem(populationField, "'" + std::string(populationText) +
                                                           "' — не численность населения");
@@ -224,19 +211,12 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
 
 } // namespace
 
-std::string RateText(double cases, double population, double per) {
-    const double rate = cases / population * per;
-    char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, rate, std::chars_format::general, 17);
-    return std::string(buffer, result.ptr);
-}
-
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out) {
     exchange::RecordReader reader(chunk.text, settings.dialect, chunk.firstLine, settings.limits);
     if (skipFirstRecord) {
-        reader.Next();
+        for (std::size_t i = 0; i < settings.headerRecords && reader.Next(); ++i) {
+        }
     }
     if (settings.layout.kind == LayoutKind::Long) {
         ParseLong(reader, settings, out);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ChunkedInput.h"
+#include "ColumnNames.h"
 #include "ColumnRoles.h"
 #include "SeriesStore.h"
 
@@ -16,18 +17,21 @@ struct ParseSettings {
     exchange::ReaderLimits limits;
     // Inhabitants the rate is given per (the rate layout only).
     double ratePer = 0;
+    // The records the first block starts with, the header's last: title lines above it too.
+    std::size_t headerRecords = 1;
 };
 
 // Splits a block of whole records into rows of series. Every cell is read as the run would read
 // it typed: a value through the run's own parsing and storing, so that the store holds exactly
 // the single the run would; a cell the run would refuse is kept as text, for the run to refuse.
-// The first block starts with the header row, which skipFirstRecord passes over. Throws
+// The first block starts with the header row (and the title lines above it, headerRecords in
+// all), which skipFirstRecord passes over. Throws
 // exchange::EInputError for text that is not a table (the reader's limits, quoting).
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out);
 
-// The rate per N inhabitants in double precision, as the text the run is given: 17 significant
-// digits, so that rounding to single is the only rounding that follows.
-std::string RateText(double cases, double population, double per);
+// The rate per N inhabitants as the text the run is given; the data window's offered rate is
+// worked out by the same function.
+using exchange::RateText;
 
 } // namespace trevian::batch

@@ -1,5 +1,6 @@
 #include "ColumnRoles.h"
 
+#include "ColumnNames.h"
 #include "Exceptions.h"
 #include "NumberCells.h"
 
@@ -38,42 +39,6 @@ std::vector<std::string> FoldAll(const std::vector<std::string>& header) {
 }
 
 } // namespace
-
-std::string FoldName(std::string_view cell) {
-    const std::string_view text = exchange::TrimCell(cell);
-    std::string folded;
-    folded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 'A' && c <= 'Z') {
-            folded += static_cast<char>(c - 'A' + 'a');
-            continue;
-        }
-        if ((c == 0xD0 || c == 0xD1) && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            // Ё and ё read as е, so "заболеваемость" matches however it was typed.
-            if ((c == 0xD0 && next == 0x81) || (c == 0xD1 && next == 0x91)) {
-                folded += "\xD0\xB5";
-                ++i;
-                continue;
-            }
-            if (c == 0xD0 && next >= 0x90 && next <= 0x9F) {
-                folded += '\xD0';
-                folded += static_cast<char>(next + 0x20);
-                ++i;
-                continue;
-            }
-            if (c == 0xD0 && next >= 0xA0 && next <= 0xAF) {
-                folded += '\xD1';
-                folded += static_cast<char>(next - 0x20);
-                ++i;
-                continue;
-            }
-        }
-        folded += static_cast<char>(c);
-    }
-    return folded;
-}
 
 bool NamesYearColumn(const std::vector<std::string>& header) {
     return FindColumn(FoldAll(header), YearNames).has_value();

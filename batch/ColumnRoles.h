@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ColumnNames.h"
+
 namespace trevian::batch {
 
 enum class LayoutKind { Long, Wide };
@@ -28,9 +30,8 @@ struct Layout {
     std::size_t fieldsNeeded = 0;
 };
 
-// The header cell folded for comparison: spaces around it dropped, Latin and Cyrillic letters in
-// lower case (Ё as Е).
-std::string FoldName(std::string_view cell);
+// The header cell folded for comparison, as the data window folds it.
+using exchange::FoldName;
 
 // The layout the header row names. A value column makes it long; with a rate, the count and
 // population columns do; otherwise a year column with other columns beside it makes it wide.

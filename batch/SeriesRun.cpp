@@ -38,6 +38,11 @@ public:
             return text;
         }
         if (const CellProblem* problem = ProblemOf(entry)) {
+            if (!problem->canonical) {
+                // Not a number by the data window's rule ("." "1e" "-."), though the prompt's
+                // own parser may take it: refused as the prompt refuses a value, by its place.
+                throw EConvertError("'" + problem->text + "' is not a valid floating point value");
+            }
             return TypedText(*problem);
         }
         return EntryText(entry.value, settings_.separator);

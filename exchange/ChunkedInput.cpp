@@ -1,5 +1,7 @@
 #include "ChunkedInput.h"
 
+#include "SeriesTable.h"
+
 #include "Encoding.h"
 #include "ExchangeErrors.h"
 
@@ -14,6 +16,12 @@ namespace trevian::exchange {
 namespace {
 
 constexpr std::size_t kReadBytes = 1 << 20;
+// A workbook is read whole before its sheet is: the bound of the data window's files.
+constexpr std::size_t kMaxWorkbookBytes = kMaxSeriesInputBytes;
+
+bool IsZipWorkbook(std::string_view bytes) {
+    return bytes.starts_with("PK\x03\x04");
+}
 
 std::string SourceName(const std::string& path) {
     return path == "-" ? std::string("стандартный ввод") : "файл «" + path + "»";
@@ -149,10 +157,28 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
     while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
     }
+    if (IsZipWorkbook(buffer_) && options_.workbook) {
+        // A sheet is read whole, as the data window reads it, within the same bound.
+        while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
+        }
+        if (buffer_.size() > kMaxWorkbookBytes) {
+            throw EInputError("Не удалось прочитать " + SourceName(path_) +
+                              ": книга больше 50 МБ, для таблицы рядов это слишком много");
+        }
+        try {
+            buffer_ = options_.workbook(buffer_);
+        } catch (const EInputError& error) {
+            throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + error.Message());
+        }
+        eof_ = true;
+        encoding_ = Encoding::Utf8;
+    }
     if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
-        throw EInputError("Не удалось прочитать " + SourceName(path_) + ": это " +
-                          std::string(workbook) +
-                          ", а читаются только таблицы CSV и TSV: сохраните лист как CSV");
+        throw EInputError(
+            "Не удалось прочитать " + SourceName(path_) + ": это " + std::string(workbook) +
+            (options_.workbook ? ", а читаются таблицы CSV и TSV и книги XLSX и ODS: сохраните "
+                                 "книгу как XLSX, ODS или CSV"
+                               : ", а читаются только таблицы CSV и TSV: сохраните лист как CSV"));
     }
     if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
         // From here on the blocks, their boundaries and their lines are those of the UTF-8.

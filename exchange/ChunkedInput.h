@@ -5,6 +5,7 @@
 #include "RecordReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ struct ChunkOptions {
     // Next leaves the checks and the conversion of each block to DecodeChunk, so that they can
     // run on the threads that parse the blocks rather than on the one that reads them.
     bool decodeLater = false;
+    // Turns the bytes of an XLSX or ODS workbook into the UTF-8 CSV text of its first sheet, one
+    // line a sheet row; without it a workbook is refused, naming what it is.
+    std::function<std::string(std::string_view bytes)> workbook = {};
 };
 
 // Checks and converts a block that Next left undecoded, as Next would have; does nothing to one

@@ -236,8 +236,11 @@ void RequireUtf8(std::string_view bytes, std::uint64_t firstLine) {
     }
     const std::uint64_t line = LineAt(bytes, bad, firstLine);
     const std::size_t lineStart = bytes.substr(0, bad).find_last_of('\n');
-    const std::uint64_t column =
-        bad - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+    // In characters, as an editor shows the line: the bytes before the bad one are good UTF-8.
+    std::uint64_t column = 1;
+    for (std::size_t i = lineStart == std::string_view::npos ? 0 : lineStart + 1; i < bad; ++i) {
+        column += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
+    }
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(bytes[bad]));
     throw EInputError("Строка " + std::to_string(line) + ", столбец " + std::to_string(column) +

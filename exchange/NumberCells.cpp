@@ -1,5 +1,7 @@
 #include "NumberCells.h"
 
+#include <utility>
+
 namespace trevian::exchange {
 
 namespace {
@@ -126,7 +128,60 @@ bool Scan(std::string_view cell, char decimalMark, std::string* out) {
     return text.empty();
 }
 
+// The code point at the start of UTF-8 text and its length in bytes; a byte that does not start
+// a character counts as one of its own.
+std::pair<char32_t, std::size_t> CodePointAt(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 1;
+    if (length > text.size()) {
+        length = 1;
+    }
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80) {
+            return {lead, 1};
+        }
+        point = (point << 6) | (next & 0x3F);
+    }
+    return {point, length};
+}
+
+bool MayBeInNumber(char32_t point) {
+    return (point >= '0' && point <= '9') || point == '+' || point == '-' || point == '.' ||
+           point == ',' || point == 'e' || point == 'E' || point == ' ' || point == '\t' ||
+           point == 0x00A0 || point == 0x2009 || point == 0x202F || point == 0x2212;
+}
+
 } // namespace
+
+std::string StrayCharacter(std::string_view cell) {
+    std::string_view text = TrimCell(cell);
+    std::size_t place = 1;
+    while (!text.empty()) {
+        const auto [point, length] = CodePointAt(text);
+        if (!MayBeInNumber(point)) {
+            const std::string character(text.substr(0, length));
+            std::string kind;
+            if ((point >= 'A' && point <= 'Z') || (point >= 'a' && point <= 'z')) {
+                kind = " (латинская буква " + character + ")";
+            } else if (point >= 0x0400 && point <= 0x04FF) {
+                kind = " (кириллическая буква " + character + ")";
+            } else if (point < 0x20 || point == 0x7F) {
+                kind = " (управляющий символ с кодом " + std::to_string(point) + ")";
+            }
+            const std::string shown = point < 0x20 || point == 0x7F ? std::string("?") : character;
+            return "«" + shown + "»" + kind + " на " + std::to_string(place) + "-м месте";
+        }
+        text.remove_prefix(length);
+        ++place;
+    }
+    return {};
+}
 
 std::string_view TrimCell(std::string_view cell) {
     while (const std::size_t n = SpaceAt(cell)) {

@@ -20,6 +20,12 @@ std::optional<std::string> CanonicalNumber(std::string_view cell, char decimalMa
 // True when CanonicalNumber would accept the cell; allocates nothing.
 bool IsNumberCell(std::string_view cell, char decimalMark);
 
+// The first character of a cell that no number holds, named for a reader who cannot tell it from
+// a digit or a Latin letter by its look: "«З» (кириллическая буква З) на 2-м месте", its place
+// counted in characters of the cell without the spaces around it. Empty when every character
+// could be part of a number (the fault is then in their order).
+std::string StrayCharacter(std::string_view cell);
+
 // A year: four digits, 1000 to 9999, spaces around allowed.
 std::optional<std::int32_t> CanonicalYear(std::string_view cell);
 

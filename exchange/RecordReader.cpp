@@ -38,9 +38,22 @@ void RecordReader::Fail(const std::string& what, std::uint64_t line, std::uint64
     throw EInputError(message + ": " + what, line, column);
 }
 
+// Counted on from the last place asked for, so that each line is counted once.
+std::uint32_t RecordReader::ColumnAt(std::size_t offset) {
+    if (countedLine_ != lineStart_ || offset < countedTo_) {
+        countedLine_ = lineStart_;
+        countedTo_ = lineStart_;
+        counted_ = 0;
+    }
+    for (; countedTo_ < offset; ++countedTo_) {
+        counted_ += (static_cast<unsigned char>(text_[countedTo_]) & 0xC0) != 0x80;
+    }
+    return counted_ + 1;
+}
+
 void RecordReader::ReadQuoted(std::size_t fieldStart) {
     const std::uint64_t fieldLine = line_;
-    const auto column = static_cast<std::uint32_t>(fieldStart - lineStart_ + 1);
+    const std::uint32_t column = ColumnAt(fieldStart);
     const char* const base = text_.data();
     const std::size_t size = text_.size();
     std::size_t segment = fieldStart + 1;
@@ -84,7 +97,7 @@ void RecordReader::ReadQuoted(std::size_t fieldStart) {
         }
         pos_ = close + 1;
         if (pos_ < size && !stops_[static_cast<unsigned char>(base[pos_])]) {
-            Fail("после закрывающей кавычки должен идти разделитель", line_, pos_ - lineStart_ + 1);
+            Fail("после закрывающей кавычки должен идти разделитель", line_, ColumnAt(pos_));
         }
         return;
     }
@@ -111,8 +124,8 @@ bool RecordReader::Next() {
             while (p < size && !stops_[static_cast<unsigned char>(base[p])]) {
                 ++p;
             }
-            fields_.push_back({std::string_view(base + fieldStart, p - fieldStart), line_,
-                               static_cast<std::uint32_t>(fieldStart - lineStart_ + 1)});
+            fields_.push_back(
+                {std::string_view(base + fieldStart, p - fieldStart), line_, ColumnAt(fieldStart)});
             pos_ = p;
         }
         if (pos_ - recordStart_ > limits_.maxRecordBytes) {

@@ -1,5 +1,6 @@
 #include "SeriesTable.h"
 
+#include "ColumnNames.h"
 #include "Dialect.h"
 #include "Encoding.h"
 #include "ExchangeErrors.h"
@@ -7,6 +8,8 @@
 #include "RecordReader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace trevian::exchange {
 
@@ -122,13 +125,8 @@ std::string Excerpt(const std::vector<std::string>& row) {
     return flat.substr(0, space == std::string::npos || space == 0 ? cut : space) + "…";
 }
 
-// The note on the lines left out above the table, the header's included when there was one, so
-// that a line lost to a mixed-up separator or quote is not lost in silence; the last of them,
-// the nearest the table, is quoted.
-std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
-                        std::size_t skipped, std::uint64_t first) {
-    const std::uint64_t last = lines[skipped - 1] + LineBreaks(rows[skipped - 1]);
-    const std::string excerpt = " над таблицей: «" + Excerpt(rows[skipped - 1]) + "»";
+std::string LinesNote(std::uint64_t first, std::uint64_t last, std::size_t skipped,
+                      const std::string& excerpt) {
     if (first == 0) {
         return (skipped == 1 ? "пропущена строка" : "пропущены строки") + excerpt;
     }
@@ -138,7 +136,159 @@ std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& line
     return "пропущены строки " + std::to_string(first) + "–" + std::to_string(last) + excerpt;
 }
 
+// The note on the lines left out above the table, the header's included when there was one, so
+// that a line lost to a mixed-up separator or quote is not lost in silence; the last of them,
+// the nearest the table, is quoted.
+std::string SkippedNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
+                        std::size_t skipped, std::uint64_t first) {
+    const std::uint64_t last = lines[skipped - 1] + LineBreaks(rows[skipped - 1]);
+    const std::string excerpt = " над таблицей: «" + Excerpt(rows[skipped - 1]) + "»";
+    return LinesNote(first, last, skipped, excerpt);
+}
+
+// The note on the lines left out under the table (a total, a source, a footnote): the first of
+// them, the nearest the table, is quoted.
+std::string FooterNote(const Rows& rows, const std::vector<std::uint64_t>& lines,
+                       std::size_t from) {
+    const std::uint64_t first = lines[from];
+    const std::uint64_t last = lines.back() + LineBreaks(rows.back());
+    const std::string excerpt = " под таблицей: «" + Excerpt(rows[from]) + "»";
+    return LinesNote(first, last, rows.size() - from, excerpt);
+}
+
+// Each column's header: the texts of the lines above the table in it, joined, so that a header
+// over two lines (a merged cell above, its parts below) reads as one.
+std::vector<std::string> HeaderTexts(const Rows& above, std::size_t width) {
+    std::vector<std::string> headers(width);
+    for (const auto& row : above) {
+        for (std::size_t column = 0; column < width && column < row.size(); ++column) {
+            const std::string_view text = TrimCell(row[column]);
+            if (!text.empty()) {
+                headers[column] += (headers[column].empty() ? "" : " ") + std::string(text);
+            }
+        }
+    }
+    return headers;
+}
+
+std::string ColumnName(const std::vector<std::string>& headers, std::size_t column) {
+    return column < headers.size() && !headers[column].empty()
+               ? headers[column]
+               : "столбец " + std::to_string(column + 1);
+}
+
+// The rate per 100 000 of each row, where the count and the population are numbers; a row
+// where they are not keeps the cell at fault, for the table to mark.
+ValueColumn OfferedRate(const Rows& rows, const std::vector<std::string>& headers,
+                        std::size_t cases, std::size_t population, char decimalMark) {
+    ValueColumn rate;
+    rate.header = "Заболеваемость на 100 000, рассчитанная: «" + ColumnName(headers, cases) +
+                  "» / «" + ColumnName(headers, population) + "» × 100 000";
+    rate.sources = {cases, population};
+    for (const auto& row : rows) {
+        const std::string& count = CellAt(row, cases);
+        const std::string& people = CellAt(row, population);
+        if (std::optional<std::string> text =
+                RateOfCells(count, people, decimalMark, kOfferedRatePer)) {
+            // The shortest text of the same double, as a cell of a sheet reads.
+            double value = 0;
+            std::from_chars(text->data(), text->data() + text->size(), value);
+            char shortest[32];
+            const auto end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+            rate.values.push_back({std::string(shortest, end), true});
+        } else {
+            const std::string& fault = CountValue(count, decimalMark) ? people : count;
+            rate.values.push_back({std::string(TrimCell(fault)), false});
+        }
+    }
+    return rate;
+}
+
+// The columns beside the years that could hold the values, and the one their headers name.
+void ChooseValueColumn(SeriesTable& table, const Rows& rows, const Rows& above,
+                       std::size_t yearColumn, std::size_t width, char decimalMark) {
+    std::vector<std::size_t> numeric;
+    for (std::size_t column = yearColumn + 1; column < width; ++column) {
+        if (MostlyOf(rows, column,
+                     [&](const std::string& cell) { return IsNumberCell(cell, decimalMark); })) {
+            numeric.push_back(column);
+        }
+    }
+    if (numeric.size() < 2) {
+        return;
+    }
+    const std::vector<std::string> headers = HeaderTexts(above, width);
+    const bool named = std::any_of(headers.begin(), headers.end(),
+                                   [](const std::string& text) { return !text.empty(); });
+    std::vector<std::size_t> rates;
+    std::optional<std::size_t> cases;
+    std::optional<std::size_t> population;
+    for (const std::size_t column : numeric) {
+        ValueColumn& candidate = table.columns.emplace_back();
+        candidate.header = ColumnName(headers, column);
+        candidate.sources = {column};
+        for (const auto& row : rows) {
+            candidate.values.push_back(ToSeriesCell(CellAt(row, column), decimalMark));
+        }
+        switch (RoleOfHeader(headers[column])) {
+        case ColumnRole::Rate:
+            rates.push_back(table.columns.size() - 1);
+            break;
+        case ColumnRole::Cases:
+            cases = cases.value_or(column);
+            break;
+        case ColumnRole::Population:
+            population = population.value_or(column);
+            break;
+        case ColumnRole::None:
+            break;
+        }
+    }
+    table.header = named ? headers : std::vector<std::string>();
+    if (rates.size() == 1) {
+        table.taken = rates.front();
+    } else if (!rates.empty()) {
+        table.taken = rates.front();
+        table.ambiguous = true;
+    } else if (cases && population) {
+        table.columns.push_back(OfferedRate(rows, headers, *cases, *population, decimalMark));
+        table.taken = table.columns.size() - 1;
+        table.ambiguous = true;
+    } else {
+        // Unnamed columns: the first, as before, unless a header shows the user could tell.
+        table.ambiguous = named;
+    }
+    table.values = table.columns[table.taken].values;
+}
+
 } // namespace
+
+void TakeColumn(SeriesTable& table, std::size_t column) {
+    if (column < table.columns.size()) {
+        table.taken = column;
+        table.values = table.columns[column].values;
+    }
+}
+
+std::string ColumnNote(const SeriesTable& table) {
+    if (table.columns.size() < 2) {
+        return {};
+    }
+    const ValueColumn& taken = table.columns[table.taken];
+    std::string note = "значения из столбца «" + taken.header + "»";
+    std::string left;
+    for (const ValueColumn& column : table.columns) {
+        // A rate's own columns are not left: it is worked out from them.
+        const bool used =
+            &column == &taken || (column.sources.size() == 1 && taken.sources.size() == 2 &&
+                                  std::find(taken.sources.begin(), taken.sources.end(),
+                                            column.sources.front()) != taken.sources.end());
+        if (!used && column.sources.size() == 1) {
+            left += (left.empty() ? "" : ", ") + ("«" + column.header + "»");
+        }
+    }
+    return left.empty() ? note : note + "; не взяты: " + left;
+}
 
 SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     Rows& rows = grid.rows;
@@ -146,8 +296,11 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     lines.resize(rows.size(), 0);
     // The header's line, for the note when lines below it are left out too.
     std::optional<std::uint64_t> headerLine;
+    // The header and the title lines, for the columns' names.
+    Rows above;
     if (header && !rows.empty()) {
         headerLine = lines.front();
+        above.push_back(rows.front());
         rows.erase(rows.begin());
         lines.erase(lines.begin());
     }
@@ -183,6 +336,8 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     }
     std::string note = titles > 0 ? SkippedNote(rows, lines, titles, headerLine.value_or(lines[0]))
                                   : std::string();
+    std::move(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles),
+              std::back_inserter(above));
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles));
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(titles));
 
@@ -224,6 +379,18 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
         }
     }
     if (yearColumn) {
+        // A total, a source or a footnote under the table: the data end where the years do, so
+        // a row that is not a year among years below it is still refused by its line.
+        std::size_t end = rows.size();
+        while (end > 1 && !isYear(CellAt(rows[end - 1], *yearColumn))) {
+            --end;
+        }
+        if (end < rows.size()) {
+            std::string footer = FooterNote(rows, lines, end);
+            table.note = table.note.empty() ? std::move(footer) : table.note + "; " + footer;
+            rows.resize(end);
+            lines.resize(end);
+        }
         std::vector<std::int32_t> years;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const std::string& cell = CellAt(rows[i], *yearColumn);
@@ -237,6 +404,12 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
         }
         RequireConsecutive(years);
         table.firstYear = years.front();
+    }
+    if (yearColumn) {
+        ChooseValueColumn(table, rows, above, *yearColumn, width, decimalMark);
+        if (!table.columns.empty()) {
+            return table;
+        }
     }
     for (const auto& row : rows) {
         table.values.push_back(ToSeriesCell(CellAt(row, valueColumn), decimalMark));

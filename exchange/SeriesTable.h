@@ -17,6 +17,17 @@ struct SeriesCell {
     bool operator==(const SeriesCell&) const = default;
 };
 
+// A column beside the years that may hold the series: its header ("столбец N" when the table had
+// none) and its values; or the rate worked out from a column of cases and one of population.
+struct ValueColumn {
+    std::string header;
+    std::vector<SeriesCell> values;
+    // The columns it comes from, from 0: one, or the cases and the population of a rate.
+    std::vector<std::size_t> sources;
+
+    bool operator==(const ValueColumn&) const = default;
+};
+
 // The values of one series in year order, and the first year when the input named the years.
 struct SeriesTable {
     std::optional<std::int32_t> firstYear;
@@ -24,6 +35,16 @@ struct SeriesTable {
     // What the reader left out, for the user to see beside the count of values ("пропущены
     // строки 1–2, …"); empty when nothing was.
     std::string note = {};
+    // Beside a column of years, every column the values could come from, and which of them they
+    // come from (values is its copy); empty for the other layouts, and when only one could.
+    std::vector<ValueColumn> columns = {};
+    std::size_t taken = 0;
+    // The headers do not tell which of them is meant (or a rate was worked out for want of one):
+    // the user is to be asked.
+    bool ambiguous = false;
+    // The header's cells, the lines above the table joined column by column; what a choice of
+    // column is remembered by.
+    std::vector<std::string> header = {};
 
     bool operator==(const SeriesTable&) const = default;
 };
@@ -40,14 +61,21 @@ inline constexpr std::uint64_t kMaxSeriesInputBytes = 50'000'000;
 inline constexpr std::size_t kMaxSeriesCells = 1'000'000;
 
 // The series in pasted or opened text (UTF-8 expected; other text is decoded as ToUtf8 does).
-// Layouts: one column of values; a column of years with the values in the first numeric column
-// beside it, which also gives the first year; a single row of values; a row of years above a row
-// of values. The dialect is detected and a header row skipped, and so are title lines without a
-// number above the table, which the note names. Years that do not follow one
-// another are refused, naming the first gap. Throws EInputError.
+// Layouts: one column of values; a column of years with the values in a numeric column beside
+// it (the one whose header names a rate, else the first), which also gives the first year; a single
+// row of values; a row of years above a row of values. The dialect is detected and a header row
+// skipped, and so are title lines without a number above the table, which the note names. Years
+// that do not follow one another are refused, naming the first gap. Throws EInputError.
 SeriesTable SeriesFromText(std::string_view text);
 
 // The same layouts over a table that is already split into cells.
 SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header);
+
+// The values taken from another of the table's columns.
+void TakeColumn(SeriesTable& table, std::size_t column);
+
+// For the status line: which column the values come from and which were left, when the table had
+// more than one that could hold them ("значения из столбца «…»; не взяты: «…», «…»").
+std::string ColumnNote(const SeriesTable& table);
 
 } // namespace trevian::exchange

@@ -29,6 +29,7 @@
 #include <limits>
 
 #include "ButtonKeys.h"
+#include "ColumnChooser.h"
 #include "Dispatch.h"
 #include "Application.h"
 #include "ErrorBox.h"
@@ -62,9 +63,16 @@ QString LocalFile(const QMimeData& data) {
     return {};
 }
 
-// What the reader left out, after the count of values.
+// The column the values came from when there were several, and what the reader left out, after
+// the count of values.
 QString ReaderNote(const trevian::exchange::SeriesTable& table) {
-    return table.note.empty() ? QString() : "; " + QString::fromStdString(table.note);
+    QString note;
+    for (const std::string& part : {trevian::exchange::ColumnNote(table), table.note}) {
+        if (!part.empty()) {
+            note += "; " + QString::fromStdString(part);
+        }
+    }
+    return note;
 }
 
 QString ValuesWord(qsizetype count) {
@@ -266,8 +274,8 @@ void DataWindow::SetFileReader(FileReader reader) {
 }
 
 void DataWindow::OpenFile(const QString& path) {
-    const std::optional<trevian::exchange::SeriesTable> table = ReadOffThread(path);
-    if (!table) {
+    std::optional<trevian::exchange::SeriesTable> table = ReadOffThread(path);
+    if (!table || !ChooseColumn(*table)) {
         return;
     }
     SeriesState state;
@@ -348,6 +356,9 @@ void DataWindow::PasteText(const QString& text, int row) {
     } catch (const trevian::exchange::EInputError& error) {
         throw trevian::Exception("Вставка не удалась: " + error.Message());
     }
+    if (!ChooseColumn(table)) {
+        return;
+    }
     const QStringList values = CellTexts(table, model_->DecimalSeparator());
     int kept = 0;
     if (table.firstYear || row < 0) {
@@ -361,6 +372,26 @@ void DataWindow::PasteText(const QString& text, int row) {
     }
     SelectRow(row);
     Note(PastedNote(values.size(), kept) + ReaderNote(table));
+}
+
+// Which of several columns holds the series, when their headers do not tell: asked here, on the
+// window's thread once the reading is over, and kept for a table with the same header.
+bool DataWindow::ChooseColumn(trevian::exchange::SeriesTable& table) {
+    if (!table.ambiguous) {
+        return true;
+    }
+    if (const std::optional<std::size_t> remembered = RememberedColumn(table)) {
+        trevian::exchange::TakeColumn(table, *remembered);
+        return true;
+    }
+    const std::optional<std::size_t> chosen =
+        ColumnChooser::Ask(table, model_->DecimalSeparator(), this);
+    if (!chosen) {
+        return false;
+    }
+    trevian::exchange::TakeColumn(table, *chosen);
+    RememberColumn(table);
+    return true;
 }
 
 bool DataWindow::Accepts(const QMimeData& data) {

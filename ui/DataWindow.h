@@ -76,6 +76,7 @@ private:
     void ShowContextMenu(const QPoint& position);
     std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
     void OpenDroppedFile(const QString& path);
+    bool ChooseColumn(trevian::exchange::SeriesTable& table);
     void Paste();
     void Copy();
     void InsertRow();

@@ -35,8 +35,12 @@ QString CellProblem(const QString& cell, const std::string& separator) {
     if (cell.trimmed().isEmpty()) {
         return QStringLiteral("Пустая ячейка: введите заболеваемость за этот год");
     }
-    return QStringLiteral("«") + cell.trimmed() +
-           QStringLiteral("» — не число: введите заболеваемость числом, например 12") +
+    // A letter that looks like a digit ("6З,8") is named, or the cell reads as a number to the eye.
+    const std::string stray = trevian::exchange::StrayCharacter(cell.toStdString());
+    const QString where =
+        stray.empty() ? QString() : QString::fromStdString(stray) + QStringLiteral("; ");
+    return QStringLiteral("«") + cell.trimmed() + QStringLiteral("» — не число: ") + where +
+           QStringLiteral("введите заболеваемость числом, например 12") +
            QString::fromStdString(separator) + QStringLiteral("5");
 }
 

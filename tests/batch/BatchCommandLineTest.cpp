@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BatchTestSupport.h"
+#include "SeriesTable.h"
 
 // The program as a user meets it: its exit statuses, its messages, standard input and output,
 // and each output format read back by an independent reader.
@@ -88,6 +89,131 @@ TEST_F(BatchCommandLineTest, FailingSeriesAreCountedAndExitOne) {
               std::string::npos);
 }
 
+// A report's CSV as Calc saves it, with a title line above the header: read as the data window
+// reads it, the title named on standard error as left out.
+TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow) {
+    const std::string titled = BATCH_DATA_DIR "/series-titled-libreoffice.csv";
+    const Result plain = Shell(Run("-q " + std::string(BATCH_DATA_DIR "/series-libreoffice.csv")));
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    const Result result = Shell(Run("-q " + titled + " 2>" + Path("messages.txt")));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, plain.out);
+    EXPECT_EQ(ReadFile(Path("messages.txt")),
+              "trevian-batch: " + titled +
+                  ": строка 1 над заголовком: «Заболеваемость гриппом, Северный район», "
+                  "пропущена\n");
+    const trevian::exchange::SeriesTable window =
+        trevian::exchange::SeriesFromText(ReadFile(titled));
+    EXPECT_EQ(window.firstYear, 2001);
+    EXPECT_EQ(window.values.size(), 4u);
+}
+
+// A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the
+// 29th character of its line, whatever its bytes.
+TEST_F(BatchCommandLineTest, PlacesARefusedCellInCharactersInAnyEncoding) {
+    const std::string utf8 = "Район;Год;Заболеваемость\nСеверный район области;2001;12\n"
+                             "Северный район области;2002;x\nСеверный район области;2003;14\n";
+    // The same text in Windows-1251: Cyrillic letters are one byte each, А at 0xC0.
+    std::string cp1251;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            cp1251 += utf8[i];
+            continue;
+        }
+        const auto next = static_cast<unsigned char>(utf8[++i]);
+        const unsigned point = ((c & 0x1F) << 6) | (next & 0x3F);
+        ASSERT_TRUE(point >= 0x410 && point <= 0x44F) << "only А–я here";
+        cp1251 += static_cast<char>(0xC0 + point - 0x410);
+    }
+    for (const std::string* text : std::vector<const std::string*>{&utf8, &cp1251}) {
+        WriteFile(Path("in.csv"), *text);
+        const Result result = Shell(Run("-q " + Path("in.csv") + " 2>&1"));
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(
+            result.out.find(Path("in.csv") + ":3:29: 'x' is not a valid floating point value"),
+            std::string::npos)
+            << result.out;
+    }
+}
+
+// The first sheet of a book that Calc wrote reads as the CSV it wrote of the same series; the
+// spreadsheet module (and Qt with it) is loaded for a book only, never for text.
+TEST_F(BatchCommandLineTest, ReadsTheFirstSheetOfXlsxAndOdsAsItsCsv) {
+    const std::string csv = BATCH_DATA_DIR "/series-libreoffice.csv";
+    const Result expected = Shell(Run("-q " + csv));
+    ASSERT_EQ(expected.status, 0) << expected.out;
+    for (const char* book : {"series-libreoffice.xlsx", "series-libreoffice.ods"}) {
+        SCOPED_TRACE(book);
+        const Result result = Shell(Run("-q " + std::string(BATCH_DATA_DIR "/") + book + " 2>&1"));
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, expected.out);
+    }
+    const auto loadsQt = [&](const std::string& input) {
+        const Result libraries = Shell("LD_DEBUG=libs " + Run("-q " + input) +
+                                       " 2>&1 >/dev/null | grep -c 'libQt6Core'");
+        return libraries.out != "0\n";
+    };
+    EXPECT_FALSE(loadsQt(csv));
+    EXPECT_TRUE(loadsQt(BATCH_DATA_DIR "/series-libreoffice.xlsx"));
+}
+
+struct CellCase {
+    const char* name;
+    // The value of 2002 as the file holds it, and the file's decimal mark.
+    std::string cell;
+    char mark;
+    bool number;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SameCellsTest : public BatchCommandLineTest,
+                      public ::testing::WithParamInterface<CellCase> {};
+
+// One rule for both programs: the batch, with or without --decimal-comma, takes a cell exactly
+// when the data window's reader does, and refuses the rest by file, line and column.
+TEST_P(SameCellsTest, TheBatchTakesWhatTheDataWindowTakes) {
+    const CellCase& c = GetParam();
+    const std::string text = c.mark == '.'
+                                 ? "year,value\n2001,10\n2002," + c.cell + "\n2003,12\n"
+                                 : "Год;Заболеваемость\n2001;10\n2002;" + c.cell + "\n2003;12\n";
+    const trevian::exchange::SeriesTable window = trevian::exchange::SeriesFromText(text);
+    ASSERT_EQ(window.values.size(), 3u);
+    EXPECT_EQ(window.values[1].numeric, c.number) << "the data window";
+    WriteFile(Path("in.csv"), text);
+    for (const char* mode : {"", "--decimal-comma "}) {
+        SCOPED_TRACE(mode);
+        const Result result = Shell(Run("-q " + std::string(mode) + Path("in.csv") + " 2>&1"));
+        EXPECT_EQ(result.status, c.number ? 0 : 1) << result.out;
+        const std::string unquoted =
+            c.cell.front() == '"' ? c.cell.substr(1, c.cell.size() - 2) : c.cell;
+        const std::string refusal =
+            Path("in.csv") + ":3:6: '" + unquoted + "' is not a valid floating point value";
+        EXPECT_EQ(result.out.find(refusal) != std::string::npos, !c.number) << result.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, SameCellsTest,
+    ::testing::Values(
+        CellCase{"lone_point", ".", '.', false}, CellCase{"minus_point", "-.", '.', false},
+        CellCase{"point_exponent", ".e5", '.', false},
+        CellCase{"exponent_without_digits", "1e", '.', false},
+        CellCase{"fraction_exponent_without_digits", "1.5e", '.', false},
+        CellCase{"exponent_sign_without_digits", "2.5E+", '.', false},
+        CellCase{"negative_exponent_sign_without_digits", "-3e-", '.', false},
+        CellCase{"lone_comma_quoted", "\",\"", '.', false}, CellCase{"lone_comma", ",", ',', false},
+        CellCase{"lone_point_with_commas", ".", ',', false},
+        CellCase{"comma_exponent_without_digits", "1,5e", ',', false},
+        CellCase{"cyrillic_letter", "1З", ',', false}, CellCase{"plain", "12.5", '.', true},
+        CellCase{"exponent", "1.5e1", '.', true}, CellCase{"leading_point", ".5", '.', true},
+        CellCase{"trailing_point", "5.", '.', true}, CellCase{"decimal_comma", "12,5", ',', true},
+        CellCase{"digit_groups", "1 234,5", ',', true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct Refusal {
     const char* name;
     std::string input;
@@ -132,22 +258,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"line_of_megabytes", "year,value\n1999," + std::string(3 << 20, '1') + "\n",
                 "длиннее"},
         Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n", "--rate-per"},
-        // Workbooks that LibreOffice wrote: what they are, and what to do.
-        Refusal{"xlsx_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx"),
-                "это книга XLSX или ODS, а читаются только таблицы CSV и TSV: "
-                "сохраните лист как CSV"},
-        Refusal{"ods_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.ods"),
-                "это книга XLSX или ODS"},
+        // A workbook of the old format: what it is, and what to do.
         // UTF-8 but for one byte, before or after its first letters.
         Refusal{"utf8_with_a_bad_byte", "Район,year,value\nА,1999,1\nА,2000,1\xFF\n",
-                "in.csv: Строка 3, столбец 10: байт 0xFF недопустим в UTF-8, в "
+                "in.csv: Строка 3, столбец 9: байт 0xFF недопустим в UTF-8, в "
                 "котором записан остальной текст"},
         Refusal{"bad_byte_before_the_first_letter",
                 "region,year,value\nA\xFF,1999,1\nА,2000,1\nБ,2000,1\n",
                 "in.csv: Строка 2, столбец 2: байт 0xFF недопустим в UTF-8"},
         Refusal{"xls_workbook", ReadFile(BATCH_DATA_DIR "/series-libreoffice.xls"),
-                "это книга Excel 97–2003 (XLS), а читаются только таблицы CSV и "
-                "TSV: сохраните лист как CSV"}),
+                "это книга Excel 97–2003 (XLS), а читаются таблицы CSV и TSV и книги XLSX и ODS: "
+                "сохраните книгу как XLSX, ODS или CSV"},
+        // A damaged book is refused as the data window refuses it.
+        Refusal{"damaged_workbook",
+                ReadFile(BATCH_DATA_DIR "/series-libreoffice.xlsx").substr(0, 600),
+                "in.csv»: Файл книги повреждён"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // Many series, so that the text runs over several read blocks in every encoding.

@@ -325,6 +325,13 @@ struct Written {
     std::vector<Expected> expected; // in the order of first appearance
 };
 
+// A column is counted in characters, as an editor shows the line in any encoding.
+std::uint64_t Characters(std::string_view text) {
+    return static_cast<std::uint64_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 // Lays out the rows of a long table, each row's cells with their line and column.
 struct LongRow {
     std::size_t series;
@@ -392,7 +399,7 @@ Written WriteLong(const Config& config, Generator& random, const std::string& so
             const bool badYearRow = plans[row.series].fault == Fault::BadYear &&
                                     row.index == plans[row.series].faultIndex;
             if (badYearRow ? c == 2 : static_cast<int>(c) == row.valueCell) {
-                cellsAt[row.series][row.index] = {line, text.size() + 1};
+                cellsAt[row.series][row.index] = {line, Characters(text) + 1};
             }
             text += row.cells[c];
         }
@@ -479,7 +486,7 @@ Written WriteWide(const Config& config, Generator& random, const std::string& so
                 continue;
             }
             cellsAt[s][static_cast<std::size_t>(i)] = {static_cast<std::uint64_t>(y + 2),
-                                                       text.size() + 1};
+                                                       Characters(text) + 1};
             text += Mark(plan.values[static_cast<std::size_t>(i)], config.fileMark);
         }
         written.text += text + "\n";

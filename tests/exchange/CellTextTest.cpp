@@ -63,6 +63,42 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"0x10", '.', kNot}, NumberCase{"1.2.3", '.', kNot}, NumberCase{"inf", '.', kNot},
         NumberCase{"--1", '.', kNot}));
 
+struct StrayCase {
+    const char* name;
+    std::string cell;
+    std::string named;
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StrayCharacterTest : public testing::TestWithParam<StrayCase> {};
+
+// The character that keeps a cell from being a number is named with its place in characters,
+// whatever bytes came before it.
+TEST_P(StrayCharacterTest, NamesTheFirstCharacterNoNumberHolds) {
+    const StrayCase& c = GetParam();
+    EXPECT_EQ(StrayCharacter(c.cell), c.named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, StrayCharacterTest,
+    testing::Values(
+        StrayCase{"CyrillicZeLikeThree", "6З,8", "«З» (кириллическая буква З) на 2-м месте"},
+        StrayCase{"LatinOLikeZero", " 1O ", "«O» (латинская буква O) на 2-м месте"},
+        StrayCase{"CyrillicOAfterCyrillicText", "1 2О5",
+                  "«О» (кириллическая буква О) на 4-м месте"},
+        StrayCase{"AfterANoBreakSpace",
+                  "1\xC2\xA0"
+                  "234х",
+                  "«х» (кириллическая буква х) на 6-м месте"},
+        StrayCase{"CyrillicEInAnExponent", "1,5е3", "«е» (кириллическая буква е) на 4-м месте"},
+        StrayCase{"Percent", "12%", "«%» на 3-м месте"},
+        StrayCase{"Control", "1\x01", "«?» (управляющий символ с кодом 1) на 2-м месте"},
+        StrayCase{"OnlyTheOrderIsWrong", "1.2.3", ""}, StrayCase{"ANumber", "12,5", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CanonicalYear, FourDigitsOnly) {
     EXPECT_EQ(CanonicalYear("2000"), 2000);
     EXPECT_EQ(CanonicalYear(" 1999\xC2\xA0"), 1999);
@@ -133,7 +169,7 @@ TEST(ToUtf8, RefusesWhatIsNotText) {
         {"\x01", "Данные не похожи на текст: в строке 1 есть управляющий символ с кодом 1"},
         // UTF-8 but for one byte: not read as Windows-1251 in full.
         {"Год;Значение\n2001;Один\n2002;Дв\xE0\n",
-         "Строка 3, столбец 10: байт 0xE0 недопустим в UTF-8, в котором записан остальной текст"},
+         "Строка 3, столбец 8: байт 0xE0 недопустим в UTF-8, в котором записан остальной текст"},
         {"\xEFГод\n", "Строка 1, столбец 1: байт 0xEF недопустим в UTF-8, в котором записан "
                       "остальной текст"},
         // 0x98 is the one byte Windows-1251 leaves undefined.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -86,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"QuotingOff", "\"a,b\"\n", WithDelimiter(',', false), {{"\"a@1:1", "b\"@1:4"}}},
         ReaderCase{
             "NoDelimiterOneFieldALine", "1,5;2\t3\n", WithDelimiter('\0'), {{"1,5;2\t3@1:1"}}},
-        ReaderCase{"ColumnsInBytes", "Год,Знач\n", WithDelimiter(','), {{"Год@1:1", "Знач@1:8"}}}),
+        // Columns as an editor counts them, in characters, quoted fields and their lines too.
+        ReaderCase{
+            "ColumnsInCharacters", "Год,Знач\n", WithDelimiter(','), {{"Год@1:1", "Знач@1:5"}}},
+        ReaderCase{"ColumnsInCharactersAfterAQuotedBreak",
+                   "Район,\"Север\nЮг\",Год,\"Знач\"\n",
+                   WithDelimiter(','),
+                   {{"Район@1:1", "Север\nЮг@1:7", "Год@2:5", "Знач@2:9"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordReader, NumbersLinesFromTheFirstLineGiven) {
@@ -118,6 +126,8 @@ TEST(RecordReader, RefusesMalformedAndAbsurdRecords) {
     } cases[] = {
         {"a\nb,\"open\nstill", "Строка 2, позиция 3: кавычка не закрыта", 2},
         {"a\n\"x\"y,z", "Строка 2, позиция 4: после закрывающей кавычки должен идти разделитель",
+         2},
+        {"a\nЮг,\"x\"y", "Строка 2, позиция 7: после закрывающей кавычки должен идти разделитель",
          2},
         {"ok\n" + std::string(65, 'x'), "Строка 2: запись длиннее 64 Б", 2},
         {"ok\n\"" + std::string(70, 'x') + "\"", "Строка 2: запись длиннее 64 Б", 2},
@@ -196,9 +206,9 @@ protected:
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(test->test_suite_name()) + "." + test->name();
         std::replace(name.begin(), name.end(), '/', '-');
+        // The process as well: the same test runs in the C and the Russian locale at once.
         path_ = std::filesystem::path(testing::TempDir()) /
-                ("chunked-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 name + ".csv");
+                ("chunked-" + std::to_string(::getpid()) + "-" + name + ".csv");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 
@@ -259,7 +269,7 @@ TEST_P(ChunkedInputTest, DecodesWindows1251AndDropsTheByteOrderMark) {
     Write(cp1251);
     Records records = ReadInChunks(16);
     ASSERT_EQ(records.size(), 52u);
-    EXPECT_EQ(records.back(), (std::vector<std::string>{"Год@52:1", "3@52:8"}));
+    EXPECT_EQ(records.back(), (std::vector<std::string>{"Год@52:1", "3@52:5"}));
 
     Write("\xEF\xBB\xBFГод;Значение\n2000;1\n");
     records = ReadInChunks(1 << 20);

@@ -167,11 +167,100 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  {N("12.5"), N("13")},
                  ""},
-        SkipCase{"HeaderIsNotSkipped",
-                 "Год;Значение\n2001;10\n2002;11\n",
+        SkipCase{
+            "HeaderIsNotSkipped", "Год;Значение\n2001;10\n2002;11\n", 2001, {N("10"), N("11")}, ""},
+        // A total and a source under the data end them; the first of the lines is quoted.
+        SkipCase{"TotalAndSourceUnderTheTable",
+                 "Год;Заболеваемость\n2001;10\n2002;11\nИтого;21\n\nИсточник: форма № 8\n",
                  2001,
                  {N("10"), N("11")},
-                 ""}),
+                 "пропущены строки 4–6 под таблицей: «Итого 21»"},
+        SkipCase{"OneFootnote",
+                 "2001\t10\n2002\t11\n2003\t12\n* предварительные данные\n",
+                 2001,
+                 {N("10"), N("11"), N("12")},
+                 "пропущена строка 4 под таблицей: «* предварительные данные»"},
+        SkipCase{"LinesAboveAndBelow",
+                 "Отчёт за 2001–2002 годы\nГод;Значение\n2001;10\n2002;11\nИтого;21\n",
+                 2001,
+                 {N("10"), N("11")},
+                 "пропущены строки 1–2 над таблицей: «Год Значение»; пропущена строка 5 под "
+                 "таблицей: «Итого 21»"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ColumnCase {
+    const char* name;
+    std::string text;
+    std::vector<SeriesCell> values;
+    bool ambiguous;
+    std::string note;
+};
+
+void PrintTo(const ColumnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ValueColumnTest : public testing::TestWithParam<ColumnCase> {};
+
+// Beside the years, the column whose header names a rate holds the values; where none or several
+// do, the reader's pick is marked for the user to confirm.
+TEST_P(ValueColumnTest, TakesTheColumnItsHeaderNames) {
+    const ColumnCase& c = GetParam();
+    const SeriesTable table = SeriesFromText(c.text);
+    EXPECT_EQ(table.values, c.values);
+    EXPECT_EQ(table.ambiguous, c.ambiguous);
+    EXPECT_EQ(ColumnNote(table), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ValueColumnTest,
+    testing::Values(
+        ColumnCase{"RateAfterCountsAndPopulation",
+                   "Год;Число случаев;Население;Заболеваемость на 100 тыс.\n2001;12;100000;12\n"
+                   "2002;30;150000;20\n",
+                   {N("12"), N("20")},
+                   false,
+                   "значения из столбца «Заболеваемость на 100 тыс.»; не взяты: «Число случаев», "
+                   "«Население»"},
+        ColumnCase{"TheBatchsName",
+                   "year,cases,value\n2001,5,1.5\n2002,6,2.5\n",
+                   {N("1.5"), N("2.5")},
+                   false,
+                   "значения из столбца «value»; не взяты: «cases»"},
+        // A header over two lines, "Заболеваемость" merged over both columns.
+        ColumnCase{"MergedHeaderCell",
+                   "Год;Заболеваемость;\n;абс.;на 100 тыс.\n2001;12;5,5\n2002;13;6,5\n",
+                   {N("5.5"), N("6.5")},
+                   false,
+                   "значения из столбца «на 100 тыс.»; не взяты: «Заболеваемость абс.»"},
+        ColumnCase{"TwoRates",
+                   "Год\tПоказатель\tЗаболеваемость\n2001\t1\t2\n2002\t3\t4\n",
+                   {N("1"), N("3")},
+                   true,
+                   "значения из столбца «Показатель»; не взяты: «Заболеваемость»"},
+        ColumnCase{"UnnamedColumns",
+                   "Год;Север;Юг\n2001;1;2\n2002;3;4\n",
+                   {N("1"), N("3")},
+                   true,
+                   "значения из столбца «Север»; не взяты: «Юг»"},
+        // The rate per 100 000 as the batch's --rate-per works it out; a population of 0 has
+        // none and stays as its cell, for the table to mark.
+        ColumnCase{"CountsAndPopulationOnly",
+                   "Год;Случаи;Численность населения\n2001;12;300000\n2002;5;0\n",
+                   {N("4"), T("0")},
+                   true,
+                   "значения из столбца «Заболеваемость на 100 000, рассчитанная: «Случаи» / "
+                   "«Численность населения» × 100 000»"},
+        ColumnCase{"NoHeader",
+                   "2001;1;2\n2002;3;4\n",
+                   {N("1"), N("3")},
+                   false,
+                   "значения из столбца «столбец 2»; не взяты: «столбец 3»"},
+        ColumnCase{"OneNumericColumn",
+                   "Год;Район;Значение\n2001;Север;1\n2002;Север;3\n",
+                   {N("1"), N("3")},
+                   false,
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RefusalCase {
@@ -212,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OtherSeparatorInTheFirstLine",
                     "Год;Заболеваемость\n2001,10\n2002;12\n2003;13\n2004;14\n",
                     "Строка 2: «2001,10» — не год"},
+        // Not under the data: a year follows it.
+        RefusalCase{"TotalBetweenYears", "2000\t5\nИтого\t5\n2001\t6\n",
+                    "Строка 2: «Итого» — не год"},
         RefusalCase{"Empty", "", "В данных нет ни одного значения"},
         RefusalCase{"OnlyBlankLines", "\n \n\t\n", "В данных нет ни одного значения"},
         RefusalCase{"NulByte", std::string("12\n13\0\n", 6),
@@ -311,8 +403,9 @@ TEST(PasteEncoding, NamesTheBadByteOfUtf8Text) {
         FAIL() << "accepted";
     } catch (const EInputError& error) {
         EXPECT_EQ(error.Line(), 3u);
-        EXPECT_EQ(error.Column(), 12u);
-        EXPECT_EQ(error.Message(), "Строка 3, столбец 12: байт 0xC0 недопустим в UTF-8, в котором "
+        // In characters: "2002;нет" is eight of them.
+        EXPECT_EQ(error.Column(), 9u);
+        EXPECT_EQ(error.Message(), "Строка 3, столбец 9: байт 0xC0 недопустим в UTF-8, в котором "
                                    "записан остальной текст");
     }
 }

@@ -85,7 +85,7 @@ public:
     Step& ExpectMessageBox(const QString& title, const QString& text, QMessageBox::Icon icon,
                            std::source_location where = std::source_location::current());
 
-    // Any other modal dialog (a QFileDialog) by its class and window title.
+    // Any other modal dialog (a QFileDialog, a Designer form) by its class and window title.
     Step& ExpectDialog(const char* className, const QString& title,
                        std::source_location where = std::source_location::current());
 

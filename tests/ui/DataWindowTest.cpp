@@ -502,7 +502,7 @@ TEST_F(DataWindowTest, OpeningTextSaysWhatWasSkippedAndWhatCannotBeRead) {
     } catch (const Exception& error) {
         EXPECT_EQ(QString::fromStdString(error.Message()),
                   "Не удалось открыть файл «" + bad +
-                      "»: Строка 3, столбец 11: байт 0xFF недопустим в UTF-8, в котором записан "
+                      "»: Строка 3, столбец 9: байт 0xFF недопустим в UTF-8, в котором записан "
                       "остальной текст");
     }
     EXPECT_EQ(Model().State().values, opened);
@@ -562,11 +562,31 @@ TEST_F(DataWindowTest, KeysAndTheContextMenuEditRowsAndEveryEditUndoes) {
                                   "Удалить строки Ctrl+Del"}));
 }
 
+// A pasted value with a Cyrillic letter that looks like a digit reads like a number to the eye;
+// the reason names the letter and its place, and the analysis stops at it.
+TEST_F(DataWindowTest, APastedLookAlikeLetterIsNamedWithItsPlace) {
+    ShowData();
+    PutOnClipboard("Год\tЗаболеваемость\n2001\t12,5\n2002\t6З,8\n");
+    ModalDriver driver;
+    driver.Run([this] {
+        Table()->setFocus();
+        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+    });
+    ASSERT_EQ(Model().State().values, (QStringList{Local("12.5"), "6З,8"}));
+    const QString reason = "«6З,8» — не число: «З» (кириллическая буква З) на 2-м месте; "
+                           "введите заболеваемость числом, например 12" +
+                           QString::fromStdString(Separator()) + "5";
+    EXPECT_EQ(Model().data(Model().index(1, 1), Qt::ToolTipRole).toString(), reason);
+    Analyse(driver);
+    EXPECT_EQ(Data().StatusText(), "Год 2002: " + reason);
+}
+
 TEST_F(DataWindowTest, ACellThatIsNoValueIsMarkedAndStopsTheAnalysisUntilMended) {
     ShowData();
     Fill(2001, {"10", "1O", "13"});
     const QModelIndex bad = Model().index(1, 1);
-    const QString reason = Local("«1O» — не число: введите заболеваемость числом, например 12.5");
+    const QString reason = Local("«1O» — не число: «O» (латинская буква O) на 2-м месте; введите "
+                                 "заболеваемость числом, например 12.5");
     EXPECT_EQ(Model().data(bad, Qt::ToolTipRole).toString(), reason);
     EXPECT_EQ(Model().data(bad, Qt::AccessibleDescriptionRole).toString(), reason);
     EXPECT_TRUE(Model().data(bad, Qt::BackgroundRole).isValid());

@@ -1,5 +1,10 @@
+#include <QFile>
+#include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
+
+#include <charconv>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +27,8 @@ void PrintTo(const CalcFile& c, std::ostream* out) {
     *out << c.file;
 }
 
-class LibreOfficeFileTest : public DataWindowTest, public ::testing::WithParamInterface<CalcFile> {};
+class LibreOfficeFileTest : public DataWindowTest,
+                            public ::testing::WithParamInterface<CalcFile> {};
 
 TEST_P(LibreOfficeFileTest, OpensWithEveryValueAndAnalyses) {
     const QString path =
@@ -42,12 +48,185 @@ TEST_P(LibreOfficeFileTest, OpensWithEveryValueAndAnalyses) {
     EXPECT_TRUE(run.errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calc, LibreOfficeFileTest,
-                         ::testing::Values(CalcFile{"xlsx", "series.xlsx"},
-                                           CalcFile{"ods", "series.ods"},
-                                           CalcFile{"csv_saved_in_a_Russian_profile",
-                                                    "series-ru.csv"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calc, LibreOfficeFileTest,
+    ::testing::Values(CalcFile{"xlsx", "series.xlsx"}, CalcFile{"ods", "series.ods"},
+                      CalcFile{"csv_saved_in_a_Russian_profile", "series-ru.csv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The regional report of make-files.py: 25 years from 2000, the counts, the population and the
+// rate as Calc's formula worked it out.
+double ReportCases(int i) {
+    return 100 + 7 * i;
+}
+double ReportPopulation(int i) {
+    return 1234567 - 1000 * i;
+}
+double ReportRate(int i) {
+    return ReportCases(i) / ReportPopulation(i) * 100000;
+}
+
+QString Shortest(double value) {
+    char text[32];
+    return QString::fromLatin1(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
+QString CalcFile(const char* name) {
+    return QStringLiteral(TREVIAN_TEST_DATA) + "/libreoffice/" + QString::fromUtf8(name);
+}
+
+// The table's values as numbers, whatever separator the window shows them with.
+std::vector<double> Numbers(const QStringList& cells) {
+    std::vector<double> numbers;
+    for (QString cell : cells) {
+        numbers.push_back(cell.replace(u',', u'.').toDouble());
+    }
+    return numbers;
+}
+
+class ValueColumnTest : public DataWindowTest {
+protected:
+    void SetUp() override {
+        DataWindowTest::SetUp();
+        // No choice remembered from another test.
+        QSettings(QStringLiteral("trevian"), QStringLiteral("trevian")).remove("valueColumns");
+    }
+
+    // Calc keeps 15 significant digits of a formula's result in the files it writes.
+    static void ExpectReportRates(const QStringList& cells) {
+        constexpr double tolerance = 1e-14;
+        const std::vector<double> numbers = Numbers(cells);
+        ASSERT_EQ(numbers.size(), 25u);
+        for (int i = 0; i < 25; ++i) {
+            EXPECT_NEAR(numbers[i], ReportRate(i), ReportRate(i) * tolerance)
+                << "year " << 2000 + i;
+        }
+    }
+};
+
+const QString ReportNote =
+    "значения из столбца «Заболеваемость на 100 тыс.»; не взяты: «Число случаев», "
+    "«Среднегодовая численность населения»; пропущены строки 1–2 над таблицей: «Год Число "
+    "случаев Среднегодовая…»; пропущены строки 28–29 под таблицей: «Итого 4600»";
+
+struct ReportFile {
+    const char* file;
+};
+
+void PrintTo(const ReportFile& c, std::ostream* out) {
+    *out << c.file;
+}
+
+class ReportFileTest : public ValueColumnTest, public ::testing::WithParamInterface<ReportFile> {};
+
+// A title, counts, population, the rate as a formula, a total and the source under the table:
+// the rate is read, no question asked, and the status line says which column and what was left.
+TEST_P(ReportFileTest, TakesTheRateColumnByItsHeaderAndNamesWhatItLeft) {
+    Fill(1999, {"keep"});
+    ModalDriver driver; // no dialog: the header names the rate
+    driver.Run([&] { Data().OpenFile(CalcFile(GetParam().file)); });
+    EXPECT_EQ(FirstYear()->value(), 2000);
+    ExpectReportRates(Model().State().values);
+    EXPECT_EQ(
+        Data().StatusText(),
+        QStringLiteral("Открыт файл «%1»: 25 значений; ").arg(QString::fromUtf8(GetParam().file)) +
+            ReportNote);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calc, ReportFileTest,
+                         ::testing::Values(ReportFile{"report.xlsx"}, ReportFile{"report.ods"},
+                                           ReportFile{"report-ru.csv"}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) {
+                                     return !std::isalnum(static_cast<unsigned char>(c));
+                                 },
+                                 '_');
+                             return name;
+                         });
+
+// The same range as Calc puts it on the clipboard (its cells as shown, a tab between them).
+TEST_F(ValueColumnTest, APastedReportTakesTheRateColumnToo) {
+    ShowData();
+    QFile csv(CalcFile("report-ru.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    PutOnClipboard(QString::fromUtf8(csv.readAll()).replace(u';', u'\t'));
+    ModalDriver driver;
+    driver.Run([this] {
+        Table()->setFocus();
+        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+    });
+    EXPECT_EQ(FirstYear()->value(), 2000);
+    ExpectReportRates(Model().State().values);
+    EXPECT_EQ(Data().StatusText(), "Вставлено: 25 значений; " + ReportNote);
+}
+
+// Counts and population without a rate: the rate per 100 000 is offered among the columns, and
+// the choice is kept for a file with the same header.
+TEST_F(ValueColumnTest, CountsAndPopulationOfferTheRateAndTheChoiceIsRemembered) {
+    QStringList shown;
+    int selected = -1;
+    ModalDriver driver;
+    driver.ExpectDialog("ColumnChooser", "Столбец значений")
+        .Inspect([&](QWidget& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("ColumnsTable");
+            ASSERT_NE(table, nullptr);
+            for (int row = 0; row < table->rowCount(); ++row) {
+                shown << table->item(row, 0)->text() + " | " + table->item(row, 1)->text();
+            }
+            selected = table->currentRow();
+        })
+        .ClickButton("Взять");
+    driver.Run([&] { Data().OpenFile(CalcFile("counts.xlsx")); });
+    const QString rates = Local(Shortest(ReportRate(0)) + "; " + Shortest(ReportRate(1)) + "; " +
+                                Shortest(ReportRate(2)) + "; " + Shortest(ReportRate(3)) + "; …");
+    EXPECT_EQ(shown,
+              (QStringList{"Число случаев | 100; 107; 114; 121; …",
+                           "Среднегодовая численность населения | 1234567; 1233567; 1232567; "
+                           "1231567; …",
+                           "Заболеваемость на 100 000, рассчитанная: «Число случаев» / "
+                           "«Среднегодовая численность населения» × 100 000 | " +
+                               rates}));
+    EXPECT_EQ(selected, 2) << "the offered rate comes first selected";
+    QStringList expected;
+    for (int i = 0; i < 25; ++i) {
+        expected << Local(Shortest(ReportRate(i)));
+    }
+    EXPECT_EQ(Model().State().values, expected);
+    EXPECT_EQ(Data().StatusText(),
+              "Открыт файл «counts.xlsx»: 25 значений; значения из столбца «Заболеваемость на "
+              "100 000, рассчитанная: «Число случаев» / «Среднегодовая численность населения» × "
+              "100 000»; пропущены строки 1–2 над таблицей: «Год Число случаев Среднегодовая…»; "
+              "пропущены строки 28–29 под таблицей: «Итого 4600»");
+
+    // The same header in another book: no question, the same column.
+    Fill(1999, {"keep"});
+    ModalDriver again;
+    again.Run([&] { Data().OpenFile(CalcFile("counts.ods")); });
+    EXPECT_EQ(Model().State().values, expected);
+}
+
+TEST_F(ValueColumnTest, ChoosingAnotherColumnTakesItAndCancellingKeepsTheTable) {
+    ModalDriver driver;
+    driver.ExpectDialog("ColumnChooser", "Столбец значений")
+        .Inspect(
+            [](QWidget& dialog) { dialog.findChild<QTableWidget*>("ColumnsTable")->selectRow(0); })
+        .ClickButton("Взять");
+    driver.Run([&] { Data().OpenFile(CalcFile("counts.ods")); });
+    EXPECT_EQ(Numbers(Model().State().values).front(), 100);
+    EXPECT_TRUE(Data().StatusText().contains(
+        "значения из столбца «Число случаев»; не взяты: «Среднегодовая численность населения»"))
+        << Data().StatusText().toStdString();
+
+    QSettings(QStringLiteral("trevian"), QStringLiteral("trevian")).remove("valueColumns");
+    Fill(1999, {"keep"});
+    driver.ExpectDialog("ColumnChooser", "Столбец значений").ClickButton("Отмена");
+    driver.Run([&] { Data().OpenFile(CalcFile("counts.xlsx")); });
+    EXPECT_EQ(Model().State().values, QStringList{"keep"});
+    EXPECT_EQ(FirstYear()->value(), 1999);
+}
 
 } // namespace
 } // namespace trevian::testing

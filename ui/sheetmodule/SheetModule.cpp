@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "SeriesFile.h"
+#include "SheetReader.h"
 
 extern "C" __attribute__((visibility("default"))) bool
 trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
@@ -10,6 +11,23 @@ trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
     static_assert(std::is_same_v<decltype(&trevian_series_from_bytes), SheetModuleEntry>);
     try {
         *table = trevian::exchange::SeriesFromFileBytes(path, std::string_view(bytes, size), stop);
+        return true;
+    } catch (const trevian::Exception& error) {
+        *message = error.Message();
+    } catch (const std::bad_alloc&) {
+        *message = "Не хватило памяти для чтения файла";
+    } catch (const std::exception& error) {
+        *message = error.what();
+    }
+    return false;
+}
+
+extern "C" __attribute__((visibility("default"))) bool
+trevian_sheet_cells(const char* bytes, std::size_t size, const std::atomic<bool>* stop,
+                    trevian::exchange::CellGrid* grid, std::string* message) noexcept {
+    static_assert(std::is_same_v<decltype(&trevian_sheet_cells), SheetCellsEntry>);
+    try {
+        *grid = trevian::exchange::ReadFirstSheet(std::string_view(bytes, size), stop);
         return true;
     } catch (const trevian::Exception& error) {
         *message = error.Message();

@@ -19,3 +19,9 @@ using SheetModuleEntry = bool (*)(const char* path, const char* bytes, std::size
                                   const std::atomic<bool>* stop,
                                   trevian::exchange::SeriesTable* table,
                                   std::string* message) noexcept;
+
+// The cells of the first sheet, as trevian::exchange::ReadFirstSheet reads them, for a program
+// that reads tables of many series (the batch); the same bounds hold.
+inline constexpr char kSheetCellsEntry[] = "trevian_sheet_cells";
+using SheetCellsEntry = bool (*)(const char* bytes, std::size_t size, const std::atomic<bool>* stop,
+                                 trevian::exchange::CellGrid* grid, std::string* message) noexcept;

@@ -26,3 +26,11 @@ done
 for suffix in xlsx ods xls; do
     cp "$work/out/series-libreoffice.$suffix" .
 done
+# A report's table as Calc saves it: a title line above the header, its other cells empty.
+printf 'Заболеваемость гриппом, Северный район;\nГод;Заболеваемость\n2001;10,5\n2002;12\n2003;13,25\n2004;15\n' \
+    > "$work/series-titled-libreoffice.csv"
+LC_ALL=ru_RU.UTF-8 soffice --headless -env:UserInstallation="file://$work/profile" \
+    --infilter="CSV:59,34,76,1,,1049" \
+    --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,1049' \
+    --outdir "$work/titled" "$work/series-titled-libreoffice.csv"
+cp "$work/titled/series-titled-libreoffice.csv" .

@@ -1,0 +1,98 @@
+#include "ColumnChooser.h"
+#include "ui_ColumnChooser.h"
+
+#include <QCryptographicHash>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTableWidgetItem>
+
+#include "Dispatch.h"
+#include "SeriesCells.h"
+
+namespace {
+
+// The values shown of each column: enough to tell a rate from a count at a glance.
+constexpr std::size_t kShownValues = 4;
+
+QString FirstValues(const trevian::exchange::ValueColumn& column, const std::string& separator) {
+    QStringList shown;
+    for (std::size_t i = 0; i < column.values.size() && i < kShownValues; ++i) {
+        const trevian::exchange::SeriesCell& cell = column.values[i];
+        shown << (cell.numeric ? WithSeparator(cell.text, separator)
+                               : QString::fromStdString(cell.text));
+    }
+    if (column.values.size() > kShownValues) {
+        shown << QStringLiteral("…");
+    }
+    return shown.join(QStringLiteral("; "));
+}
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
+}
+
+// A table is known again by its header: the same report of another year has the same columns.
+QString HeaderKey(const trevian::exchange::SeriesTable& table) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const std::string& cell : table.header) {
+        hash.addData(QByteArrayView(cell.data(), static_cast<qsizetype>(cell.size())));
+        hash.addData(QByteArrayView("\x1F", 1));
+    }
+    return QStringLiteral("valueColumns/") + QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+} // namespace
+
+ColumnChooser::ColumnChooser(const trevian::exchange::SeriesTable& table,
+                             const std::string& separator, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::ColumnChooser>()) {
+    ui->setupUi(this);
+    ui->ColumnsTable->setRowCount(static_cast<int>(table.columns.size()));
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const auto row = static_cast<int>(i);
+        const QString header = QString::fromStdString(table.columns[i].header);
+        auto* name = new QTableWidgetItem(header);
+        name->setToolTip(header);
+        ui->ColumnsTable->setItem(row, 0, name);
+        ui->ColumnsTable->setItem(row, 1,
+                                  new QTableWidgetItem(FirstValues(table.columns[i], separator)));
+    }
+    ui->ColumnsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    ui->ColumnsTable->setColumnWidth(0, 260);
+    ui->ColumnsTable->selectRow(static_cast<int>(table.taken));
+    ui->ColumnsTable->setFocus();
+    trevian::Bind(ui->ChooseButton, &QPushButton::clicked, this, [this] { accept(); });
+    trevian::Bind(ui->CancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    trevian::Bind(ui->ColumnsTable, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+}
+
+ColumnChooser::~ColumnChooser() = default;
+
+std::size_t ColumnChooser::Chosen() const {
+    const int row = ui->ColumnsTable->currentRow();
+    return row < 0 ? 0 : static_cast<std::size_t>(row);
+}
+
+std::optional<std::size_t> ColumnChooser::Ask(const trevian::exchange::SeriesTable& table,
+                                              const std::string& separator, QWidget* parent) {
+    ColumnChooser chooser(table, separator, parent);
+    if (chooser.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return chooser.Chosen();
+}
+
+std::optional<std::size_t> RememberedColumn(const trevian::exchange::SeriesTable& table) {
+    const QString header = Settings().value(HeaderKey(table)).toString();
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (!header.isEmpty() && QString::fromStdString(table.columns[i].header) == header) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void RememberColumn(const trevian::exchange::SeriesTable& table) {
+    Settings().setValue(HeaderKey(table),
+                        QString::fromStdString(table.columns[table.taken].header));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "SeriesTable.h"
+
+namespace Ui {
+class ColumnChooser;
+}
+
+// "Столбец значений": which of a table's columns holds the series, each shown by its header and
+// its first values, the reader's own choice first selected.
+class ColumnChooser : public QDialog {
+    Q_OBJECT
+
+public:
+    ColumnChooser(const trevian::exchange::SeriesTable& table, const std::string& separator,
+                  QWidget* parent = nullptr);
+    ~ColumnChooser() override;
+
+    // The column chosen, or nothing when the user cancelled.
+    static std::optional<std::size_t> Ask(const trevian::exchange::SeriesTable& table,
+                                          const std::string& separator, QWidget* parent);
+
+    std::size_t Chosen() const;
+
+private:
+    std::unique_ptr<Ui::ColumnChooser> ui;
+};
+
+// The column chosen before for a table with this header, as remembered; nothing when none was.
+std::optional<std::size_t> RememberedColumn(const trevian::exchange::SeriesTable& table);
+void RememberColumn(const trevian::exchange::SeriesTable& table);
