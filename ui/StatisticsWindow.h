@@ -34,9 +34,13 @@ public:
 
     QTableView* Table() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::vector<int> RowsToCopy() const;
     void FitColumns();
+    void FitSentence();
 
     std::unique_ptr<Ui::StatisticsWindow> ui;
     const RunHistory& history_;
