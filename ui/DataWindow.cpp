@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -229,6 +230,7 @@ void DataWindow::AnalyseButtonClick() {
 }
 
 void DataWindow::OpenButtonClick() {
+    const auto back = KeysBackHere();
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Открыть данные"), QString(),
         QStringLiteral("Данные (*.csv *.tsv *.txt *.xlsx *.ods);;Все файлы (*)"));
@@ -238,6 +240,7 @@ void DataWindow::OpenButtonClick() {
 }
 
 void DataWindow::SaveButtonClick() {
+    const auto back = KeysBackHere();
     QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить данные"),
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -251,6 +254,21 @@ void DataWindow::SaveButtonClick() {
     }
     WriteSeriesFile(path, model_->State(), model_->DecimalSeparator());
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
+}
+
+// A window manager gives the keyboard to the main window when a file dialog closes, and the next
+// Enter would land in its columns: the keys come back to this window and the control that had
+// them, however the dialog ended.
+QScopeGuard<std::function<void()>> DataWindow::KeysBackHere() {
+    return qScopeGuard(std::function<void()>([this, focus = QPointer(QApplication::focusWidget())] {
+        if (!isVisible()) {
+            return;
+        }
+        activateWindow();
+        if (focus != nullptr && focus->window() == this) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }));
 }
 
 void DataWindow::SetFileReader(FileReader reader) {
@@ -369,7 +387,7 @@ void DataWindow::Drop(const QMimeData& data, int row) {
 }
 
 QString DataWindow::StatusText() const {
-    return ui->StatusLine->currentMessage();
+    return ui->StatusLine->text();
 }
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -581,7 +599,7 @@ void DataWindow::ShowStatus() {
             text = model_->Problem(current.row());
         }
     }
-    ui->StatusLine->showMessage(text);
+    ui->StatusLine->setText(text);
 }
 
 void DataWindow::Note(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QScopeGuard>
 #include <QString>
 #include <QWidget>
 
@@ -75,6 +76,7 @@ private:
     QAction* AddAction(const QString& text, const QList<QKeySequence>& keys, QWidget* scope,
                        Handler handler);
     void ShowContextMenu(const QPoint& position);
+    QScopeGuard<std::function<void()>> KeysBackHere();
     std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
     void OpenDroppedFile(const QString& path);
     void Paste();

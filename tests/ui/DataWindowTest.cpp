@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -770,6 +772,76 @@ TEST_F(DataWindowTest, TheValuePromptTakesAPastedCellWithItsLineBreak) {
     }
     ClickStart(driver);
     EXPECT_EQ(Lines(2), Local(QStringList{"", "12.5", "12.5"}));
+}
+
+} // namespace
+} // namespace trevian::testing
+
+namespace trevian::testing {
+namespace {
+
+// A long note of the status line is read whole: it wraps to the window's width.
+TEST_F(DataWindowTest, TheStatusLineShowsALongNoteWhole) {
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("заболеваемость Северного района.csv"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1500; ++i) {
+        out.write(QByteArray::number(i) + "\n");
+    }
+    out.close();
+    ShowData();
+    Data().OpenFile(path);
+    QFile::remove(path);
+    QCoreApplication::processEvents();
+    const QString note = Data().StatusText();
+    ASSERT_TRUE(
+        note.startsWith(QStringLiteral("Открыт файл «заболеваемость Северного района.csv»")))
+        << note.toStdString();
+    const auto* status = Data().findChild<QWidget*>("StatusLine");
+    ASSERT_NE(status, nullptr);
+    const QRect room = status->contentsRect();
+    const QFontMetrics metrics = status->fontMetrics();
+    const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap, note);
+    EXPECT_LE(needed.width(), room.width());
+    const int lines = (needed.height() + metrics.leading()) / metrics.lineSpacing();
+    EXPECT_GT(lines, 1);
+    EXPECT_LE(lines * metrics.height(), room.height());
+    EXPECT_LE(status->geometry().bottom(), Data().contentsRect().bottom());
+}
+
+// Closes the file dialog the moment it is up: cancelled, or with a file chosen.
+void AnswerFileDialog(const QString& file) {
+    QTimer::singleShot(0, [file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
+
+// After "Открыть…", cancelled or not, the keys go on to the data window: the next Enter
+// analyses the table rather than landing in the main window.
+TEST_F(DataWindowTest, TheKeyboardComesBackToTheDataWindowAfterTheFileDialog) {
+    Fill(1999, FourValues);
+    ShowData();
+    for (const QString& file : {QString(), QStringLiteral(TREVIAN_TEST_DATA) + "/series.ods"}) {
+        SCOPED_TRACE(file.isEmpty() ? "cancelled" : "opened");
+        Activate(&Data());
+        DataButton("OpenButton")->setFocus();
+        AnswerFileDialog(file);
+        DataButton("OpenButton")->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Data()));
+        EXPECT_EQ(QApplication::activeWindow(), &Data());
+        EXPECT_EQ(QApplication::focusWidget(), DataButton("OpenButton"));
+        Activate(Form1);
+    }
 }
 
 } // namespace
