@@ -125,6 +125,11 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     ui->DataTable->verticalHeader()->hide();
     ui->DataTable->viewport()->installEventFilter(this);
     ui->DataTable->viewport()->setAcceptDrops(true);
+    // A line kept even when empty, so that the table does not move as hints come and go; a long
+    // note takes more. The height is that of a line of text, measured by the label itself.
+    ui->StatusLine->setText(QStringLiteral(" "));
+    ui->StatusLine->setMinimumHeight(ui->StatusLine->sizeHint().height());
+    ui->StatusLine->clear();
 
     using trevian::Bind;
     Bind(ui->OpenButton, &QPushButton::clicked, this, &DataWindow::OpenButtonClick);
