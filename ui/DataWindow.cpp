@@ -33,6 +33,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "ExchangeErrors.h"
+#include "HelpPage.h"
 #include "HintTracker.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
@@ -143,7 +144,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
          [this] { Note({}); });
     Bind(ui->DataTable, &QWidget::customContextMenuRequested, this, &DataWindow::ShowContextMenu);
 
-    // F1, Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
+    // Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
     // keys, and the same key here as well would be ambiguous and do nothing.
     AddAction(QStringLiteral("Сохранить…"), {QKeySequence::Save}, this,
               &DataWindow::SaveButtonClick);
@@ -436,8 +437,26 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool DataWindow::event(QEvent* event) {
+    // F1 is the main window's too, and Qt lets a tool window use its owner's keys: taken here
+    // before it becomes a shortcut, it opens this window's own page.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void DataWindow::ShowHelp() {
+    HelpPage::Show(help_, QStringLiteral("Справка — Данные"), DataWindowHelp());
+}
+
 void DataWindow::keyPressEvent(QKeyEvent* event) {
-    // Keys the controls left: Enter analyses, Escape closes, as in a dialog.
+    // Keys the controls left: Enter analyses, Escape closes, as in a dialog; F1 is this window's
+    // help.
     const bool plain =
         event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -446,6 +465,10 @@ void DataWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (plain && event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        trevian::Dispatch([this] { ShowHelp(); });
         return;
     }
     QWidget::keyPressEvent(event);

@@ -14,6 +14,7 @@
 
 #include "FormSurroundings.h"
 
+class HelpPage;
 class QAction;
 class QMimeData;
 class SeriesStore;
@@ -64,8 +65,12 @@ public:
     SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.
     QString StatusText() const;
+    // This window's help page, made on the first F1; null before.
+    HelpPage* Help() const { return help_.get(); }
+    void ShowHelp();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -104,4 +109,5 @@ private:
     bool savePending_ = false;
     FileReader reader_;
     QString reading_; // the file being read, while it is
+    std::unique_ptr<HelpPage> help_;
 };

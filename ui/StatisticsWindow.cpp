@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "Dispatch.h"
+#include "HelpPage.h"
 #include "RunHistory.h"
 #include "StatisticsTable.h"
 #include "TableClipboard.h"
@@ -37,6 +38,12 @@ StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::Run
     close->setShortcut(Qt::Key_Escape);
     addAction(close);
     connect(close, &QAction::triggered, this, &QWidget::close);
+    auto* help = new QAction(this);
+    help->setShortcut(Qt::Key_F1);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] {
+        HelpPage::Show(help_, QStringLiteral("Справка — Статистика"), StatisticsWindowHelp());
+    });
 
     using trevian::Bind;
     Bind(&history_, &RunHistory::changed, this, &StatisticsWindow::HistoryChange);

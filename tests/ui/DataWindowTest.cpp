@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "DataWindowFixture.h"
+#include "HelpPage.h"
 #include "LoadableModule.h"
 #include "SeriesCells.h"
 
@@ -646,17 +647,22 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     EXPECT_EQ(Form1->History().Runs().size(), 2u);
     quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
     EXPECT_EQ(Form1->History().Runs().size(), 3u);
-    // F1 opens the help window from either window; Escape closes it and the data window.
+    // F1 opens the data window's own page there, and the classic help in the main window;
+    // Escape closes the help and the data window.
     QTest::keyClick(Table(), Qt::Key_F1);
+    ASSERT_NE(Data().Help(), nullptr);
+    EXPECT_TRUE(Data().Help()->isVisible());
+    EXPECT_EQ(Form1->HelpWindow(), nullptr);
+    Data().Help()->close();
+    Activate(Form1);
+    QTest::keyClick(Form1, Qt::Key_F1);
     TForm2* const helpWindow = Form1->HelpWindow();
     ASSERT_NE(helpWindow, nullptr);
     EXPECT_TRUE(helpWindow->isVisible());
     Activate(helpWindow);
     QTest::keyClick(helpWindow, Qt::Key_Escape);
     EXPECT_FALSE(helpWindow->isVisible());
-    Activate(Form1);
-    QTest::keyClick(Form1, Qt::Key_F1);
-    EXPECT_TRUE(helpWindow->isVisible());
+    helpWindow->show();
     Activate(&Data());
     QTest::keyClick(Table(), Qt::Key_Escape);
     EXPECT_FALSE(Data().isVisible());
