@@ -126,9 +126,10 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     ui->DataTable->verticalHeader()->hide();
     ui->DataTable->viewport()->installEventFilter(this);
     ui->DataTable->viewport()->setAcceptDrops(true);
-    // A line kept even when empty, so that the table does not move as hints come and go; a long
-    // note takes more. The height is that of a line of text, measured by the label itself.
-    ui->StatusLine->setText(QStringLiteral(" "));
+    // Room for three lines kept even when they are empty: a hint that comes with the mouse moves
+    // nothing under it (the button being clicked least of all); only a longer note takes more.
+    // The height is measured by the label itself.
+    ui->StatusLine->setText(QStringLiteral(" \n \n "));
     ui->StatusLine->setMinimumHeight(ui->StatusLine->sizeHint().height());
     ui->StatusLine->clear();
 

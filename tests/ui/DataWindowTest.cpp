@@ -817,6 +817,27 @@ TEST_F(DataWindowTest, TheStatusLineShowsALongNoteWhole) {
     EXPECT_LE(status->geometry().bottom(), Data().contentsRect().bottom());
 }
 
+// A hint that comes with the mouse moves nothing: a button under the pointer stays there to be
+// clicked, whatever the hint of the control it left.
+TEST_F(DataWindowTest, HintsInTheStatusLineMoveNoControl) {
+    ShowData();
+    QCoreApplication::processEvents();
+    const QRect button = DataButton("AnalyseButton")->geometry();
+    const QRect table = Table()->geometry();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Table(), DataButton("OpenButton"), DataButton("AnalyseButton"), FirstYear()}) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(control, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Data().StatusText().isEmpty()) << control->objectName().toStdString();
+        EXPECT_EQ(DataButton("AnalyseButton")->geometry(), button)
+            << control->objectName().toStdString();
+        EXPECT_EQ(Table()->geometry(), table) << control->objectName().toStdString();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(control, &leave);
+    }
+}
+
 // Closes the file dialog the moment it is up: cancelled, or with a file chosen.
 void AnswerFileDialog(const QString& file) {
     QTimer::singleShot(0, [file] {
