@@ -37,8 +37,10 @@ class DataSession(Session):
 
     def table_cells(self):
         rows = Atspi.Table.get_n_rows(self.table)
-        return [[Atspi.Table.get_accessible_at(self.table, row, column).get_name()
-                 for column in range(2)] for row in range(rows)]
+        # A cell asked for while the table is being filled anew may not be there yet: None.
+        cells = [[Atspi.Table.get_accessible_at(self.table, row, column) for column in range(2)]
+                 for row in range(rows)]
+        return [[cell.get_name() if cell is not None else None for cell in row] for row in cells]
 
     def wait_for_cells(self, what, expected):
         try:
