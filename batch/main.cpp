@@ -8,6 +8,7 @@
 
 #include "AtomicFile.h"
 #include "BatchJob.h"
+#include "OptionErrors.h"
 
 namespace {
 
@@ -59,9 +60,6 @@ int main(int argc, char** argv) {
                                                    {"tsv", Format::Tsv},
                                                    {"jsonl", Format::Jsonl},
                                                    {"xlsx", Format::Xlsx}};
-    // The checks' own descriptions would repeat what the help line says.
-    const auto quietly = [](CLI::Validator validator) { return validator.description(""); };
-
     app.add_option("INPUT", options.input, "Входная таблица, «-» — стандартный ввод")
         ->required()
         ->type_name("");
@@ -73,18 +71,18 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     app.add_option("--format", format,
                    "Формат результатов: csv (по умолчанию), tsv, jsonl или xlsx")
-        ->check(quietly(CLI::IsMember({"csv", "tsv", "jsonl", "xlsx"}, CLI::ignore_case)))
+        ->check(trevian::batch::FormatName({"csv", "tsv", "jsonl", "xlsx"}))
         ->type_name("FORMAT");
     app.add_flag("--decimal-comma", options.decimalComma,
                  "Числа с десятичной запятой (поля CSV тогда разделяет «;»)");
     app.add_option("--rate-per", ratePer,
                    "Заболеваемость на N жителей из столбцов случаев (cases, случаи) и населения "
                    "(population, население)")
-        ->check(quietly(CLI::PositiveNumber))
+        ->check(trevian::batch::PositiveWholeNumber())
         ->type_name("N");
     app.add_option("-j,--jobs", jobs,
                    "Потоков расчёта, не больше числа ядер; по умолчанию — все ядра")
-        ->check(quietly(CLI::Range(1u, 1024u)))
+        ->check(trevian::batch::WholeNumberIn(1, 1024))
         ->type_name("N");
     bool noStatistics = false;
     app.add_flag("--no-statistics", noStatistics,
@@ -99,7 +97,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        std::fprintf(stderr, "trevian-batch: %s\nПодробнее: trevian-batch --help\n", error.what());
+        std::fprintf(stderr, "trevian-batch: %s\nПодробнее: trevian-batch --help\n",
+                     trevian::batch::OptionErrorText(app, error).c_str());
         return trevian::batch::ExitUnusable;
     }
 

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QPromise>
 #include <QSignalBlocker>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@
 #include "Application.h"
 #include "ErrorBox.h"
 #include "ExchangeErrors.h"
+#include "HelpPage.h"
 #include "HintTracker.h"
 #include "SaveDialog.h"
 #include "SeriesCells.h"
@@ -134,6 +136,12 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     ui->DataTable->verticalHeader()->hide();
     ui->DataTable->viewport()->installEventFilter(this);
     ui->DataTable->viewport()->setAcceptDrops(true);
+    // Room for three lines kept even when they are empty: a hint that comes with the mouse moves
+    // nothing under it (the button being clicked least of all); only a longer note takes more.
+    // The height is measured by the label itself.
+    ui->StatusLine->setText(QStringLiteral(" \n \n "));
+    ui->StatusLine->setMinimumHeight(ui->StatusLine->sizeHint().height());
+    ui->StatusLine->clear();
 
     using trevian::Bind;
     Bind(ui->OpenButton, &QPushButton::clicked, this, &DataWindow::OpenButtonClick);
@@ -147,7 +155,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
          [this] { Note({}); });
     Bind(ui->DataTable, &QWidget::customContextMenuRequested, this, &DataWindow::ShowContextMenu);
 
-    // F1, Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
+    // Ctrl+O, Ctrl+R and Ctrl+N are the main window's; Qt lets a tool window use its owner's
     // keys, and the same key here as well would be ambiguous and do nothing.
     AddAction(QStringLiteral("Сохранить…"), {QKeySequence::Save}, this,
               &DataWindow::SaveButtonClick);
@@ -248,6 +256,7 @@ void DataWindow::AnalyseButtonClick() {
 }
 
 void DataWindow::OpenButtonClick() {
+    const auto back = KeysBackHere();
     const QString path = QFileDialog::getOpenFileName(
         this, QStringLiteral("Открыть данные"), QString(),
         QStringLiteral("Данные (*.csv *.tsv *.txt *.xlsx *.ods);;Все файлы (*)"));
@@ -257,6 +266,7 @@ void DataWindow::OpenButtonClick() {
 }
 
 void DataWindow::SaveButtonClick() {
+    const auto back = KeysBackHere();
     const QString path =
         AskSaveFileName(this, QStringLiteral("Сохранить данные"),
                         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
@@ -267,6 +277,21 @@ void DataWindow::SaveButtonClick() {
     }
     WriteSeriesFile(path, model_->State(), model_->DecimalSeparator());
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
+}
+
+// A window manager gives the keyboard to the main window when a file dialog closes, and the next
+// Enter would land in its columns: the keys come back to this window and the control that had
+// them, however the dialog ended.
+QScopeGuard<std::function<void()>> DataWindow::KeysBackHere() {
+    return qScopeGuard(std::function<void()>([this, focus = QPointer(QApplication::focusWidget())] {
+        if (!isVisible()) {
+            return;
+        }
+        activateWindow();
+        if (focus != nullptr && focus->window() == this) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
+    }));
 }
 
 void DataWindow::SetFileReader(FileReader reader) {
@@ -408,7 +433,7 @@ void DataWindow::Drop(const QMimeData& data, int row) {
 }
 
 QString DataWindow::StatusText() const {
-    return ui->StatusLine->currentMessage();
+    return ui->StatusLine->text();
 }
 
 bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -452,8 +477,26 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+bool DataWindow::event(QEvent* event) {
+    // F1 is the main window's too, and Qt lets a tool window use its owner's keys: taken here
+    // before it becomes a shortcut, it opens this window's own page.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void DataWindow::ShowHelp() {
+    HelpPage::Show(help_, QStringLiteral("Справка — Данные"), DataWindowHelp());
+}
+
 void DataWindow::keyPressEvent(QKeyEvent* event) {
-    // Keys the controls left: Enter analyses, Escape closes, as in a dialog.
+    // Keys the controls left: Enter analyses, Escape closes, as in a dialog; F1 is this window's
+    // help.
     const bool plain =
         event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -462,6 +505,10 @@ void DataWindow::keyPressEvent(QKeyEvent* event) {
     }
     if (plain && event->key() == Qt::Key_Escape) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        trevian::Dispatch([this] { ShowHelp(); });
         return;
     }
     QWidget::keyPressEvent(event);
@@ -685,7 +732,7 @@ void DataWindow::ShowStatus() {
             text = model_->Problem(current.row());
         }
     }
-    ui->StatusLine->showMessage(text);
+    ui->StatusLine->setText(text);
 }
 
 void DataWindow::Note(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QScopeGuard>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 #include "FormSurroundings.h"
 #include "SeriesTableModel.h"
 
+class HelpPage;
 class QAction;
 class QMimeData;
 class SeriesStore;
@@ -62,8 +64,12 @@ public:
     SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.
     QString StatusText() const;
+    // This window's help page, made on the first F1; null before.
+    HelpPage* Help() const { return help_.get(); }
+    void ShowHelp();
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -74,6 +80,7 @@ private:
     QAction* AddAction(const QString& text, const QList<QKeySequence>& keys, QWidget* scope,
                        Handler handler);
     void ShowContextMenu(const QPoint& position);
+    QScopeGuard<std::function<void()>> KeysBackHere();
     std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
     void OpenDroppedFile(const QString& path);
     bool ChooseColumn(trevian::exchange::SeriesTable& table);
@@ -108,4 +115,5 @@ private:
     // The table as the kept file holds it, so that nothing unchanged is written.
     SeriesState kept_;
     bool saveFailed_ = false;
+    std::unique_ptr<HelpPage> help_;
 };

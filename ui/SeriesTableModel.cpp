@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
+#include <QPalette>
 #include <QStyle>
 #include <QUndoStack>
 
@@ -12,6 +13,17 @@
 #include "SeriesCells.h"
 
 namespace {
+
+// The cell's own background tinted red, as much as white turns into the form's pink: on a dark
+// palette the text stays light and readable on it.
+QColor ProblemBackground() {
+    const QPalette palette = QApplication::palette();
+    const QColor base = palette.color(QPalette::Base).toRgb();
+    constexpr double tint = 35.0 / 255.0;
+    return QColor::fromRgbF(static_cast<float>(base.redF() * (1 - tint) + tint),
+                            static_cast<float>(base.greenF() * (1 - tint)),
+                            static_cast<float>(base.blueF() * (1 - tint)));
+}
 
 enum Column { YearColumn, ValueColumn };
 
@@ -203,7 +215,7 @@ QVariant SeriesTableModel::data(const QModelIndex& index, int role) const {
                    ? QVariant()
                    : QVariant(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
     case Qt::BackgroundRole:
-        return Problem(row).isEmpty() ? QVariant() : QVariant(QBrush(QColor(255, 220, 220)));
+        return Problem(row).isEmpty() ? QVariant() : QVariant(QBrush(ProblemBackground()));
     default:
         return {};
     }

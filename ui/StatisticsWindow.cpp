@@ -1,6 +1,7 @@
 #include "StatisticsWindow.h"
 #include "ui_StatisticsWindow.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <numeric>
 
 #include "Dispatch.h"
+#include "HelpPage.h"
 #include "RunHistory.h"
 #include "StatisticsTable.h"
 #include "TableClipboard.h"
@@ -18,6 +20,8 @@ namespace {
 constexpr QPoint DesignedPosition{60, 200};
 // A long reason would otherwise push the other columns out of sight; the tooltip has it all.
 constexpr int WidestColumn = 160;
+// Narrower than this, the sentence would stand a word a line.
+constexpr int MinimumSentenceWidth = 240;
 } // namespace
 
 StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::RunContext& context,
@@ -27,6 +31,19 @@ StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::Run
     ui->setupUi(this);
     move(DesignedPosition);
     ui->Table->setModel(model_);
+    // The sentence wraps in its row rather than being cut.
+    ui->Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->Table->viewport()->installEventFilter(this);
+    auto* close = new QAction(this);
+    close->setShortcut(Qt::Key_Escape);
+    addAction(close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    auto* help = new QAction(this);
+    help->setShortcut(Qt::Key_F1);
+    addAction(help);
+    connect(help, &QAction::triggered, this, [this] {
+        HelpPage::Show(help_, QStringLiteral("Справка — Статистика"), StatisticsWindowHelp());
+    });
 
     using trevian::Bind;
     Bind(&history_, &RunHistory::changed, this, &StatisticsWindow::HistoryChange);
@@ -58,6 +75,24 @@ void StatisticsWindow::FitColumns() {
     for (int k = 0; k + 1 < model_->columnCount(); ++k) {
         header->resizeSection(k, std::min(header->sectionSize(k), WidestColumn));
     }
+    FitSentence();
+}
+
+// The sentence, last, fills what the other columns leave, and is never wider than the view: it
+// is read whole without scrolling along the row.
+void StatisticsWindow::FitSentence() {
+    QHeaderView* header = ui->Table->horizontalHeader();
+    const int last = model_->columnCount() - 1;
+    const int others = header->sectionPosition(last);
+    const int view = ui->Table->viewport()->width();
+    header->resizeSection(last, std::max(view - others, std::min(view, MinimumSentenceWidth)));
+}
+
+bool StatisticsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->Table->viewport() && event->type() == QEvent::Resize) {
+        FitSentence();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<int> StatisticsWindow::RowsToCopy() const {

@@ -7,6 +7,7 @@
 
 #include "RunContext.h"
 
+class HelpPage;
 class RunHistory;
 class StatisticsTableModel;
 class QTableView;
@@ -33,13 +34,20 @@ public:
     void CopyActionExecute();
 
     QTableView* Table() const;
+    // This window's help page, made on the first F1; null before.
+    HelpPage* Help() const { return help_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<int> RowsToCopy() const;
     void FitColumns();
+    void FitSentence();
 
     std::unique_ptr<Ui::StatisticsWindow> ui;
     const RunHistory& history_;
     const trevian::RunContext& context_;
     StatisticsTableModel* model_;
+    std::unique_ptr<HelpPage> help_;
 };

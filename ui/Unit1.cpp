@@ -62,12 +62,6 @@ struct WindowKey {
     std::function<void()> handler;
 };
 
-void SetLinkColour(QLabel* link, QColor colour) {
-    QPalette palette = link->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    link->setPalette(palette);
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -89,8 +83,10 @@ TForm1::TForm1(QWidget* parent)
     }
     ui->Label1->setText(QString::fromUtf8(SiteAddress));
     // The labels size themselves to their texts in the font actually used.
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
+    for (trevian::TLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
         label->adjustSize();
+        // The form's blue, where the desktop's palette lets it be read.
+        label->SetTextColour(label->palette().color(QPalette::WindowText));
     }
     const std::array columns = Columns();
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -305,12 +301,12 @@ void TForm1::Label1Click() {
 }
 
 void TForm1::Label1MouseMove() {
-    SetLinkColour(ui->Label1, Qt::red);
+    ui->Label1->SetTextColour(Qt::red);
     ui->Label1->setCursor(Qt::PointingHandCursor);
 }
 
 void TForm1::FormMouseMove() {
-    SetLinkColour(ui->Label1, Qt::blue);
+    ui->Label1->SetTextColour(Qt::blue);
     ui->Label1->unsetCursor();
 }
 

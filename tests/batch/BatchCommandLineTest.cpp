@@ -350,6 +350,71 @@ TEST_F(BatchCommandLineTest, HelpVersionAndBadOptions) {
     EXPECT_EQ(Shell(Run("2>/dev/null")).status, 2);
 }
 
+struct BadCommandLine {
+    const char* name;
+    const char* arguments;
+    const char* message; // the line after "trevian-batch: "
+};
+
+void PrintTo(const BadCommandLine& line, std::ostream* os) {
+    *os << line.name;
+}
+
+class BatchBadCommandLineTest : public BatchCommandLineTest,
+                                public ::testing::WithParamInterface<BadCommandLine> {};
+
+// A command line that cannot be used is told in Russian, naming the option and the value, with
+// the way to the help, and exits 2 before any file is read.
+TEST_P(BatchBadCommandLineTest, SaysWhatIsWrongInRussianAndExitsTwo) {
+    const BadCommandLine& line = GetParam();
+    WriteFile(Path("in.csv"), TwoSeries);
+    std::string arguments = line.arguments;
+    for (std::size_t at; (at = arguments.find("IN")) != std::string::npos;) {
+        arguments.replace(at, 2, Path("in.csv"));
+    }
+    const Result result = Shell(Run(arguments + " 2>&1 >/dev/null"));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, std::string("trevian-batch: ") + line.message +
+                              "\nПодробнее: trevian-batch --help\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, BatchBadCommandLineTest,
+    ::testing::Values(
+        BadCommandLine{"no_input", "-q",
+                       "не указана входная таблица (INPUT): имя файла или «-» для стандартного "
+                       "ввода"},
+        BadCommandLine{"unknown_option", "--decimal IN", "неизвестный параметр «--decimal»"},
+        BadCommandLine{"two_inputs", "IN more.csv",
+                       "лишний аргумент «more.csv»: входная таблица может быть только одна"},
+        BadCommandLine{"unknown_options_and_extras", "-z --decimal IN a b",
+                       "неизвестные параметры «-z», «--decimal»; лишние аргументы «a», «b»: "
+                       "входная таблица может быть только одна"},
+        BadCommandLine{"jobs_not_a_number", "--jobs abc IN",
+                       "--jobs: «abc» — не целое число от 1 до 1024"},
+        BadCommandLine{"jobs_zero", "-j 0 IN", "--jobs: «0» — не целое число от 1 до 1024"},
+        BadCommandLine{"jobs_too_many", "--jobs=1025 IN",
+                       "--jobs: «1025» — не целое число от 1 до 1024"},
+        BadCommandLine{"jobs_negative", "--jobs=-1 IN",
+                       "--jobs: «-1» — не целое число от 1 до 1024"},
+        BadCommandLine{"jobs_without_value", "IN --jobs", "после --jobs не указано значение N"},
+        BadCommandLine{"output_without_value", "IN -o", "после --output не указано значение FILE"},
+        BadCommandLine{"jobs_twice", "--jobs 1 --jobs 2 IN",
+                       "--jobs указан несколько раз («1», «2»): допускается один"},
+        BadCommandLine{"unknown_format", "--format pdf IN",
+                       "--format: «pdf» — нет такого формата: нужен csv, tsv, jsonl или xlsx"},
+        BadCommandLine{"rate_zero", "--rate-per 0 IN",
+                       "--rate-per: «0» — не целое положительное число"},
+        BadCommandLine{"rate_fraction", "--rate-per 1.5 IN",
+                       "--rate-per: «1.5» — не целое положительное число"},
+        BadCommandLine{"rate_past_the_type", "--rate-per 9223372036854775808 IN",
+                       "--rate-per: «9223372036854775808» — не целое положительное число"},
+        BadCommandLine{"flag_with_a_word", "--quiet=maybe IN",
+                       "--quiet: значение «maybe» не подходит"}),
+    [](const ::testing::TestParamInfo<BadCommandLine>& info) {
+        return std::string(info.param.name);
+    });
+
 // JSON Lines and XLSX read back with Python's own readers: the same figures as the CSV.
 TEST_F(BatchCommandLineTest, JsonLinesAndXlsxHoldTheSameFigures) {
     WriteFile(Path("in.csv"), TwoSeries + "C,2000,1\nC,2001,-1\nC,2002,-3\n");

@@ -1,5 +1,7 @@
 #include <QAccessible>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "DataWindowFixture.h"
+#include "HelpPage.h"
 #include "LoadableModule.h"
 #include "SeriesCells.h"
 
@@ -689,17 +692,22 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     EXPECT_EQ(Form1->History().Runs().size(), 2u);
     quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
     EXPECT_EQ(Form1->History().Runs().size(), 3u);
-    // F1 opens the help window from either window; Escape closes it and the data window.
+    // F1 opens the data window's own page there, and the classic help in the main window;
+    // Escape closes the help and the data window.
     QTest::keyClick(Table(), Qt::Key_F1);
+    ASSERT_NE(Data().Help(), nullptr);
+    EXPECT_TRUE(Data().Help()->isVisible());
+    EXPECT_EQ(Form1->HelpWindow(), nullptr);
+    Data().Help()->close();
+    Activate(Form1);
+    QTest::keyClick(Form1, Qt::Key_F1);
     TForm2* const helpWindow = Form1->HelpWindow();
     ASSERT_NE(helpWindow, nullptr);
     EXPECT_TRUE(helpWindow->isVisible());
     Activate(helpWindow);
     QTest::keyClick(helpWindow, Qt::Key_Escape);
     EXPECT_FALSE(helpWindow->isVisible());
-    Activate(Form1);
-    QTest::keyClick(Form1, Qt::Key_F1);
-    EXPECT_TRUE(helpWindow->isVisible());
+    helpWindow->show();
     Activate(&Data());
     QTest::keyClick(Table(), Qt::Key_Escape);
     EXPECT_FALSE(Data().isVisible());
@@ -815,6 +823,97 @@ TEST_F(DataWindowTest, TheValuePromptTakesAPastedCellWithItsLineBreak) {
     }
     ClickStart(driver);
     EXPECT_EQ(Lines(2), Local(QStringList{"", "12.5", "12.5"}));
+}
+
+} // namespace
+} // namespace trevian::testing
+
+namespace trevian::testing {
+namespace {
+
+// A long note of the status line is read whole: it wraps to the window's width.
+TEST_F(DataWindowTest, TheStatusLineShowsALongNoteWhole) {
+    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("заболеваемость Северного района.csv"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1500; ++i) {
+        out.write(QByteArray::number(i) + "\n");
+    }
+    out.close();
+    ShowData();
+    Data().OpenFile(path);
+    QFile::remove(path);
+    QCoreApplication::processEvents();
+    const QString note = Data().StatusText();
+    ASSERT_TRUE(
+        note.startsWith(QStringLiteral("Открыт файл «заболеваемость Северного района.csv»")))
+        << note.toStdString();
+    const auto* status = Data().findChild<QWidget*>("StatusLine");
+    ASSERT_NE(status, nullptr);
+    const QRect room = status->contentsRect();
+    const QFontMetrics metrics = status->fontMetrics();
+    const QRect needed = metrics.boundingRect(room, Qt::TextWordWrap, note);
+    EXPECT_LE(needed.width(), room.width());
+    const int lines = (needed.height() + metrics.leading()) / metrics.lineSpacing();
+    EXPECT_GT(lines, 1);
+    EXPECT_LE(lines * metrics.height(), room.height());
+    EXPECT_LE(status->geometry().bottom(), Data().contentsRect().bottom());
+}
+
+// A hint that comes with the mouse moves nothing: a button under the pointer stays there to be
+// clicked, whatever the hint of the control it left.
+TEST_F(DataWindowTest, HintsInTheStatusLineMoveNoControl) {
+    ShowData();
+    QCoreApplication::processEvents();
+    const QRect button = DataButton("AnalyseButton")->geometry();
+    const QRect table = Table()->geometry();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Table(), DataButton("OpenButton"), DataButton("AnalyseButton"), FirstYear()}) {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(control, &enter);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Data().StatusText().isEmpty()) << control->objectName().toStdString();
+        EXPECT_EQ(DataButton("AnalyseButton")->geometry(), button)
+            << control->objectName().toStdString();
+        EXPECT_EQ(Table()->geometry(), table) << control->objectName().toStdString();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(control, &leave);
+    }
+}
+
+// Closes the file dialog the moment it is up: cancelled, or with a file chosen.
+void AnswerFileDialog(const QString& file) {
+    QTimer::singleShot(0, [file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (file.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(file);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
+
+// After "Открыть…", cancelled or not, the keys go on to the data window: the next Enter
+// analyses the table rather than landing in the main window.
+TEST_F(DataWindowTest, TheKeyboardComesBackToTheDataWindowAfterTheFileDialog) {
+    Fill(1999, FourValues);
+    ShowData();
+    for (const QString& file : {QString(), QStringLiteral(TREVIAN_TEST_DATA) + "/series.ods"}) {
+        SCOPED_TRACE(file.isEmpty() ? "cancelled" : "opened");
+        Activate(&Data());
+        DataButton("OpenButton")->setFocus();
+        AnswerFileDialog(file);
+        DataButton("OpenButton")->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Data()));
+        EXPECT_EQ(QApplication::activeWindow(), &Data());
+        EXPECT_EQ(QApplication::focusWidget(), DataButton("OpenButton"));
+        Activate(Form1);
+    }
 }
 
 } // namespace

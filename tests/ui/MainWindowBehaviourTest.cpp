@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "HintTracker.h"
+#include "Label.h"
 
 namespace trevian::testing {
 namespace {
@@ -166,15 +167,25 @@ TEST_F(MainWindowBehaviourTest, HintUnderTheMouseIsStoredInTheStatusBarButNotSho
 TEST_F(MainWindowBehaviourTest, LinkLabelTurnsRedUnderTheMouseAndBlueOverTheBareWindow) {
     QLabel* link = Find<QLabel>("Label1");
     const auto colour = [link] { return link->palette().color(QPalette::WindowText); };
+    const QColor window = link->palette().color(QPalette::Window);
+    // Pure red reads at 3.5:1 on the light grey window, below the 4.5:1 of body text: a darker red
+    // stands for it. The blue reads as it is.
+    ASSERT_LT(ContrastRatio(Qt::red, window), 4.5);
+    // A red darkened no further than it must be.
+    const auto readableRed = [&] {
+        const QColor shown = colour();
+        return shown.green() == 0 && shown.blue() == 0 && shown.red() >= 200 &&
+               ContrastRatio(shown, window) >= 4.5;
+    };
 
     QTest::mouseMove(link, QPoint(5, 5));
-    EXPECT_EQ(colour(), QColor(Qt::red));
+    EXPECT_TRUE(readableRed()) << colour().name().toStdString();
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
 
     // Straight onto another control: still red.
     QTest::mouseMove(Find<QLabel>("Label2"), QPoint(5, 5));
     QTest::mouseMove(StartButton(), QPoint(5, 5));
-    EXPECT_EQ(colour(), QColor(Qt::red));
+    EXPECT_TRUE(readableRed()) << colour().name().toStdString();
 
     QTest::mouseMove(Form1, QPoint(700, 350));
     EXPECT_EQ(colour(), QColor(Qt::blue));

@@ -20,6 +20,11 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QToolTip>
+#include <QFontInfo>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QHelpEvent>
 
 #include "RunHistory.h"
 #include "StatisticsTable.h"
@@ -553,6 +558,55 @@ TEST_F(StatisticsWindowTest, TheTableSpeaksItsNameHeadersAndCells) {
     }
     EXPECT_EQ(headers, Headers);
     EXPECT_EQ(cells->selectedRows(), QList<int>{2});
+}
+
+// The sentence is read whole in its cell, wrapped to the width the window leaves it, in a
+// desktop's large text too, and the cell's tooltip has it.
+TEST_F(StatisticsWindowTest, TheSentenceIsShownWholeAndAsItsCellsTooltip) {
+    RunFour();
+    const QFont font = QApplication::font();
+    const auto restore = qScopeGuard([font] { QApplication::setFont(font); });
+    QFont large = font;
+    large.setPixelSize(QFontInfo(font).pixelSize() * 3 / 2);
+    QApplication::setFont(large);
+    StatisticsWindow* window = Open();
+    QTableView* table = window->Table();
+    const int sentence = static_cast<int>(Headers.size()) - 1;
+    for (const int width : {960, 640}) {
+        window->resize(width, window->height());
+        QCoreApplication::processEvents();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", row " + std::to_string(row));
+            const QModelIndex cell = table->model()->index(row, sentence);
+            const QString text = cell.data().toString();
+            const QRect rect = table->visualRect(cell);
+            const int margin =
+                table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+            const QRect needed = table->fontMetrics().boundingRect(
+                rect.adjusted(margin, 0, -margin, 0), Qt::TextWordWrap, text);
+            // Lines as the view lays them out: without the leading between them.
+            const QFontMetrics metrics = table->fontMetrics();
+            const int lines = (needed.height() + metrics.leading()) / metrics.lineSpacing();
+            EXPECT_LE(lines * metrics.height(), rect.height()) << text.toStdString();
+            EXPECT_LE(needed.width(), rect.width() - 2 * margin) << text.toStdString();
+            // Nor does it take scrolling along the row to read.
+            EXPECT_LE(rect.width(), table->viewport()->width());
+
+            QHelpEvent hover(QEvent::ToolTip, rect.center(),
+                             table->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(table->viewport(), &hover);
+            EXPECT_EQ(QToolTip::text(), text);
+            QToolTip::hideText();
+        }
+    }
+}
+
+TEST_F(StatisticsWindowTest, EscapeClosesTheWindow) {
+    StatisticsWindow* window = Open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->Table(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

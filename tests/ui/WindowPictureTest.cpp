@@ -3,48 +3,17 @@
 // this test leaves beside its binary on a mismatch.
 #include "MainWindowFixture.h"
 
-#include <QDir>
-#include <QImage>
-
 #include <cmath>
 
-#include "WidgetImage.h"
+#include "WindowPicture.h"
 
 namespace trevian::testing {
 namespace {
 
-void ExpectSameAsReference(QWidget& window, const QString& name) {
-    const QImage actual = RenderWidget(window).convertToFormat(QImage::Format_ARGB32);
-    const QString referencePath = QDir(TREVIAN_REFERENCE_DIR).filePath(name + ".png");
-    const QImage reference = QImage(referencePath).convertToFormat(QImage::Format_ARGB32);
-    const QString actualPath =
-        QDir(QCoreApplication::applicationDirPath()).filePath(name + "-actual.png");
-    if (reference.size() != actual.size()) {
-        actual.save(actualPath);
-        FAIL() << referencePath.toStdString()
-               << " is missing or of another size; the picture is in " << actualPath.toStdString();
-    }
-    int differing = 0;
-    QRect where;
-    for (int y = 0; y < actual.height(); ++y) {
-        for (int x = 0; x < actual.width(); ++x) {
-            if (actual.pixel(x, y) != reference.pixel(x, y)) {
-                ++differing;
-                where |= QRect(x, y, 1, 1);
-            }
-        }
-    }
-    if (differing > 0) {
-        actual.save(actualPath);
-        ADD_FAILURE() << name.toStdString() << ": " << differing << " pixels differ within "
-                      << where.x() << "," << where.y() << " " << where.width() << "×"
-                      << where.height() << "; the picture is in " << actualPath.toStdString();
-    }
-}
-
 TEST_F(MainWindowTest, FreshWindowLooksAsStored) {
     // The empty chart's axis has fractions, written with the user's separator.
-    ExpectSameAsReference(*Form1, Separator() == "," ? "main-window-fresh-comma" : "main-window-fresh");
+    ExpectSameAsReference(*Form1,
+                          Separator() == "," ? "main-window-fresh-comma" : "main-window-fresh");
 }
 
 TEST_F(MainWindowTest, WindowAfterTheFourYearExampleLooksAsStored) {
