@@ -38,6 +38,8 @@ struct AppendedLine {
 // What one run produced, kept whether it finished or failed, so that it can be exported later
 // exactly as computed.
 struct RunRecord {
+    // What the user called the series ("Северный район · грипп"); empty when unnamed.
+    std::string name;
     std::optional<std::int32_t> firstYear;
     std::optional<std::int32_t> lastYear;
     // As stored, one a year, as far as they were entered.

@@ -438,14 +438,19 @@ TEST_F(ResultsOutTest, APointsTooltipShowsItsYearAndRowAsTheColumnsShowThem) {
     const ChartLayout layout =
         ComputeChartLayout(*Chart(), QRectF(Chart()->rect()), Chart()->font());
     const TLineSeries& actual = *Chart()->Series(0);
-    const QPointF third = QPointF(layout.XPixel(2), layout.YPixel(actual.YValue(2))) +
-                          layout.Offset(layout.SeriesFront(0, 2) + 1);
-    ASSERT_EQ(ChartPointAt(*Chart(), third.toPoint()), 2);
+    const QPointF third =
+        QPointF(layout.XPixel(actual.XValue(2)), layout.YPixel(actual.YValue(2))) +
+        layout.Offset(layout.SeriesFront(0, 2) + 1);
+    const auto point = ChartPointAt(*Chart(), third.toPoint());
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(point->index, 2);
+    EXPECT_EQ(point->inPart, 2);
+    EXPECT_EQ(Chart()->PartKey(point->part), 1);
     EXPECT_EQ(ChartPointAt(*Chart(), QPoint(2, 2)), std::nullopt);
 
     QHelpEvent help(QEvent::ToolTip, third.toPoint(), Chart()->mapToGlobal(third.toPoint()));
     QApplication::sendEvent(Chart(), &help);
-    EXPECT_EQ(QToolTip::text(), "2001\nЗаболеваемость: " + Lines(2)[3] + "\nY=a+bxi: " +
+    EXPECT_EQ(QToolTip::text(), "Анализ 1: 1999–2002\n2001\nЗаболеваемость: " + Lines(2)[3] + "\nY=a+bxi: " +
                                     Lines(3)[3] + "\ndelta I=Yi-(a+bxi): " + Lines(4)[3]);
     QToolTip::hideText();
 }
