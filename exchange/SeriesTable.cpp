@@ -7,6 +7,7 @@
 #include "RecordReader.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace trevian::exchange {
 
@@ -146,8 +147,10 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     lines.resize(rows.size(), 0);
     // The header's line, for the note when lines below it are left out too.
     std::optional<std::uint64_t> headerLine;
+    std::vector<std::string> headerRow;
     if (header && !rows.empty()) {
         headerLine = lines.front();
+        headerRow = std::move(rows.front());
         rows.erase(rows.begin());
         lines.erase(lines.begin());
     }
@@ -183,11 +186,37 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     }
     std::string note = titles > 0 ? SkippedNote(rows, lines, titles, headerLine.value_or(lines[0]))
                                   : std::string();
+    // The first title line names the series, its cells joined by spaces.
+    // The first line above the table's own header names the series, its cells joined by spaces;
+    // only words name it: a line of figures in another dialect is data left out, not a title.
+    std::string titleLine;
+    const auto hasLetter = [](const std::vector<std::string>& row) {
+        return std::any_of(row.begin(), row.end(), [](const std::string& cell) {
+            return std::any_of(cell.begin(), cell.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte >= 0x80 || std::isalpha(byte) != 0;
+            });
+        });
+    };
+    if (titles > 0) {
+        const std::vector<std::string>& first = headerRow.empty() ? rows[0] : headerRow;
+        if (hasLetter(first)) {
+            for (const std::string& cell : first) {
+                const std::string_view text = TrimCell(cell);
+                if (!text.empty()) {
+                    titleLine += (titleLine.empty() ? "" : " ") + std::string(text);
+                }
+            }
+        }
+        // The header is one of the lines above the table then, not the value column's.
+        headerRow.clear();
+    }
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles));
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(titles));
 
     SeriesTable table;
     table.note = std::move(note);
+    table.title = titleLine;
     if (rows.size() == 1) {
         for (const std::string& cell : rows[0]) {
             table.values.push_back(ToSeriesCell(cell, decimalMark));
@@ -203,6 +232,7 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
 
     if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
         wide->note = std::move(table.note);
+        wide->title = std::move(table.title);
         return *wide;
     }
     std::optional<std::size_t> yearColumn;
@@ -240,6 +270,10 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     }
     for (const auto& row : rows) {
         table.values.push_back(ToSeriesCell(CellAt(row, valueColumn), decimalMark));
+    }
+    // Without a title line, the header of the value column names the series.
+    if (table.title.empty() && valueColumn < headerRow.size()) {
+        table.title = std::string(TrimCell(headerRow[valueColumn]));
     }
     return table;
 }

@@ -24,8 +24,14 @@ struct SeriesTable {
     // What the reader left out, for the user to see beside the count of values ("пропущены
     // строки 1–2, …"); empty when nothing was.
     std::string note = {};
+    // The title line above the table, or the header of the value column, that names the series;
+    // empty when the input has neither.
+    std::string title = {};
 
-    bool operator==(const SeriesTable&) const = default;
+    // The same series: the title is only a suggested name, which the tests of it check apart.
+    bool operator==(const SeriesTable& other) const {
+        return firstYear == other.firstYear && values == other.values && note == other.note;
+    }
 };
 
 // Rows of cell texts, each with the line (or the sheet row) it came from, for messages.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -132,6 +133,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     Bind(ui->FirstYearEdit, &QSpinBox::valueChanged, this,
          [this](int year) { model_->SetFirstYear(year); });
     Bind(model_, &SeriesTableModel::stateChanged, this, &DataWindow::TableChanged);
+    Bind(ui->NameEdit, &QLineEdit::textEdited, this, &DataWindow::TableChanged);
     // Moving to another cell makes way for its own reason, if it has one.
     Bind(ui->DataTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
          [this] { Note({}); });
@@ -174,6 +176,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     const SeriesStore::Loaded kept = store_->Load();
     if (kept.state) {
         model_->Load(*kept.state);
+        ui->NameEdit->setText(kept.name);
     }
     TableChanged();
     if (!kept.problem.isEmpty()) {
@@ -187,7 +190,7 @@ DataWindow::~DataWindow() {
     if (savePending_) {
         // No box can be shown while the windows go away; the message is not lost, at least.
         try {
-            store_->Save(model_->State());
+            store_->Save(model_->State(), ui->NameEdit->text());
         } catch (const trevian::Exception& error) {
             qWarning("%s", error.what());
         }
@@ -225,7 +228,7 @@ void DataWindow::AnalyseButtonClick() {
                  .arg(model_->Problem(problem)));
         return;
     }
-    links_.runAnalysis(AnswersFrom(model_->Answers()));
+    links_.runAnalysis(AnswersFrom(model_->Answers()), SeriesName().toStdString());
 }
 
 void DataWindow::OpenButtonClick() {
@@ -253,6 +256,15 @@ void DataWindow::SaveButtonClick() {
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
 }
 
+QString DataWindow::SeriesName() const {
+    return ui->NameEdit->text().trimmed();
+}
+
+void DataWindow::SetSeriesName(const QString& name) {
+    ui->NameEdit->setText(name);
+    TableChanged();
+}
+
 void DataWindow::SetFileReader(FileReader reader) {
     reader_ = std::move(reader);
 }
@@ -266,6 +278,11 @@ void DataWindow::OpenFile(const QString& path) {
     state.firstYear = table->firstYear.value_or(model_->State().firstYear);
     state.values = CellTexts(*table, model_->DecimalSeparator());
     model_->Replace(state, QStringLiteral("открытие файла"));
+    // A file whose title line or value header names the series names it here, unless the user
+    // already has.
+    if (!table->title.empty() && SeriesName().isEmpty()) {
+        SetSeriesName(QString::fromStdString(table->title));
+    }
     SelectRow(0);
     Note(OpenedNote(QFileInfo(path).fileName(), state.values.size(), model_->rowCount()) +
          ReaderNote(*table));
@@ -563,7 +580,7 @@ void DataWindow::TableChanged() {
 void DataWindow::SaveKept() {
     savePending_ = false;
     try {
-        store_->Save(model_->State());
+        store_->Save(model_->State(), ui->NameEdit->text());
     } catch (const trevian::Exception& error) {
         // The table itself is still here; the user hears of it without a box at every edit.
         Note(QString::fromStdString(error.Message()));

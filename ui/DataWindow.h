@@ -31,8 +31,9 @@ class DataWindow : public QWidget {
 
 public:
     struct Links {
-        // Runs one analysis in the main window with the prompts answered as given.
-        std::function<void(const PromptAnswers&)> runAnalysis;
+        // Runs one analysis in the main window with the prompts answered as given, for the series
+        // of that name (empty when unnamed).
+        std::function<void(const PromptAnswers&, const std::string& name)> runAnalysis;
     };
 
     // The table kept in storePath is loaded here; a damaged one is set aside with a message.
@@ -59,6 +60,10 @@ public:
     using FileReader = std::function<trevian::exchange::SeriesTable(const QString& path,
                                                                     const std::atomic<bool>& stop)>;
     void SetFileReader(FileReader reader);
+
+    // The series' name as the "Название" field has it, without the spaces around it.
+    QString SeriesName() const;
+    void SetSeriesName(const QString& name);
 
     SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.

@@ -17,6 +17,8 @@ public:
 
     struct Loaded {
         std::optional<SeriesState> state;
+        // The series' name kept with the table, empty when it has none.
+        QString name;
         // When the file could not be read: what happened to it, for the user.
         QString problem;
     };
@@ -24,7 +26,7 @@ public:
     // deleted), and the problem says where it went.
     Loaded Load() const;
     // Throws trevian::Exception when the file cannot be written; the old one stays.
-    void Save(const SeriesState& state) const;
+    void Save(const SeriesState& state, const QString& name = QString()) const;
 
     const QString& Path() const { return path_; }
 

@@ -24,8 +24,10 @@ QString IntervalCell(const trevian::Figure& lower, const trevian::Figure& upper,
     return FigureCell(lower, separator) + u'…' + FigureCell(upper, separator);
 }
 
+// The period, after the series' name when it has one, as the run's title has them.
 QString PeriodCell(const trevian::RunRecord& run) {
-    return QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
+    const QString period = QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
+    return run.name.empty() ? period : Text(run.name) + QStringLiteral(", ") + period;
 }
 
 } // namespace

@@ -134,8 +134,9 @@ std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const 
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
 }
 
-void TForm1::RunAnalysis(const PromptAnswers& answers) {
+void TForm1::RunAnalysis(const PromptAnswers& answers, const std::string& name) {
     trevian::RunRecord& record = history_->Begin();
+    record.name = name;
     const int number = static_cast<int>(history_->Runs().size());
     // Each run is a part of the chart: a ribbon of its own, never joined to the run before.
     ui->Chart1->BeginPart(number, QString());
@@ -293,7 +294,9 @@ bool TForm1::HasResults() const {
 
 DataWindow& TForm1::Data() {
     if (data_ == nullptr) {
-        data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); }},
+        data_ = new DataWindow({[this](const PromptAnswers& answers, const std::string& name) {
+                                    RunAnalysis(answers, name);
+                                }},
                                SeriesStore::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results, if the screen has room;

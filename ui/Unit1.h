@@ -51,7 +51,8 @@ public:
     // One analysis into the columns and the chart, recorded in the history, with its prompts
     // answered as given: by the real prompts (Button1Click) or by the data table. Errors leave as
     // exceptions for the event dispatch, which shows them.
-    void RunAnalysis(const PromptAnswers& answers);
+    // `name` is the series' name, empty when it has none.
+    void RunAnalysis(const PromptAnswers& answers, const std::string& name = {});
 
     // Marks the run of that number (1 for the first) as selected: its ribbon on the chart, its
     // lines in the columns and its row in the statistics window; 0 marks none.
