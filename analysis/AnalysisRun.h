@@ -44,6 +44,8 @@ struct RunRecord {
     std::optional<std::int32_t> lastYear;
     // As stored, one a year, as far as they were entered.
     std::vector<float> values;
+    // The same values as the user entered them ("90,1"), before they were stored.
+    std::vector<std::string> enteredValues;
     // The trend value of each year, once the trend was computed.
     std::vector<float> trend;
     // The statistics of the trend, from the stored values, once the trend was computed.

@@ -340,4 +340,30 @@ void TChart::AnnounceDescriptionChange() {
     QAccessible::updateAccessibility(&event);
 }
 
+std::unique_ptr<TChart> PartChart(const TChart& source, int part) {
+    auto chart = std::make_unique<TChart>();
+    chart->setAttribute(Qt::WA_DontShowOnScreen);
+    chart->resize(source.size());
+    chart->setFont(source.font());
+    chart->setPalette(source.palette());
+    chart->setTitle(source.title());
+    chart->setBackWallColor(source.backWallColor());
+    chart->setBackWallTransparent(source.backWallTransparent());
+    if (part >= 0 && part < source.PartCount()) {
+        chart->BeginPart(source.PartKey(part), QString());
+    }
+    for (int s = 0; s < source.SeriesCount(); ++s) {
+        const TLineSeries& from = *source.Series(s);
+        TLineSeries* into = chart->AddSeries(from.Title(), from.SeriesColour());
+        const auto [first, last] = from.PartPoints(part);
+        for (int i = first; i <= last; ++i) {
+            into->AddAt(from.XValue(i), from.YValue(i), from.Label(i), from.PointColour(i));
+        }
+    }
+    if (part >= 0 && part < source.PartCount()) {
+        chart->NamePart(0, source.PartTitle(part), source.PartName(part));
+    }
+    return chart;
+}
+
 } // namespace trevian

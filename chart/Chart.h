@@ -120,6 +120,9 @@ public:
     }
     // Titles and names a part afresh, once its run knows its period.
     void NamePart(int part, const QString& title, const QString& name);
+    const QString& PartName(int part) const {
+        return parts_.at(static_cast<std::size_t>(part)).name;
+    }
     // The part of that key, -1 when none has it.
     int PartOfKey(int key) const;
     // The line the legend gives the run it speaks of (the highlighted one, else the last drawn):
@@ -174,5 +177,9 @@ private:
     QString descriptionNote_;
     bool descriptionChangePending_ = false;
 };
+
+// A chart of one part of `source` alone, looking as `source` would with only that part: for a
+// report that draws each run after its figures. Not shown on the screen.
+std::unique_ptr<TChart> PartChart(const TChart& source, int part);
 
 } // namespace trevian

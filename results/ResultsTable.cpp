@@ -192,6 +192,7 @@ RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separa
     table.title = RunTitle(run, number);
     table.name = run.name;
     table.years = YearRows(run, separator);
+    table.entered = run.enteredValues;
     table.items = Items(run, separator);
     table.statisticsFrom = table.items.size();
     AppendStatisticsItems(run, separator, table.items);

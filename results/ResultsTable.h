@@ -42,6 +42,9 @@ struct RunTable {
     // One a year, as far as the run got: a failed run has its entered values and empty cells
     // where nothing was computed.
     std::vector<YearRow> years;
+    // Each year's value as the user entered it, as far as it was: what a reader compares with
+    // the stored value of the year row.
+    std::vector<std::string> entered;
     std::vector<ResultItem> items;
     // The items from this one on are the statistics of the trend: as many as there are items when
     // the run has none.

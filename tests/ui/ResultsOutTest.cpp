@@ -397,6 +397,91 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     EXPECT_NEAR(static_cast<double>(image.height()) / image.width(), 297.0 / 210.0, 0.01);
 }
 
+// The five runs of a working session, named: each run's section on the pages in order, its
+// statistics on one page, the table's header on every page it reaches, the entered values beside
+// the stored ones, its own chart after its figures.
+TEST_F(ResultsOutTest, TheReportGivesEachNamedRunItsSectionStatisticsOnOnePageAndItsChart) {
+    struct Session {
+        int first;
+        int last;
+        const char* name;
+    };
+    const Session runs[] = {{1996, 2020, "Северный район · грипп"},
+                            {2005, 2020, "Южный район · грипп"},
+                            {2010, 2020, "Северный район · корь"},
+                            {2000, 2004, ""},
+                            {2012, 2020, "Город · ОРВИ"}};
+    const std::string separator = Form1->Context().decimalSeparator;
+    const QString entered = "90" + QString::fromStdString(separator) + "1";
+    for (const Session& run : runs) {
+        std::vector<std::string> answers{std::to_string(run.first), std::to_string(run.last)};
+        for (int year = run.first; year <= run.last; ++year) {
+            answers.push_back(year == run.first ? entered.toStdString()
+                                                : std::to_string(100 + (year * 7) % 23));
+        }
+        ModalDriver driver;
+        driver.Run([&] { Form1->RunAnalysis(AnswersFrom(answers), run.name); });
+    }
+    ASSERT_EQ(Form1->History().Runs().size(), 5u);
+    const auto file = File("пять анализов.pdf");
+    Out().SaveReportTo(file);
+    const QString pdf = QString::fromStdString(file.string());
+    const int pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(Output("pdfinfo", {pdf})).captured(1).toInt();
+    ASSERT_GE(pages, 5);
+    QStringList texts;
+    for (int page = 1; page <= pages; ++page) {
+        texts << Output("pdftotext", {"-layout", "-f", QString::number(page), "-l",
+                                      QString::number(page), pdf, "-"})
+                     .replace(QRegularExpression("\\s+"), " ");
+    }
+    const QString all = texts.join(u' ');
+    const results::ResultsTable table = Out().Table();
+    int lastAt = -1;
+    for (const results::RunTable& run : table.runs) {
+        SCOPED_TRACE(run.title);
+        const QString title = QString::fromStdString(run.title);
+        // In order: the section, its statistics, its chart, and only then the next run.
+        const int at = all.indexOf(title);
+        const int statistics = all.indexOf("Статистика тенденции", at);
+        const int chart = all.indexOf("График: " + title, at);
+        EXPECT_GT(at, lastAt);
+        EXPECT_GT(statistics, at);
+        EXPECT_GT(chart, statistics);
+        lastAt = chart;
+    }
+    EXPECT_TRUE(all.contains("Анализ 1: Северный район · грипп, 1996–2020"));
+    EXPECT_TRUE(all.contains("Анализ 4: 2000–2004"));
+    // Every "Статистика тенденции" shares its page with the "Наклон Сена" and the "Вывод" after
+    // it: the block is not cut.
+    for (int page = 0; page < pages; ++page) {
+        const QString& text = texts[page];
+        for (int from = text.indexOf("Статистика тенденции"); from >= 0;
+             from = text.indexOf("Статистика тенденции", from + 1)) {
+            const int sen = text.indexOf("Наклон Сена", from);
+            const int verdict = text.indexOf("Вывод", from);
+            EXPECT_GT(sen, from) << "page " << page + 1;
+            EXPECT_GT(verdict, sen) << "page " << page + 1;
+        }
+        // A page with year rows has the table's header above them.
+        if (QRegularExpression(" (199[6-9]|20[0-2]\\d) \\S+ \\S+ \\S+ \\S+ ").match(text).hasMatch() &&
+            text.contains(entered)) {
+            EXPECT_TRUE(text.contains("Введено")) << "page " << page + 1;
+        }
+    }
+    int headed = 0;
+    for (const QString& text : texts) {
+        headed += text.contains("Заболеваемость (хранимое значение)") ? 1 : 0;
+    }
+    // The first run's 25 years and the other runs take more than one page, each with its header.
+    EXPECT_GE(headed, 5);
+    // The entered value beside the stored one, told apart by their headers.
+    EXPECT_TRUE(all.contains("Введено Заболеваемость (хранимое значение)"));
+    EXPECT_TRUE(all.contains("1996 " + entered + " 90" + QString::fromStdString(separator) +
+                             "0999984741211"))
+        << all.toStdString().substr(0, 2000);
+}
+
 TEST_F(ResultsOutTest, TheYearColumnsScrollTogether) {
     ModalDriver driver;
     QStringList values;
