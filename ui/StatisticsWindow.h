@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
 
     QTableView* Table() const;
 
+    // Told the run's number (1 for the first) when the user makes its row the current one.
+    void SetRunSelected(std::function<void(int number)> selected);
+    // Makes the run's row the current one, if it has a row; tells nobody.
+    void SelectRun(int number);
+
 private:
     std::vector<int> RowsToCopy() const;
     void FitColumns();
@@ -42,4 +48,6 @@ private:
     const RunHistory& history_;
     const trevian::RunContext& context_;
     StatisticsTableModel* model_;
+    std::function<void(int)> runSelected_;
+    bool selecting_ = false;
 };

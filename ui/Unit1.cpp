@@ -29,6 +29,7 @@
 #include "Locale.h"
 #include "ResultsOut.h"
 #include "RunHistory.h"
+#include "RunLines.h"
 #include "ScrollTogether.h"
 #include "SeriesStore.h"
 #include "SiteAddress.h"
@@ -182,6 +183,13 @@ void TForm1::SetUpResultsOut() {
             SelectRun(ui->Chart1->PartKey(point.part));
         });
     new trevian::ChartRunChoice(*ui->Chart1);
+    std::array<int, trevian::ResultTargetCount> designed{};
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        designed[k] = static_cast<int>(columns[k]->Lines().size());
+    }
+    runLines_ = new trevian::RunLines(
+        {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]},
+        designed, *history_, [this](int number) { SelectRun(number); }, this);
     trevian::Bind(history_, &RunHistory::changed, this, &TForm1::HistoryChanged);
 }
 
@@ -228,6 +236,10 @@ void TForm1::HistoryChanged() {
 void TForm1::SelectRun(int number) {
     selectedRun_ = number;
     ui->Chart1->SetHighlightedPart(number > 0 ? ui->Chart1->PartOfKey(number) : -1);
+    runLines_->Mark(number);
+    if (statistics_ != nullptr) {
+        statistics_->SelectRun(number);
+    }
 }
 
 void TForm1::CopyButtonClick() {
@@ -275,6 +287,7 @@ void TForm1::Button7Click() {
     }
     ui->Chart1->Clear();
     history_->Clear();
+    SelectRun(0);
 }
 
 bool TForm1::HasResults() const {
@@ -317,6 +330,7 @@ void TForm1::Button4Click() {
     // A window of its own, not a child, made only when first asked for.
     if (statistics_ == nullptr) {
         statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
+        statistics_->SetRunSelected([this](int number) { SelectRun(number); });
     }
     statistics_->show();
     statistics_->raise();

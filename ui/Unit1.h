@@ -19,6 +19,7 @@ class QMouseEvent;
 
 namespace trevian {
 class ResultsOut;
+class RunLines;
 class TMemo;
 } // namespace trevian
 
@@ -101,6 +102,7 @@ private:
     DataWindow* data_ = nullptr;
     std::unique_ptr<StatisticsWindow> statistics_;
     trevian::ResultsOut* resultsOut_ = nullptr;
+    trevian::RunLines* runLines_ = nullptr;
     int selectedRun_ = 0;
 };
 

@@ -12,7 +12,10 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
 #include <QXmlStreamReader>
@@ -32,6 +35,7 @@
 #include "ResultsText.h"
 #include "RunHistory.h"
 #include "StatisticsTable.h"
+#include "StatisticsWindow.h"
 
 namespace trevian::testing {
 namespace {
@@ -480,6 +484,101 @@ TEST_F(ResultsOutTest, TheReportGivesEachNamedRunItsSectionStatisticsOnOnePageAn
     EXPECT_TRUE(all.contains("1996 " + entered + " 90" + QString::fromStdString(separator) +
                              "0999984741211"))
         << all.toStdString().substr(0, 2000);
+}
+
+// A click on any line of a run, or its row in the statistics window, marks that run's lines in
+// all seven columns and its ribbon on the chart; the texts stay as they were.
+TEST_F(ResultsOutTest, SelectingARunMarksItsLinesInEveryColumnAndItsRibbon) {
+    ModalDriver driver;
+    ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(driver);
+    ExpectRun(driver, "2001", "2005", {"100", "90", "85", "70", "60"});
+    ClickStart(driver);
+    QCoreApplication::processEvents();
+    std::array<QStringList, 7> texts;
+    for (int k = 0; k < 7; ++k) {
+        texts[static_cast<std::size_t>(k)] = Lines(k + 1);
+    }
+    const auto marked = [this](int column) {
+        QStringList lines;
+        for (const QTextEdit::ExtraSelection& mark : Memo(column)->extraSelections()) {
+            lines << mark.cursor.block().text();
+        }
+        return lines;
+    };
+
+    // The first run's first conclusion, clicked in the "Выводы" column.
+    TMemo* conclusions = Memo(7);
+    const int line = 1;
+    const QRect at = conclusions->cursorRect(
+        QTextCursor(conclusions->document()->findBlockByNumber(line)));
+    QTest::mouseClick(conclusions->viewport(), Qt::LeftButton, {}, at.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->SelectedRun(), 1);
+    EXPECT_EQ(marked(1), (QStringList{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(marked(2), Lines(2).mid(1, 4));
+    EXPECT_EQ(marked(5), Lines(5).mid(1, 2));
+    EXPECT_EQ(marked(7), Lines(7).mid(1, 2));
+    EXPECT_EQ(Chart()->HighlightedPart(), Chart()->PartOfKey(1));
+    EXPECT_TRUE(Chart()->PartFaded(Chart()->PartOfKey(2)));
+
+    // The second run's row in the statistics window.
+    Find<QPushButton>("Button4")->click();
+    QTableView* table = Form1->Statistics()->Table();
+    table->selectRow(0);
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->SelectedRun(), 2);
+    EXPECT_EQ(marked(1), (QStringList{"2001", "2002", "2003", "2004", "2005"}));
+    EXPECT_EQ(marked(6), Lines(6).mid(5, 3)) << "the column has two designed lines";
+    EXPECT_EQ(Chart()->HighlightedPart(), Chart()->PartOfKey(2));
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(Lines(k + 1), texts[static_cast<std::size_t>(k)]) << "column " << k + 1;
+    }
+}
+
+TEST_F(ResultsOutTest, TheChartsMenuChoosesTheLastRunOrAllAndTheChoiceIsKept) {
+    ModalDriver driver;
+    ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(driver);
+    ExpectRun(driver, "2010", "2012", {"1", "2", "4"});
+    ClickStart(driver);
+    const auto action = [this](const char* text) -> QAction* {
+        for (QAction* candidate : Chart()->actions()) {
+            if (candidate->text() == QString::fromUtf8(text)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QAction* last = action("Только последний анализ");
+    QAction* all = action("Все анализы");
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(Chart()->ShownPartCount(), 2);
+    last->trigger();
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::LastOnly);
+    EXPECT_EQ(Chart()->ShownPartCount(), 1);
+    const ChartLayout layout =
+        ComputeChartLayout(*Chart(), QRectF(Chart()->rect()), Chart()->font());
+    EXPECT_EQ(layout.xMinimum, 2010);
+    EXPECT_EQ(layout.xMaximum, 2012);
+
+    // A new start takes up the choice.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::LastOnly);
+    QAction* again = nullptr;
+    for (QAction* candidate : Chart()->actions()) {
+        again = candidate->text() == "Все анализы" ? candidate : again;
+    }
+    ASSERT_NE(again, nullptr);
+    again->trigger();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::All);
 }
 
 TEST_F(ResultsOutTest, TheYearColumnsScrollTogether) {
