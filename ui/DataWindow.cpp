@@ -278,11 +278,9 @@ void DataWindow::OpenFile(const QString& path) {
     state.firstYear = table->firstYear.value_or(model_->State().firstYear);
     state.values = CellTexts(*table, model_->DecimalSeparator());
     model_->Replace(state, QStringLiteral("открытие файла"));
-    // A file whose title line or value header names the series names it here, unless the user
-    // already has.
-    if (!table->title.empty() && SeriesName().isEmpty()) {
-        SetSeriesName(QString::fromStdString(table->title));
-    }
+    // An opened file is a new series: its title line or value header names it, and the name of
+    // the table before goes with that table.
+    SetSeriesName(QString::fromStdString(table->title));
     SelectRow(0);
     Note(OpenedNote(QFileInfo(path).fileName(), state.values.size(), model_->rowCount()) +
          ReaderNote(*table));

@@ -630,11 +630,9 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     EXPECT_EQ(Chart()->PartTitle(0), QString::fromStdString(title));
     EXPECT_EQ(Chart()->LegendCaption(), "Северный район · грипп");
 
-    // A name typed by the user stays over the next file's header, and is kept between starts.
+    // A name typed by the user is kept between starts.
     name->setText("Южный район · корь");
     Q_EMIT name->textEdited(name->text());
-    Data().OpenFile(path);
-    EXPECT_EQ(name->text(), "Южный район · корь");
     QCoreApplication::processEvents();
     Restart();
     ShowData();
@@ -655,6 +653,16 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     Restart();
     ShowData();
     EXPECT_EQ(Model().State(), (SeriesState{2001, {"1", "2"}}));
+    EXPECT_TRUE(Data().findChild<QLineEdit*>("NameEdit")->text().isEmpty());
+
+    // A file is a new series: one without a title or header leaves it unnamed.
+    Data().findChild<QLineEdit*>("NameEdit")->setText("Северный район · грипп");
+    {
+        QFile bare(folder.filePath("bare.csv"));
+        ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+        bare.write("1999;10\n2000;12\n");
+    }
+    Data().OpenFile(folder.filePath("bare.csv"));
     EXPECT_TRUE(Data().findChild<QLineEdit*>("NameEdit")->text().isEmpty());
 }
 
