@@ -36,9 +36,15 @@ class DataSession(Session):
         self.clear = self.control(main, Atspi.Role.PUSH_BUTTON, "Очистить")
 
     def table_cells(self):
-        rows = Atspi.Table.get_n_rows(self.table)
-        return [[Atspi.Table.get_accessible_at(self.table, row, column).get_name()
-                 for column in range(2)] for row in range(rows)]
+        # A table being filled may name a cell that is already gone: asked again, it is not.
+        cells = []
+        for row in range(Atspi.Table.get_n_rows(self.table)):
+            accessibles = [Atspi.Table.get_accessible_at(self.table, row, column)
+                           for column in range(2)]
+            if None in accessibles:
+                return None
+            cells.append([accessible.get_name() for accessible in accessibles])
+        return cells
 
     def wait_for_cells(self, what, expected):
         try:

@@ -33,17 +33,6 @@ def title(number, first, last, name):
 
 
 class FiveRunsSession(DataSession):
-    def table_cells(self):
-        # A table being filled may name a cell that is already gone: asked again, it is not.
-        cells = []
-        for row in range(Atspi.Table.get_n_rows(self.table)):
-            accessibles = [Atspi.Table.get_accessible_at(self.table, row, column)
-                           for column in range(2)]
-            if None in accessibles:
-                return None
-            cells.append([accessible.get_name() for accessible in accessibles])
-        return cells
-
     def analyse_five_series(self, folder):
         name_field = self.control(self.data, Atspi.Role.TEXT, "Название")
         for number, (first, last, name) in enumerate(RUNS, start=1):
