@@ -121,8 +121,8 @@ void LayOutLegend(ChartLayout& layout, const TChart& chart, const Metrics& m, co
     const double padding = m.line * 0.4;
     const QString caption = chart.LegendCaption();
     const double captionWidth = caption.isEmpty() ? 0.0 : m.text.horizontalAdvance(caption);
-    const double rowWidth = std::min(std::max(swatch + m.gap * 2 + textWidth, captionWidth),
-                                      bounds.width() * 0.35);
+    const double rowWidth =
+        std::min(std::max(swatch + m.gap * 2 + textWidth, captionWidth), bounds.width() * 0.35);
     const double rowHeight = m.line * 1.15;
     const int rows = chart.SeriesCount() + (caption.isEmpty() ? 0 : 1);
     const double width = rowWidth + padding * 2;

@@ -51,9 +51,8 @@ std::optional<ChartPoint> ChartPointAt(const TChart& chart, QPoint position) {
                 const QPointF point(layout.XPixel(series.XValue(i)),
                                     layout.YPixel(series.YValue(i)));
                 const double distance = Distance(QPointF(position), point + front, point + back);
-                const bool better =
-                    !nearest || rank(p) < rank(nearest->part) ||
-                    (rank(p) == rank(nearest->part) && distance <= best);
+                const bool better = !nearest || rank(p) < rank(nearest->part) ||
+                                    (rank(p) == rank(nearest->part) && distance <= best);
                 if (distance <= Reach && better) {
                     best = distance;
                     nearest = ChartPoint{s, i, p, i - first};

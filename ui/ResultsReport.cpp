@@ -195,8 +195,7 @@ ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& c
     for (const results::RunTable& run : table.runs) {
         cursor.insertBlock();
         cursor.insertHtml(FiguresHtml(run));
-        const auto statistics =
-            run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
+        const auto statistics = run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
         if (statistics != run.items.end()) {
             cursor.insertBlock();
             const int first = cursor.position();
@@ -209,8 +208,8 @@ ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& c
         if (part < 0) {
             continue;
         }
-        const auto [first, last] = chart.SeriesCount() > 0 ? chart.Series(0)->PartPoints(part)
-                                                           : std::pair{0, -1};
+        const auto [first, last] =
+            chart.SeriesCount() > 0 ? chart.Series(0)->PartPoints(part) : std::pair{0, -1};
         if (first > last) {
             continue;
         }
@@ -257,9 +256,9 @@ void ResultsReport::KeepBlocksTogether(double bottomMargin) const {
 ResultsReport::~ResultsReport() = default;
 
 void ResultsReport::Print(QPagedPaintDevice& device) const {
-    // Laid out on the device's pages, as QTextDocument::print lays out its copy (2 cm margins, given
-    // at 96 dpi, which the layout scales), but here, so that the blocks kept together are measured
-    // on the very layout that is printed.
+    // Laid out on the device's pages, as QTextDocument::print lays out its copy (2 cm margins,
+    // given at 96 dpi, which the layout scales), but here, so that the blocks kept together are
+    // measured on the very layout that is printed.
     constexpr double Dpi = 96.0;
     const double margin = static_cast<int>(2 / 2.54 * Dpi);
     QAbstractTextDocumentLayout* layout = document_->documentLayout();
@@ -275,9 +274,9 @@ void ResultsReport::Print(QPagedPaintDevice& device) const {
     const double scaleX = device.logicalDpiX() / Dpi;
     const double scaleY = device.logicalDpiY() / Dpi;
     const QFont font(document_->defaultFont(), &device);
-    const QPointF numberAt(page.width() - margin * scaleX,
-                           page.height() - margin * scaleY + QFontMetricsF(font).ascent() +
-                               5 * device.logicalDpiY() / 72.0);
+    const QPointF numberAt(page.width() - margin * scaleX, page.height() - margin * scaleY +
+                                                               QFontMetricsF(font).ascent() +
+                                                               5 * device.logicalDpiY() / 72.0);
     for (int index = 0; index < document_->pageCount(); ++index) {
         if (index > 0) {
             device.newPage();

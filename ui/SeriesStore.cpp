@@ -82,12 +82,14 @@ SeriesStore::Loaded SeriesStore::Load() const {
     }
     const QString name = QDir::toNativeSeparators(aside);
     if (QFile::rename(path_, aside)) {
-        return {std::nullopt, {},
+        return {std::nullopt,
+                {},
                 QStringLiteral("Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «%1», таблица начата заново")
                     .arg(name)};
     }
-    return {std::nullopt, {},
+    return {std::nullopt,
+            {},
             QStringLiteral("Сохранённая таблица данных «%1» повреждена и не может быть прочитана; "
                            "таблица начата заново")
                 .arg(QDir::toNativeSeparators(path_))};

@@ -155,9 +155,9 @@ void TForm1::NameChartPart(int number) {
     const trevian::RunRecord& record = history_->Runs()[static_cast<std::size_t>(number - 1)];
     const int part = ui->Chart1->PartOfKey(number);
     if (part >= 0) {
-        ui->Chart1->NamePart(
-            part, QString::fromStdString(trevian::results::RunTitle(record, number)),
-            QString::fromStdString(record.name));
+        ui->Chart1->NamePart(part,
+                             QString::fromStdString(trevian::results::RunTitle(record, number)),
+                             QString::fromStdString(record.name));
     }
 }
 
@@ -179,9 +179,7 @@ void TForm1::SetUpResultsOut() {
         [this](const trevian::ChartPoint& point) {
             return ChartPointText(point.part, point.inPart);
         },
-        [this](const trevian::ChartPoint& point) {
-            SelectRun(ui->Chart1->PartKey(point.part));
-        });
+        [this](const trevian::ChartPoint& point) { SelectRun(ui->Chart1->PartKey(point.part)); });
     new trevian::ChartRunChoice(*ui->Chart1);
     std::array<int, trevian::ResultTargetCount> designed{};
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -206,7 +204,8 @@ QString TForm1::ChartPointText(int part, int index) const {
         if (row[2].text.empty() || seen++ != index) {
             continue;
         }
-        QString text = QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
+        QString text =
+            QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
         for (std::size_t k = 1; k < row.size(); ++k) {
             text += QStringLiteral("\n%1: %2")
                         .arg(QString::fromUtf8(trevian::results::YearColumnTitles[k].data(),
@@ -308,8 +307,8 @@ bool TForm1::HasResults() const {
 DataWindow& TForm1::Data() {
     if (data_ == nullptr) {
         data_ = new DataWindow({[this](const PromptAnswers& answers, const std::string& name) {
-                                    RunAnalysis(answers, name);
-                                }},
+                                   RunAnalysis(answers, name);
+                               }},
                                SeriesStore::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results, if the screen has room;

@@ -146,7 +146,9 @@ TEST_P(ChartParts_, NothingIsPaintedInTheGapBetweenTwoRuns) {
 }
 
 TEST_P(ChartParts_, ASelectedRunStaysInFullColourAndTheOthersGoPale) {
-    const auto strongRed = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const auto strongRed = [](QColor c) {
+        return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    };
     const auto count = [this](const auto& match) {
         const QImage image = chart.grab().toImage();
         int n = 0;
@@ -172,15 +174,15 @@ TEST_P(ChartParts_, ASelectedRunStaysInFullColourAndTheOthersGoPale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Histories, ChartParts_,
-    testing::Values(PartsCase{"one_run", {{1999, 2002}}, false},
-                    PartsCase{"five_runs_of_the_session",
-                              {{1996, 2020}, {2005, 2020}, {2010, 2020}, {2000, 2004}, {2012, 2020}},
-                              false},
-                    PartsCase{"two_runs_with_a_gap", {{1990, 1995}, {2005, 2012}}, false},
-                    PartsCase{"a_later_run_before_an_earlier_one", {{2010, 2015}, {1999, 2003}},
-                              false},
-                    PartsCase{"a_single_year_last", {{1999, 2010}, {2005, 2005}}, false},
-                    PartsCase{"dense_runs", {{1, 3000}, {1500, 4000}}, true}),
+    testing::Values(
+        PartsCase{"one_run", {{1999, 2002}}, false},
+        PartsCase{"five_runs_of_the_session",
+                  {{1996, 2020}, {2005, 2020}, {2010, 2020}, {2000, 2004}, {2012, 2020}},
+                  false},
+        PartsCase{"two_runs_with_a_gap", {{1990, 1995}, {2005, 2012}}, false},
+        PartsCase{"a_later_run_before_an_earlier_one", {{2010, 2015}, {1999, 2003}}, false},
+        PartsCase{"a_single_year_last", {{1999, 2010}, {2005, 2005}}, false},
+        PartsCase{"dense_runs", {{1, 3000}, {1500, 4000}}, true}),
     [](const testing::TestParamInfo<PartsCase>& info) { return std::string(info.param.name); });
 
 TEST(ChartPartsBookkeeping, AnEmptyLastPartIsTakenOverAndClearForgetsTheParts) {

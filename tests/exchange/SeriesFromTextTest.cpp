@@ -343,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, SeriesTitleTest,
     testing::Values(
         TitleCase{"title_line_above_the_header",
-                  "Северный район · грипп\nГод;Значение\n1999;10\n2000;12\n", "Северный район · грипп"},
+                  "Северный район · грипп\nГод;Значение\n1999;10\n2000;12\n",
+                  "Северный район · грипп"},
         TitleCase{"title_cells_joined", "Северный район;грипп\nГод;Значение\n1999;10\n2000;12\n",
                   "Северный район грипп"},
         TitleCase{"header_over_the_year_column_too", "Район;грипп\n1999;10\n2000;12\n", "грипп"},
