@@ -92,11 +92,11 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     record.values.reserve(yearCount);
     for (int i = 1; i <= data.YearCount; ++i) {
         years[static_cast<std::size_t>(i)] = YearText(data, i);
-        data.Actual[i] = StoreSingle(
-            ParseReal(WithoutLineBreak(surroundings.PromptText(PromptCaption, ValuePrompt,
-                                                               years[static_cast<std::size_t>(i)])),
-                      separator));
+        std::string entered = WithoutLineBreak(surroundings.PromptText(
+            PromptCaption, ValuePrompt, years[static_cast<std::size_t>(i)]));
+        data.Actual[i] = StoreSingle(ParseReal(entered, separator));
         record.values.push_back(data.Actual[i]);
+        record.enteredValues.push_back(std::move(entered));
     }
 
     ComputeTrend(data);

@@ -38,10 +38,14 @@ struct AppendedLine {
 // What one run produced, kept whether it finished or failed, so that it can be exported later
 // exactly as computed.
 struct RunRecord {
+    // What the user called the series ("Северный район · грипп"); empty when unnamed.
+    std::string name;
     std::optional<std::int32_t> firstYear;
     std::optional<std::int32_t> lastYear;
     // As stored, one a year, as far as they were entered.
     std::vector<float> values;
+    // The same values as the user entered them ("90,1"), before they were stored.
+    std::vector<std::string> enteredValues;
     // The trend value of each year, once the trend was computed.
     std::vector<float> trend;
     // The statistics of the trend, from the stored values, once the trend was computed.

@@ -46,6 +46,7 @@ private:
 
 struct Window {
     TForm1 form;
+    trevian::RunRecord record;
     std::unique_ptr<ScriptedWindow> script;
     trevian::TChart* chart;
 
@@ -56,7 +57,7 @@ struct Window {
                 form.findChild<trevian::TMemo*>(QString("Memo%1").arg(k + 1));
         }
         script = std::make_unique<ScriptedWindow>(
-            columns, std::array{chart->Series(0), chart->Series(1)}, PromptAnswers{});
+            columns, std::array{chart->Series(0), chart->Series(1)}, PromptAnswers{}, record);
         form.show();
         QApplication::processEvents();
     }

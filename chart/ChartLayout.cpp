@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -28,13 +29,27 @@ struct Metrics {
     double labelGap; // between neighbouring bottom labels
 };
 
+std::optional<std::pair<double, double>> Joined(std::optional<std::pair<double, double>> a,
+                                                std::optional<std::pair<double, double>> b) {
+    if (!a || !b) {
+        return a ? a : b;
+    }
+    return std::pair{std::min(a->first, b->first), std::max(a->second, b->second)};
+}
+
+// Of the parts drawn only.
 std::optional<std::pair<double, double>> ValueRange(const TChart& chart) {
     std::optional<std::pair<double, double>> range;
     for (int i = 0; i < chart.SeriesCount(); ++i) {
-        if (const auto series = chart.Series(i)->ValueRange()) {
-            range = range ? std::pair{std::min(range->first, series->first),
-                                      std::max(range->second, series->second)}
-                          : *series;
+        const TLineSeries& series = *chart.Series(i);
+        if (chart.PartCount() == 1) {
+            range = Joined(range, series.ValueRange());
+            continue;
+        }
+        for (int p = 0; p < chart.PartCount(); ++p) {
+            if (chart.PartShown(p)) {
+                range = Joined(range, series.ValueRange(p));
+            }
         }
     }
     return range;
@@ -48,21 +63,39 @@ std::pair<double, double> Padded(std::pair<double, double> range) {
     return {low, range.second + pad};
 }
 
-int PointCount(const TChart& chart) {
-    int count = 0;
-    for (int i = 0; i < chart.SeriesCount(); ++i) {
-        count = std::max(count, chart.Series(i)->Count());
-    }
-    return count;
-}
+// The x of every point drawn, with its label: the first label met at an x stands for it.
+struct XAxisPoints {
+    std::map<double, QString> labels;
+    std::optional<std::pair<double, double>> range;
+    bool hasLabels = false;
+    QString longest;
+};
 
-const TLineSeries* LabelledSeries(const TChart& chart) {
+XAxisPoints ShownXs(const TChart& chart) {
+    XAxisPoints points;
     for (int i = 0; i < chart.SeriesCount(); ++i) {
-        if (chart.Series(i)->HasLabels()) {
-            return chart.Series(i);
+        const TLineSeries& series = *chart.Series(i);
+        for (int p = 0; p < chart.PartCount(); ++p) {
+            if (!chart.PartShown(p)) {
+                continue;
+            }
+            const auto [first, last] = series.PartPoints(p);
+            for (int k = first; k <= last; ++k) {
+                const double x = series.XValue(k);
+                points.range = Joined(points.range, std::pair{x, x});
+                const QString& label = series.Label(k);
+                if (label.isEmpty()) {
+                    continue;
+                }
+                points.hasLabels = true;
+                points.labels.try_emplace(x, label);
+                if (label.size() > points.longest.size()) {
+                    points.longest = label;
+                }
+            }
         }
     }
-    return nullptr;
+    return points;
 }
 
 ChartText MakeText(const Metrics& m, QString text, QPointF anchor, Qt::Alignment alignment) {
@@ -86,15 +119,26 @@ void LayOutLegend(ChartLayout& layout, const TChart& chart, const Metrics& m, co
     }
     const double swatch = m.line * 1.6;
     const double padding = m.line * 0.4;
-    const double rowWidth = std::min(swatch + m.gap * 2 + textWidth, bounds.width() * 0.35);
+    const QString caption = chart.LegendCaption();
+    const double captionWidth = caption.isEmpty() ? 0.0 : m.text.horizontalAdvance(caption);
+    const double rowWidth =
+        std::min(std::max(swatch + m.gap * 2 + textWidth, captionWidth), bounds.width() * 0.35);
     const double rowHeight = m.line * 1.15;
+    const int rows = chart.SeriesCount() + (caption.isEmpty() ? 0 : 1);
     const double width = rowWidth + padding * 2;
-    const double height = rowHeight * chart.SeriesCount() + padding * 2;
+    const double height = rowHeight * rows + padding * 2;
     layout.legend = QRectF(bounds.right() - m.margin - width, top, width, height);
     for (int i = 0; i < chart.SeriesCount(); ++i) {
         layout.legendRows.emplace_back(layout.legend.left() + padding,
                                        layout.legend.top() + padding + rowHeight * i, rowWidth,
                                        rowHeight);
+    }
+    if (!caption.isEmpty()) {
+        layout.legendCaption = {
+            QRectF(layout.legend.left() + padding,
+                   layout.legend.top() + padding + rowHeight * chart.SeriesCount(), rowWidth,
+                   rowHeight),
+            m.text.elidedText(caption, Qt::ElideRight, rowWidth)};
     }
 }
 
@@ -125,16 +169,25 @@ void PushBottomLabel(ChartLayout& layout, const Metrics& m, const QRectF& bounds
     layout.bottomTicks.push_back({x, std::move(label)});
 }
 
-void LayOutLabelledBottomAxis(ChartLayout& layout, const TLineSeries& series, const Metrics& m,
+// The points stand one x apart within a part, so every whole x from the first may get a label:
+// that of a point there, or the x itself where the parts leave a gap.
+void LayOutLabelledBottomAxis(ChartLayout& layout, const XAxisPoints& points, const Metrics& m,
                               const QRectF& bounds) {
     const double pixelsPerPoint = layout.front.width() / (layout.xMaximum - layout.xMinimum);
-    const double widest = m.text.horizontalAdvance(series.Label(series.LongestLabel()));
+    const double widest = m.text.horizontalAdvance(points.longest);
     const int stride = LabelStride(pixelsPerPoint, widest, m.labelGap);
-    for (int i = 0; i < series.Count(); i += stride) {
-        if (!series.Label(i).isEmpty()) {
-            PushBottomLabel(layout, m, bounds, layout.XPixel(i), series.Label(i));
+    const double first = points.range->first;
+    const double count = points.range->second - first + 1;
+    for (double i = 0; i < count; i += stride) {
+        const double x = first + i;
+        const auto label = points.labels.find(x);
+        if (label != points.labels.end()) {
+            PushBottomLabel(layout, m, bounds, layout.XPixel(x), label->second);
+        } else if (points.labels.size() > 1 && x == std::floor(x)) {
+            PushBottomLabel(layout, m, bounds, layout.XPixel(x),
+                            QString::number(static_cast<qlonglong>(x)));
         }
-        if (stride > series.Count() - i) {
+        if (stride > count - i) {
             break;
         }
     }
@@ -219,15 +272,19 @@ ChartLayout ComputeChartLayout(const TChart& chart, const QRectF& bounds, const 
         QRectF(left, top + layout.depth, std::max(right - left, 2.0), std::max(frontHeight, 2.0));
     LayOutLeftAxis(layout, m, locale);
 
-    const int points = PointCount(chart);
-    if (points > 1) {
-        layout.xMaximum = points - 1;
+    const XAxisPoints points = ShownXs(chart);
+    if (points.range && points.range->second > points.range->first) {
+        layout.xMinimum = points.range->first;
+        layout.xMaximum = points.range->second;
+    } else if (points.range) {
+        layout.xMinimum = points.range->first - 1.0;
+        layout.xMaximum = points.range->first + 1.0;
     } else {
-        layout.xMinimum = points == 1 ? -1.0 : 0.0;
+        layout.xMinimum = 0.0;
         layout.xMaximum = 1.0;
     }
-    if (const TLineSeries* labelled = LabelledSeries(chart)) {
-        LayOutLabelledBottomAxis(layout, *labelled, m, bounds);
+    if (points.hasLabels) {
+        LayOutLabelledBottomAxis(layout, points, m, bounds);
     } else {
         LayOutNumericBottomAxis(layout, m, bounds, locale);
     }

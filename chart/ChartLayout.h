@@ -36,6 +36,8 @@ struct ChartLayout {
     std::vector<ChartTick> bottomTicks;
     QRectF legend;
     std::vector<QRectF> legendRows;
+    // Under the series' rows: the run the legend speaks of, none when the box is empty.
+    ChartText legendCaption;
 
     QRectF Back() const { return front.translated(depth, -depth); }
     QPointF Offset(double z) const { return {z, -z}; }

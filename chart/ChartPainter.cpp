@@ -106,6 +106,11 @@ void PaintLegend(QPainter& painter, const TChart& chart, const ChartLayout& layo
                          painter.fontMetrics().elidedText(series.Title(), Qt::ElideRight,
                                                           static_cast<int>(text.width())));
     }
+    if (!layout.legendCaption.text.isEmpty()) {
+        painter.setPen(palette.color(QPalette::Text));
+        painter.drawText(layout.legendCaption.box, Qt::AlignLeft | Qt::AlignVCenter,
+                         layout.legendCaption.text);
+    }
 }
 
 } // namespace

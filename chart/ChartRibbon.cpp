@@ -26,6 +26,18 @@ constexpr int kEdgeFactor = 170;
 
 using Run = RibbonIndex::Run;
 
+} // namespace
+
+QColor FadedColour(QColor colour) {
+    // Two thirds of the way to white: still the series' hue, plainly not the selected run.
+    constexpr double kToWhite = 2.0 / 3.0;
+    return QColor::fromRgbF(static_cast<float>(colour.redF() + (1 - colour.redF()) * kToWhite),
+                            static_cast<float>(colour.greenF() + (1 - colour.greenF()) * kToWhite),
+                            static_cast<float>(colour.blueF() + (1 - colour.blueF()) * kToWhite));
+}
+
+namespace {
+
 class Ribbon {
 public:
     Ribbon(QPainter& painter, const TLineSeries& series, const ChartLayout& layout,
@@ -34,7 +46,8 @@ public:
           backDepth_(backDepth), front_(layout.Offset(frontDepth)),
           back_(layout.Offset(backDepth)) {
         const int count = series.Count();
-        spacing_ = count > 1 ? std::abs(layout.XPixel(1) - layout.XPixel(0)) : kFoldSpacing;
+        spacing_ = count > 1 ? std::abs(layout.front.width() / (layout.xMaximum - layout.xMinimum))
+                             : kFoldSpacing;
     }
 
     void Paint(const Run& run) {
@@ -47,7 +60,7 @@ public:
 
 private:
     QPointF Point(int index) const {
-        return {layout_.XPixel(index), layout_.YPixel(series_.YValue(index))};
+        return {layout_.XPixel(series_.XValue(index)), layout_.YPixel(series_.YValue(index))};
     }
 
     QPen EdgePen(QColor colour) const {
@@ -109,17 +122,20 @@ private:
     // The last point of the run from `first` on that falls in the same pixel column as `first`.
     // The column is found from the inverse of the x mapping, then settled with the mapping
     // itself, so each point lands exactly where its own x puts it.
+    // A part's points stand one x apart, so an x gives back the index.
     int LastInColumn(int first, int last) const {
-        const double column = std::floor(layout_.XPixel(first));
+        const auto x = [this](int i) { return layout_.XPixel(series_.XValue(i)); };
+        const double column = std::floor(x(first));
         const double span = layout_.xMaximum - layout_.xMinimum;
         const double next =
             layout_.xMinimum + (column + 1.0 - layout_.front.left()) / layout_.front.width() * span;
-        int end = static_cast<int>(std::clamp(std::ceil(next) - 1.0, static_cast<double>(first),
-                                              static_cast<double>(last)));
-        while (end > first && std::floor(layout_.XPixel(end)) != column) {
+        const double index = std::ceil(next - series_.XValue(first)) - 1.0 + first;
+        int end = static_cast<int>(
+            std::clamp(index, static_cast<double>(first), static_cast<double>(last)));
+        while (end > first && std::floor(x(end)) != column) {
             --end;
         }
-        while (end < last && std::floor(layout_.XPixel(end + 1)) == column) {
+        while (end < last && std::floor(x(end + 1)) == column) {
             ++end;
         }
         return end;
@@ -136,7 +152,7 @@ private:
         std::vector<Span> spans;
         for (int i = run.first; i <= run.last;) {
             const int end = LastInColumn(i, run.last);
-            spans.push_back({i, end, std::floor(layout_.XPixel(i)) + 0.5});
+            spans.push_back({i, end, std::floor(layout_.XPixel(series_.XValue(i))) + 0.5});
             i = end + 1;
         }
         // The y mapping falls as the value rises, so the highest value gives the top pixel.
@@ -157,8 +173,8 @@ private:
             }
             columns.push_back({spans[c].x, layout_.YPixel(high), layout_.YPixel(low)});
         }
-        columns.front().x = layout_.XPixel(run.first);
-        columns.back().x = layout_.XPixel(run.last);
+        columns.front().x = layout_.XPixel(series_.XValue(run.first));
+        columns.back().x = layout_.XPixel(series_.XValue(run.last));
         return columns;
     }
 
@@ -210,8 +226,14 @@ private:
 
 } // namespace
 
-void RibbonIndex::Added(const std::vector<double>& values, const std::vector<QColor>& colours) {
+void RibbonIndex::Added(const std::vector<double>& values, const std::vector<QColor>& colours,
+                        bool startsPart) {
     const int count = static_cast<int>(values.size());
+    if (startsPart) {
+        // What came before is closed: the scan starts afresh at the new point.
+        lastRunOpen_ = false;
+        scanFrom_ = count - 1;
+    }
     const auto finite = [&values](int i) {
         return std::isfinite(values[static_cast<std::size_t>(i)]);
     };
@@ -304,8 +326,17 @@ std::pair<double, double> RibbonIndex::Extent(const std::vector<double>& values,
 void PaintRibbon(QPainter& painter, const TLineSeries& series, const ChartLayout& layout,
                  double frontDepth, double backDepth) {
     Ribbon ribbon(painter, series, layout, frontDepth, backDepth);
+    const TChart& chart = series.Chart();
     for (const Run& run : series.Ribbon().Runs()) {
-        ribbon.Paint(run);
+        const int part = series.PartOf(run.first);
+        if (!chart.PartShown(part)) {
+            continue;
+        }
+        if (chart.PartFaded(part)) {
+            ribbon.Paint({run.first, run.last, FadedColour(run.colour)});
+        } else {
+            ribbon.Paint(run);
+        }
     }
 }
 

@@ -25,8 +25,10 @@ public:
         QColor colour;
     };
 
-    // `values` and `colours` already hold the new point at their end.
-    void Added(const std::vector<double>& values, const std::vector<QColor>& colours);
+    // `values` and `colours` already hold the new point at their end. A point that starts a
+    // part is joined to none before it.
+    void Added(const std::vector<double>& values, const std::vector<QColor>& colours,
+               bool startsPart = false);
     const std::vector<Run>& Runs() const { return runs_; }
     // The smallest and largest of values[first..last], none of them a NaN.
     std::pair<double, double> Extent(const std::vector<double>& values, int first, int last) const;
@@ -41,8 +43,11 @@ private:
     std::vector<std::vector<std::pair<double, double>>> blocks_;
 };
 
-// Draws the series as a band that recedes from `frontDepth` to `backDepth` pixels behind the
-// front face of the plot.
+// The colour of a run drawn pale, beside the selected one.
+QColor FadedColour(QColor colour);
+
+// Draws the series' shown parts, each as a band of its own that recedes from `frontDepth` to
+// `backDepth` pixels behind the front face of the plot; a faded part is drawn pale.
 void PaintRibbon(QPainter& painter, const TLineSeries& series, const ChartLayout& layout,
                  double frontDepth, double backDepth);
 

@@ -8,6 +8,7 @@
 #include "RecordReader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iterator>
 
@@ -338,11 +339,37 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
                                   : std::string();
     std::move(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles),
               std::back_inserter(above));
+    // The first line above the table's own header names the series, its cells joined by spaces;
+    // only words name it: a line of figures in another dialect is data left out, not a title.
+    std::string titleLine;
+    const auto hasLetter = [](const std::vector<std::string>& row) {
+        return std::any_of(row.begin(), row.end(), [](const std::string& cell) {
+            return std::any_of(cell.begin(), cell.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte >= 0x80 || std::isalpha(byte) != 0;
+            });
+        });
+    };
+    if (titles > 0 && hasLetter(above.front())) {
+        for (const std::string& cell : above.front()) {
+            const std::string_view text = TrimCell(cell);
+            if (!text.empty()) {
+                titleLine += (titleLine.empty() ? "" : " ") + std::string(text);
+            }
+        }
+    }
+    // Without title lines, the header of the value column names the series: the one header line.
+    const auto headerOf = [&](std::size_t column) {
+        return titles == 0 && header && !above.empty() && column < above.front().size()
+                   ? std::string(TrimCell(above.front()[column]))
+                   : std::string();
+    };
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(titles));
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(titles));
 
     SeriesTable table;
     table.note = std::move(note);
+    table.title = titleLine;
     if (rows.size() == 1) {
         for (const std::string& cell : rows[0]) {
             table.values.push_back(ToSeriesCell(cell, decimalMark));
@@ -358,6 +385,7 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
 
     if (std::optional<SeriesTable> wide = YearsAboveValues(rows, decimalMark)) {
         wide->note = std::move(table.note);
+        wide->title = std::move(table.title);
         return *wide;
     }
     std::optional<std::size_t> yearColumn;
@@ -408,11 +436,19 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
     if (yearColumn) {
         ChooseValueColumn(table, rows, above, *yearColumn, width, decimalMark);
         if (!table.columns.empty()) {
+            const std::vector<std::size_t>& sources = table.columns[table.taken].sources;
+            if (table.title.empty() && sources.size() == 1) {
+                table.title = headerOf(sources.front());
+            }
             return table;
         }
     }
     for (const auto& row : rows) {
         table.values.push_back(ToSeriesCell(CellAt(row, valueColumn), decimalMark));
+    }
+    // Without a title line, the header of the value column names the series.
+    if (table.title.empty()) {
+        table.title = headerOf(valueColumn);
     }
     return table;
 }

@@ -45,8 +45,16 @@ struct SeriesTable {
     // The header's cells, the lines above the table joined column by column; what a choice of
     // column is remembered by.
     std::vector<std::string> header = {};
+    // The title line above the table, or the header of the value column, that names the series;
+    // empty when the input has neither.
+    std::string title = {};
 
-    bool operator==(const SeriesTable&) const = default;
+    // The same series: the title is only a suggested name, which the tests of it check apart.
+    bool operator==(const SeriesTable& other) const {
+        return firstYear == other.firstYear && values == other.values && note == other.note &&
+               columns == other.columns && taken == other.taken &&
+               ambiguous == other.ambiguous && header == other.header;
+    }
 };
 
 // Rows of cell texts, each with the line (or the sheet row) it came from, for messages.

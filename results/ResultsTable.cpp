@@ -214,11 +214,18 @@ std::string PeriodText(const RunRecord& run) {
     return "период не задан";
 }
 
+std::string RunTitle(const RunRecord& run, int number) {
+    return "Анализ " + std::to_string(number) + ": " + (run.name.empty() ? "" : run.name + ", ") +
+           PeriodText(run);
+}
+
 RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separator) {
     RunTable table;
     table.number = number;
-    table.title = "Анализ " + std::to_string(number) + ": " + PeriodText(run);
+    table.title = RunTitle(run, number);
+    table.name = run.name;
     table.years = YearRows(run, separator);
+    table.entered = run.enteredValues;
     table.items = Items(run, separator);
     table.statisticsFrom = table.items.size();
     AppendStatisticsItems(run, separator, table.items);

@@ -35,11 +35,16 @@ inline constexpr std::array<std::string_view, YearColumnCount> YearColumnTitles 
 struct RunTable {
     // 1 for the first run of the history.
     int number = 0;
-    // "Анализ 1: 1999–2002".
+    // "Анализ 1: Северный район · грипп, 1999–2002", or "Анализ 1: 1999–2002" unnamed.
     std::string title;
+    // The series' name, empty when it has none.
+    std::string name;
     // One a year, as far as the run got: a failed run has its entered values and empty cells
     // where nothing was computed.
     std::vector<YearRow> years;
+    // Each year's value as the user entered it, as far as it was: what a reader compares with
+    // the stored value of the year row.
+    std::vector<std::string> entered;
     std::vector<ResultItem> items;
     // The items from this one on are the statistics of the trend: as many as there are items when
     // the run has none.
@@ -66,6 +71,9 @@ struct TableRow {
 // The period in words: "1999–2002", "с 1999 г." while the last year was not entered, "период не
 // задан" before either.
 std::string PeriodText(const RunRecord& run);
+
+// "Анализ 1: Северный район · грипп, 1999–2002"; without a name "Анализ 1: 1999–2002".
+std::string RunTitle(const RunRecord& run, int number);
 
 // The texts are those the run showed, with `separator` as the decimal separator.
 RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separator);

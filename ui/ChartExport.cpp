@@ -45,9 +45,15 @@ void DrawPrintEdges(QPainter& painter, const TChart& chart, const ChartLayout& l
         const QPointF offset = layout.Offset(layout.SeriesFront(s, chart.SeriesCount()));
         QPainterPath edge;
         bool drawing = false;
+        int part = -1;
         for (int i = 0; i < series.Count(); ++i) {
             const double value = series.YValue(i);
-            if (!std::isfinite(value)) {
+            // A run's edge starts afresh: nothing joins it to the run before.
+            if (series.PartOf(i) != part) {
+                part = series.PartOf(i);
+                drawing = false;
+            }
+            if (!std::isfinite(value) || !chart.PartShown(part)) {
                 drawing = false;
                 continue;
             }
@@ -62,7 +68,7 @@ void DrawPrintEdges(QPainter& painter, const TChart& chart, const ChartLayout& l
         if (first && series.Count() <= 120) {
             painter.setBrush(Qt::white);
             for (int i = 0; i < series.Count(); ++i) {
-                if (std::isfinite(series.YValue(i))) {
+                if (std::isfinite(series.YValue(i)) && chart.PartShown(series.PartOf(i))) {
                     painter.drawEllipse(
                         QPointF(layout.XPixel(series.XValue(i)), layout.YPixel(series.YValue(i))) +
                             offset,

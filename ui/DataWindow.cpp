@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -150,6 +151,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     Bind(ui->FirstYearEdit, &QSpinBox::valueChanged, this,
          [this](int year) { model_->SetFirstYear(year); });
     Bind(model_, &SeriesTableModel::stateChanged, this, &DataWindow::TableChanged);
+    Bind(ui->NameEdit, &QLineEdit::textEdited, this, &DataWindow::TableChanged);
     // Moving to another cell makes way for its own reason, if it has one.
     Bind(ui->DataTable->selectionModel(), &QItemSelectionModel::currentChanged, this,
          [this] { Note({}); });
@@ -192,9 +194,11 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     const SeriesStore::Loaded kept = store_->Load();
     if (kept.state) {
         model_->Load(*kept.state);
+        ui->NameEdit->setText(kept.name);
     }
     // What the file holds: opening the window writes nothing.
     kept_ = model_->State();
+    keptName_ = ui->NameEdit->text();
     TableChanged();
     // The box about the file that stays is the one a refused save would show.
     saveFailed_ = store_->Refuses();
@@ -206,14 +210,14 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
 }
 
 DataWindow::~DataWindow() {
-    if (savePending_ && model_->State() != kept_) {
+    if (savePending_ && (model_->State() != kept_ || ui->NameEdit->text() != keptName_)) {
         // No box can be shown while the windows go away; the message is not lost, at least, and
         // a table another copy saved meanwhile is not overwritten: this one goes beside it.
         try {
             if (store_->Unchanged()) {
-                store_->Save(model_->State());
+                store_->Save(model_->State(), ui->NameEdit->text());
             } else {
-                store_->SaveAs(store_->AsideName(), model_->State());
+                store_->SaveAs(store_->AsideName(), model_->State(), ui->NameEdit->text());
             }
         } catch (const trevian::Exception& error) {
             qWarning("%s", error.what());
@@ -252,7 +256,7 @@ void DataWindow::AnalyseButtonClick() {
                  .arg(model_->Problem(problem)));
         return;
     }
-    links_.runAnalysis(AnswersFrom(model_->Answers()));
+    links_.runAnalysis(AnswersFrom(model_->Answers()), SeriesName().toStdString());
 }
 
 void DataWindow::OpenButtonClick() {
@@ -294,6 +298,15 @@ QScopeGuard<std::function<void()>> DataWindow::KeysBackHere() {
     }));
 }
 
+QString DataWindow::SeriesName() const {
+    return ui->NameEdit->text().trimmed();
+}
+
+void DataWindow::SetSeriesName(const QString& name) {
+    ui->NameEdit->setText(name);
+    TableChanged();
+}
+
 void DataWindow::SetFileReader(FileReader reader) {
     reader_ = std::move(reader);
 }
@@ -307,6 +320,9 @@ void DataWindow::OpenFile(const QString& path) {
     state.firstYear = table->firstYear.value_or(model_->State().firstYear);
     state.values = CellTexts(*table, model_->DecimalSeparator());
     model_->Replace(state, QStringLiteral("открытие файла"));
+    // An opened file is a new series: its title line or value header names it, and the name of
+    // the table before goes with that table.
+    SetSeriesName(QString::fromStdString(table->title));
     SelectRow(0);
     Note(OpenedNote(QFileInfo(path).fileName(), state.values.size(), model_->rowCount()) +
          ReaderNote(*table));
@@ -649,16 +665,18 @@ void DataWindow::TableChanged() {
 void DataWindow::SaveKept() {
     savePending_ = false;
     const SeriesState state = model_->State();
-    if (state == kept_) {
+    const QString name = ui->NameEdit->text();
+    if (state == kept_ && name == keptName_) {
         return;
     }
     try {
         if (store_->Unchanged()) {
-            store_->Save(state);
+            store_->Save(state, name);
         } else {
-            KeepBesideAnotherCopy(state);
+            KeepBesideAnotherCopy(state, name);
         }
         kept_ = model_->State();
+        keptName_ = ui->NameEdit->text();
         saveFailed_ = false;
     } catch (const trevian::Exception& error) {
         // The table itself is still here. The first failure shows the box, so that it cannot go
@@ -671,8 +689,9 @@ void DataWindow::SaveKept() {
     }
 }
 
-void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours) {
-    const std::optional<SeriesState> theirs = store_->ReadCurrent();
+void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& ourName) {
+    QString theirName;
+    const std::optional<SeriesState> theirs = store_->ReadCurrent(&theirName);
     if (!theirs) {
         // Removed, or not a table: nothing of the other copy's to lose by writing, but what is
         // there is kept aside all the same.
@@ -684,7 +703,7 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours) {
                                   "под именем «%1»")
                        .arg(QDir::toNativeSeparators(aside));
         }
-        store_->Save(ours);
+        store_->Save(ours, ourName);
         if (!note.isEmpty()) {
             Note(note);
         }
@@ -705,19 +724,21 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours) {
     question.setEscapeButton(keep);
     question.exec();
     if (question.clickedButton() == load) {
-        store_->SaveAs(aside, ours);
+        store_->SaveAs(aside, ours, ourName);
         store_->Adopt();
         kept_ = *theirs;
+        keptName_ = theirName;
         // Without an undo step: undoing it would write this window's table over the other one,
         // which is now only in the kept file.
         model_->Load(*theirs);
+        ui->NameEdit->setText(theirName);
         Note(QStringLiteral("Загружена таблица другой копии программы; таблица этого окна "
                             "сохранена в «%1»")
                  .arg(shownAside));
         return;
     }
     store_->MoveTo(aside);
-    store_->Save(ours);
+    store_->Save(ours, ourName);
     Note(QStringLiteral("Таблица другой копии программы отложена в «%1»").arg(shownAside));
 }
 

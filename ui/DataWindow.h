@@ -32,8 +32,9 @@ class DataWindow : public QWidget {
 
 public:
     struct Links {
-        // Runs one analysis in the main window with the prompts answered as given.
-        std::function<void(const PromptAnswers&)> runAnalysis;
+        // Runs one analysis in the main window with the prompts answered as given, for the series
+        // of that name (empty when unnamed).
+        std::function<void(const PromptAnswers&, const std::string& name)> runAnalysis;
     };
 
     // The table kept in storePath is loaded here; a damaged one is set aside with a message.
@@ -60,6 +61,10 @@ public:
     using FileReader = std::function<trevian::exchange::SeriesTable(const QString& path,
                                                                     const std::atomic<bool>& stop)>;
     void SetFileReader(FileReader reader);
+
+    // The series' name as the "Название" field has it, without the spaces around it.
+    QString SeriesName() const;
+    void SetSeriesName(const QString& name);
 
     SeriesTableModel& Model() { return *model_; }
     // What the status line shows now.
@@ -98,7 +103,7 @@ private:
     void SaveKept();
     // Another copy of the program saved its table since this one last read or wrote it: asks
     // which to keep, and puts the other aside.
-    void KeepBesideAnotherCopy(const SeriesState& ours);
+    void KeepBesideAnotherCopy(const SeriesState& ours, const QString& ourName);
     void ShowStatus();
     void Note(const QString& text);
 
@@ -114,6 +119,8 @@ private:
     QString reading_; // the file being read, while it is
     // The table as the kept file holds it, so that nothing unchanged is written.
     SeriesState kept_;
+    // The name that went with it.
+    QString keptName_;
     bool saveFailed_ = false;
     std::unique_ptr<HelpPage> help_;
 };

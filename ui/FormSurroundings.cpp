@@ -26,8 +26,8 @@ PromptAnswers AnswersFrom(std::vector<std::string> answers) {
 
 FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
                                    std::array<trevian::TLineSeries*, 2> series,
-                                   PromptAnswers answers)
-    : columns_(columns), series_(series), answers_(std::move(answers)) {}
+                                   PromptAnswers answers, const trevian::RunRecord& record)
+    : columns_(columns), series_(series), answers_(std::move(answers)), record_(record) {}
 
 std::string FormSurroundings::PromptText(const std::string& caption, const std::string& prompt,
                                          const std::string& defaultText) {
@@ -41,6 +41,9 @@ void FormSurroundings::AppendLine(trevian::ResultTarget target, const std::strin
 void FormSurroundings::AddPoint(trevian::SeriesTarget series, double value,
                                 const std::string& label) {
     // Every point takes its series' colour.
-    trevian::TLineSeries* line = series_[static_cast<std::size_t>(series)];
-    line->Add(value, QString::fromStdString(label), line->SeriesColour());
+    const auto which = static_cast<std::size_t>(series);
+    trevian::TLineSeries* line = series_[which];
+    // The analysis gives a point a year from the first, so the years stand one apart.
+    const double year = static_cast<double>(record_.firstYear.value_or(0)) + added_[which]++;
+    line->AddAt(year, value, QString::fromStdString(label), line->SeriesColour());
 }

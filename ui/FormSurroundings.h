@@ -30,8 +30,10 @@ PromptAnswers AnswersFrom(std::vector<std::string> answers);
 // series its line (Series1, Series2).
 class FormSurroundings : public trevian::AnalysisSurroundings {
 public:
+    // Each point stands on the chart at its year, counted from the record's first year.
     FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
-                     std::array<trevian::TLineSeries*, 2> series, PromptAnswers answers);
+                     std::array<trevian::TLineSeries*, 2> series, PromptAnswers answers,
+                     const trevian::RunRecord& record);
 
     std::string PromptText(const std::string& caption, const std::string& prompt,
                            const std::string& defaultText) override;
@@ -42,4 +44,6 @@ private:
     std::array<trevian::TMemo*, trevian::ResultTargetCount> columns_;
     std::array<trevian::TLineSeries*, 2> series_;
     PromptAnswers answers_;
+    const trevian::RunRecord& record_;
+    std::array<int, 2> added_{};
 };

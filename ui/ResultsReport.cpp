@@ -2,11 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -28,18 +31,21 @@ namespace trevian {
 namespace {
 
 constexpr int ChartObjectType = QTextFormat::UserObject + 1;
+// Which of the report's charts an object draws.
+constexpr int ChartIndexProperty = QTextFormat::UserProperty + 1;
 
-// The chart inside the document: as wide as the text, drawn by the chart's painting code onto
-// whatever the document is drawn on, so that a PDF gets vector graphics.
+// A run's chart inside the document: as wide as the text, drawn by the chart's painting code
+// onto whatever the document is drawn on, so that a PDF gets vector graphics.
 class ChartObject : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 
 public:
-    explicit ChartObject(const TChart& chart) : chart_(chart) {}
+    explicit ChartObject(const std::vector<std::unique_ptr<TChart>>& charts) : charts_(charts) {}
 
     QSizeF intrinsicSize(QTextDocument* document, int /*position*/,
-                         const QTextFormat& /*format*/) override {
+                         const QTextFormat& format) override {
+        const TChart& chart_ = Chart(format);
         // When printing, the page size is in the printer's pixels and the root frame's margins
         // are lengths at 96 dpi that the layout scales to the printer, as it does here.
         const QTextFrameFormat frame = document->rootFrame()->frameFormat();
@@ -57,13 +63,23 @@ public:
     }
 
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* /*document*/,
-                    int /*position*/, const QTextFormat& /*format*/) override {
-        DrawChart(*painter, chart_, rect, ChartInk::ForPrint);
+                    int /*position*/, const QTextFormat& format) override {
+        DrawChart(*painter, Chart(format), rect, ChartInk::ForPrint);
     }
 
 private:
-    const TChart& chart_;
+    const TChart& Chart(const QTextFormat& format) const {
+        return *charts_.at(static_cast<std::size_t>(format.property(ChartIndexProperty).toInt()));
+    }
+
+    const std::vector<std::unique_ptr<TChart>>& charts_;
 };
+
+constexpr char EnteredHeader[] = "Введено";
+constexpr char StoredHeader[] = "Заболеваемость (хранимое значение)";
+constexpr char StoredNote[] =
+    "«Введено» — значение, как его ввели; «хранимое значение» — то же число в той точности, "
+    "в которой программа хранит его и ведёт расчёт.";
 
 QString Escaped(const std::string& text) {
     return QString::fromStdString(text).toHtmlEscaped();
@@ -144,61 +160,76 @@ QString ForecastHtml(std::span<const results::ResultItem> items) {
            lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
 }
 
-QString RunHtml(const results::RunTable& run) {
+// The figures of a run, up to its statistics. The stored value is the float the analysis
+// computes with, and prints as such (90.0999984741211); the entered text stands beside it, so that
+// a reader sees what was typed.
+QString FiguresHtml(const results::RunTable& run) {
     QString html = QStringLiteral("<h2>%1</h2>").arg(Escaped(run.title));
     if (!run.years.empty()) {
         html += QStringLiteral(
-            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr>");
-        for (const std::string_view title : results::YearColumnTitles) {
-            html += QStringLiteral("<th>%1</th>").arg(Escaped(std::string(title)));
+            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><thead><tr>");
+        for (std::size_t k = 0; k < results::YearColumnTitles.size(); ++k) {
+            if (k == 1) {
+                html += QStringLiteral("<th>%1</th><th>%2</th>")
+                            .arg(QString::fromUtf8(EnteredHeader), QString::fromUtf8(StoredHeader));
+                continue;
+            }
+            html += QStringLiteral("<th>%1</th>")
+                        .arg(Escaped(std::string(results::YearColumnTitles[k])));
         }
-        html += QStringLiteral("</tr>");
-        for (const results::YearRow& row : run.years) {
+        html += QStringLiteral("</tr></thead>");
+        for (std::size_t y = 0; y < run.years.size(); ++y) {
+            const results::YearRow& row = run.years[y];
             html += QStringLiteral("<tr>");
-            for (const results::ResultCell& cell : row) {
-                html += Cell(cell);
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                if (k == 1) {
+                    const std::string entered = y < run.entered.size() ? run.entered[y] : "";
+                    html += QStringLiteral("<td align=\"right\">%1</td>").arg(Escaped(entered));
+                }
+                html += Cell(row[k]);
             }
             html += QStringLiteral("</tr>");
         }
-        html += QStringLiteral("</table>");
+        html += QStringLiteral("</table><p style=\"margin: 0\"><small>%1</small></p>")
+                    .arg(QString::fromUtf8(StoredNote));
     }
     const auto statistics = run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
     if (run.items.begin() != statistics) {
         html += QStringLiteral("<p></p>") + ItemsHtml({run.items.begin(), statistics});
     }
-    const auto forecast = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
-    if (statistics != forecast) {
-        html += QStringLiteral("<h3>Статистика тенденции</h3>") +
-                StatisticsHtml({statistics, forecast});
-    }
-    if (forecast != run.items.end()) {
-        html += QStringLiteral("<h3>Прогноз</h3>") + ForecastHtml({forecast, run.items.end()});
-    }
     return html;
 }
 
-// The report's chart: the window's points, and after each run's last year four more places with
-// the forecast of the line and the two ends of its prediction interval, three series of their
-// own. The window's chart stays as it is. Each run that reached its trend drew its years on the
-// chart, in the order of the runs; when the chart's points are not those years (nothing to
-// follow them by), or no run has a forecast, there is no report chart of its own.
-std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const TChart& chart) {
-    const int seriesCount = chart.SeriesCount();
-    if (seriesCount == 0) {
-        return nullptr;
+// After the run's last year, four more places on its own chart with the forecast of the line and
+// the two ends of its prediction interval, three series of their own; nothing when the run has no
+// forecast. The other series have no value there, the forecast's none on the run's years.
+void AddForecast(TChart& chart, const results::RunTable& run) {
+    if (chart.SeriesCount() == 0 || run.years.empty() || !run.years.back()[0].number) {
+        return;
     }
-    const int points = chart.Series(0)->Count();
-    auto drawn = std::make_unique<TChart>();
-    drawn->setTitle(chart.title());
-    drawn->setBackWallColor(chart.backWallColor());
-    drawn->setBackWallTransparent(chart.backWallTransparent());
-    drawn->setFont(chart.font());
-    drawn->resize(chart.size());
-    std::vector<TLineSeries*> copies;
-    for (int k = 0; k < seriesCount; ++k) {
-        copies.push_back(
-            drawn->AddSeries(chart.Series(k)->Title(), chart.Series(k)->SeriesColour()));
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    // The forecast of the line, the first four items of the forecast.
+    const auto first = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
+    const std::ptrdiff_t years = std::min<std::ptrdiff_t>(ForecastYears, run.items.end() - first);
+    std::vector<std::array<double, 3>> ahead;
+    bool anyForecast = false;
+    for (std::ptrdiff_t k = 0; k < years; ++k) {
+        const results::ResultItem& item = first[k];
+        std::array<double, 3> figures{none, none, none};
+        for (std::size_t c = 0; c < figures.size() && c < item.cells.size(); ++c) {
+            figures[c] = item.cells[c].number.value_or(none);
+        }
+        anyForecast = anyForecast || std::isfinite(figures[0]);
+        ahead.push_back(figures);
     }
+    if (!anyForecast) {
+        return;
+    }
+    std::vector<TLineSeries*> drawn;
+    for (int k = 0; k < chart.SeriesCount(); ++k) {
+        drawn.push_back(chart.Series(k));
+    }
+    const TLineSeries& base = *drawn.front();
     const std::array<std::pair<const char*, QColor>, 3> forecastDesign = {{
         {"прогноз", QColor(Qt::darkMagenta)},
         {"95% ИП, нижняя граница", QColor(Qt::darkGray)},
@@ -207,64 +238,30 @@ std::unique_ptr<TChart> ForecastChart(const results::ResultsTable& table, const 
     std::array<TLineSeries*, 3> forecast{};
     for (std::size_t k = 0; k < forecast.size(); ++k) {
         forecast[k] =
-            drawn->AddSeries(QString::fromUtf8(forecastDesign[k].first), forecastDesign[k].second);
-    }
-    const double none = std::numeric_limits<double>::quiet_NaN();
-    const auto place = [&](const std::array<double, 3>& ahead, const QString& label) {
-        for (TLineSeries* copy : copies) {
-            copy->Add(none, label, copy->SeriesColour());
-        }
-        for (std::size_t k = 0; k < forecast.size(); ++k) {
-            forecast[k]->Add(ahead[k], label, forecast[k]->SeriesColour());
-        }
-    };
-    int point = 0;
-    bool anyForecast = false;
-    for (const results::RunTable& run : table.runs) {
-        // A run drew its years once its trend was computed.
-        if (run.years.empty() || !run.years.front()[2].number) {
-            continue;
-        }
-        for (const results::YearRow& year : run.years) {
-            if (point >= points || chart.Series(0)->Label(point).toStdString() != year[0].text) {
-                return nullptr;
-            }
-            for (int k = 0; k < seriesCount; ++k) {
-                const TLineSeries& series = *chart.Series(k);
-                copies[static_cast<std::size_t>(k)]->Add(series.YValue(point), series.Label(point),
-                                                         series.PointColour(point));
-            }
-            for (TLineSeries* series : forecast) {
-                series->Add(none, chart.Series(0)->Label(point), series->SeriesColour());
-            }
-            ++point;
-        }
-        // The forecast of the line, the first four items of the forecast.
-        const auto first = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
-        const std::ptrdiff_t years =
-            std::min<std::ptrdiff_t>(ForecastYears, run.items.end() - first);
-        const int lastYear = static_cast<int>(*run.years.back()[0].number);
-        for (std::ptrdiff_t k = 0; k < years; ++k) {
-            const results::ResultItem& item = first[k];
-            std::array<double, 3> ahead{none, none, none};
-            for (std::size_t c = 0; c < ahead.size() && c < item.cells.size(); ++c) {
-                ahead[c] = item.cells[c].number.value_or(none);
-            }
-            anyForecast = anyForecast || std::isfinite(ahead[0]);
-            place(ahead, QString::number(lastYear + 1 + k));
+            chart.AddSeries(QString::fromUtf8(forecastDesign[k].first), forecastDesign[k].second);
+        for (int point = 0; point < base.Count(); ++point) {
+            forecast[k]->AddAt(base.XValue(point), none, base.Label(point),
+                               forecast[k]->SeriesColour());
         }
     }
-    if (point != points || !anyForecast) {
-        return nullptr;
+    const int lastYear = static_cast<int>(*run.years.back()[0].number);
+    for (std::size_t k = 0; k < ahead.size(); ++k) {
+        const int year = lastYear + 1 + static_cast<int>(k);
+        const QString label = QString::number(year);
+        for (TLineSeries* series : drawn) {
+            series->AddAt(year, none, label, series->SeriesColour());
+        }
+        for (std::size_t c = 0; c < forecast.size(); ++c) {
+            forecast[c]->AddAt(year, ahead[k][c], label, forecast[c]->SeriesColour());
+        }
     }
-    return drawn;
 }
 
 } // namespace
 
 ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& chart, QDate date)
-    : forecastChart_(ForecastChart(table, chart)), document_(std::make_unique<QTextDocument>()),
-      chartObject_(std::make_unique<ChartObject>(forecastChart_ ? *forecastChart_ : chart)) {
+    : document_(std::make_unique<QTextDocument>()),
+      chartObject_(std::make_unique<ChartObject>(runCharts_)) {
     QFont font = chart.font();
     font.setPointSizeF(10);
     document_->setDefaultFont(font);
@@ -272,27 +269,129 @@ ResultsReport::ResultsReport(const results::ResultsTable& table, const TChart& c
     document_->documentLayout()->registerHandler(ChartObjectType, chartObject_.get());
 
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QString html = QStringLiteral("<h1>%1</h1><p>Составлен %2 программой «Тревиан v 1.0». "
-                                  "Анализов: %3.</p>")
-                       .arg(QString::fromUtf8(ReportTitle),
-                            russian.toString(date, QStringLiteral("d MMMM yyyy 'г.'")))
-                       .arg(table.runs.size());
-    for (const results::RunTable& run : table.runs) {
-        html += RunHtml(run);
-    }
-    html += QStringLiteral("<h2>График</h2>");
     QTextCursor cursor(document_.get());
-    cursor.insertHtml(html);
-    cursor.insertBlock();
-    QTextCharFormat chartFormat;
-    chartFormat.setObjectType(ChartObjectType);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), chartFormat);
+    cursor.insertHtml(QStringLiteral("<h1>%1</h1><p>Составлен %2 программой «Тревиан v 1.0». "
+                                     "Анализов: %3.</p>")
+                          .arg(QString::fromUtf8(ReportTitle),
+                               russian.toString(date, QStringLiteral("d MMMM yyyy 'г.'")))
+                          .arg(table.runs.size()));
+    for (const results::RunTable& run : table.runs) {
+        cursor.insertBlock();
+        cursor.insertHtml(FiguresHtml(run));
+        const auto statistics = run.items.begin() + static_cast<std::ptrdiff_t>(run.statisticsFrom);
+        const auto forecast = run.items.begin() + static_cast<std::ptrdiff_t>(run.forecastFrom);
+        if (statistics != run.items.end()) {
+            // The forecast goes with the statistics it comes from, on the same page.
+            QString html;
+            if (statistics != forecast) {
+                html += QStringLiteral("<h3>Статистика тенденции</h3>") +
+                        StatisticsHtml({statistics, forecast});
+            }
+            if (forecast != run.items.end()) {
+                html +=
+                    QStringLiteral("<h3>Прогноз</h3>") + ForecastHtml({forecast, run.items.end()});
+            }
+            cursor.insertBlock();
+            const int first = cursor.position();
+            cursor.insertHtml(html);
+            keepTogether_.emplace_back(first, cursor.position());
+        }
+        // The run's own chart, after its figures, with its heading on the same page.
+        const int part = chart.PartOfKey(run.number);
+        if (part < 0) {
+            continue;
+        }
+        const auto [first, last] =
+            chart.SeriesCount() > 0 ? chart.Series(0)->PartPoints(part) : std::pair{0, -1};
+        if (first > last) {
+            continue;
+        }
+        runCharts_.push_back(PartChart(chart, part));
+        AddForecast(*runCharts_.back(), run);
+        cursor.insertBlock();
+        const int heading = cursor.position();
+        cursor.insertHtml(QStringLiteral("<h3>График: %1</h3>").arg(Escaped(run.title)));
+        cursor.insertBlock();
+        QTextCharFormat chartFormat;
+        chartFormat.setObjectType(ChartObjectType);
+        chartFormat.setProperty(ChartIndexProperty, static_cast<int>(runCharts_.size() - 1));
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), chartFormat);
+        keepTogether_.emplace_back(heading, cursor.position());
+    }
+}
+
+void ResultsReport::KeepBlocksTogether(double bottomMargin) const {
+    QAbstractTextDocumentLayout* layout = document_->documentLayout();
+    const double pageHeight = document_->pageSize().height();
+    // A move shifts the blocks after it, so each is placed once the one before has settled.
+    for (const auto& [first, last] : keepTogether_) {
+        // The layout is made lazily; the measures below need it whole.
+        static_cast<void>(document_->pageCount());
+        const QTextBlock start = document_->findBlock(first);
+        const QTextBlock end = document_->findBlock(std::max(first, last - 1));
+        const double top = layout->blockBoundingRect(start).top();
+        // The last line's own place: a line that reaches a page's foot is moved on by itself.
+        double bottom = layout->blockBoundingRect(end).bottom();
+        if (const QTextLayout* lines = end.layout(); lines != nullptr && lines->lineCount() > 0) {
+            const QTextLine line = lines->lineAt(lines->lineCount() - 1);
+            bottom = layout->blockBoundingRect(end).top() + line.y() + line.height();
+        }
+        const int page = static_cast<int>(top / pageHeight);
+        const double pageEnd = (page + 1) * pageHeight - bottomMargin;
+        if (bottom <= pageEnd || bottom - top > pageHeight - 2 * bottomMargin) {
+            continue;
+        }
+        QTextBlockFormat format = start.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(start).setBlockFormat(format);
+    }
 }
 
 ResultsReport::~ResultsReport() = default;
 
 void ResultsReport::Print(QPagedPaintDevice& device) const {
-    document_->print(&device);
+    // Laid out on the device's pages, as QTextDocument::print lays out its copy (2 cm margins,
+    // given at 96 dpi, which the layout scales), but here, so that the blocks kept together are
+    // measured on the very layout that is printed.
+    constexpr double Dpi = 96.0;
+    const double margin = static_cast<int>(2 / 2.54 * Dpi);
+    QAbstractTextDocumentLayout* layout = document_->documentLayout();
+    layout->setPaintDevice(&device);
+    QTextFrameFormat frame = document_->rootFrame()->frameFormat();
+    frame.setMargin(margin);
+    document_->rootFrame()->setFrameFormat(frame);
+    const QSizeF page(device.width(), device.height());
+    document_->setPageSize(page);
+    KeepBlocksTogether(margin * device.logicalDpiY() / Dpi);
+
+    QPainter painter(&device);
+    const double scaleX = device.logicalDpiX() / Dpi;
+    const double scaleY = device.logicalDpiY() / Dpi;
+    const QFont font(document_->defaultFont(), &device);
+    const QPointF numberAt(page.width() - margin * scaleX, page.height() - margin * scaleY +
+                                                               QFontMetricsF(font).ascent() +
+                                                               5 * device.logicalDpiY() / 72.0);
+    for (int index = 0; index < document_->pageCount(); ++index) {
+        if (index > 0) {
+            device.newPage();
+        }
+        const QRectF view(0, index * page.height(), page.width(), page.height());
+        painter.save();
+        painter.translate(0, -view.top());
+        painter.setClipRect(view);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = view;
+        context.palette.setColor(QPalette::Text, Qt::black);
+        layout->draw(&painter, context);
+        // The page's number at its foot, right-aligned to the text, as print() puts it.
+        painter.setClipping(false);
+        painter.setFont(font);
+        const QString number = QString::number(index + 1);
+        painter.drawText(QPointF(numberAt.x() - QFontMetricsF(font).horizontalAdvance(number),
+                                 numberAt.y() + view.top()),
+                         number);
+        painter.restore();
+    }
 }
 
 QByteArray ResultsReport::Pdf() const {

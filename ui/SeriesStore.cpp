@@ -111,6 +111,8 @@ struct Parsed {
     std::optional<SeriesState> state;
     // A table of this program written by a later version: intact, only not ours to read.
     int newerVersion = 0;
+    // The series' name, empty when the table has none.
+    QString name = {};
 };
 
 Parsed Parse(const QByteArray& bytes) {
@@ -133,6 +135,12 @@ Parsed Parse(const QByteArray& bytes) {
         values.toArray().size() > kMaxSeriesRows) {
         return {};
     }
+    // The name came later than the format's first version: a file without one is unnamed, and a
+    // program that knows no name reads the rest of the file as before.
+    const QJsonValue name = object.value(QStringLiteral("name"));
+    if (!name.isUndefined() && !name.isString()) {
+        return {};
+    }
     SeriesState state;
     state.firstYear = year.toInt();
     for (const QJsonValue& value : values.toArray()) {
@@ -141,18 +149,22 @@ Parsed Parse(const QByteArray& bytes) {
         }
         state.values << value.toString();
     }
-    return {state, 0};
+    return {state, 0, name.toString()};
 }
 
-QByteArray Serialise(const SeriesState& state) {
+QByteArray Serialise(const SeriesState& state, const QString& name) {
     QJsonArray values;
     for (const QString& value : state.values) {
         values.append(value);
     }
-    const QJsonObject object{{QStringLiteral("format"), Format},
-                             {QStringLiteral("version"), Version},
-                             {QStringLiteral("firstYear"), state.firstYear},
-                             {QStringLiteral("values"), values}};
+    QJsonObject object{{QStringLiteral("format"), Format},
+                       {QStringLiteral("version"), Version},
+                       {QStringLiteral("firstYear"), state.firstYear},
+                       {QStringLiteral("values"), values}};
+    // Only a named table has the field, so an unnamed one is written exactly as before.
+    if (!name.isEmpty()) {
+        object.insert(QStringLiteral("name"), name);
+    }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
@@ -196,6 +208,7 @@ SeriesStore::Loaded SeriesStore::Load() {
         refusal_ = QStringLiteral("Таблица данных не сохраняется: файл «%1» не удалось прочитать")
                        .arg(Shown(path_));
         return {std::nullopt,
+                {},
                 QStringLiteral("Сохранённую таблицу данных «%1» не удалось прочитать: %2. Файл "
                                "оставлен на месте, и, пока он там, таблица этого окна не "
                                "сохраняется")
@@ -203,7 +216,7 @@ SeriesStore::Loaded SeriesStore::Load() {
     }
     const Parsed parsed = Parse(file.bytes);
     if (parsed.state) {
-        return {parsed.state, {}};
+        return {parsed.state, parsed.name, {}};
     }
     if (parsed.newerVersion > 0) {
         // Saving over it would lose a table the user may open with the newer version.
@@ -211,6 +224,7 @@ SeriesStore::Loaded SeriesStore::Load() {
                                   "версией программы")
                        .arg(Shown(path_));
         return {std::nullopt,
+                {},
                 QStringLiteral("Сохранённая таблица данных «%1» записана более новой версией "
                                "программы (формат %2), эта версия её не читает. Файл оставлен на "
                                "месте, и таблица этого окна в него не сохраняется")
@@ -225,11 +239,13 @@ SeriesStore::Loaded SeriesStore::Load() {
     if (QFile::rename(path_, aside)) {
         known_.clear();
         return {std::nullopt,
+                {},
                 QStringLiteral("Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «%1», таблица начата заново")
                     .arg(Shown(aside))};
     }
     return {std::nullopt,
+            {},
             QStringLiteral("Сохранённая таблица данных «%1» повреждена и не может быть прочитана; "
                            "таблица начата заново")
                 .arg(Shown(path_))};
@@ -239,25 +255,29 @@ bool SeriesStore::Unchanged() const {
     return Digest(ReadFile(path_)) == known_;
 }
 
-std::optional<SeriesState> SeriesStore::ReadCurrent() const {
+std::optional<SeriesState> SeriesStore::ReadCurrent(QString* name) const {
     const FileBytes file = ReadFile(path_);
     if (!file.exists || file.error != 0) {
         return std::nullopt;
     }
-    return Parse(file.bytes).state;
+    Parsed parsed = Parse(file.bytes);
+    if (name != nullptr) {
+        *name = parsed.name;
+    }
+    return parsed.state;
 }
 
 void SeriesStore::Adopt() {
     known_ = Digest(ReadFile(path_));
 }
 
-void SeriesStore::Save(const SeriesState& state) {
+void SeriesStore::Save(const SeriesState& state, const QString& name) {
     if (!refusal_.isEmpty()) {
         throw trevian::Exception(refusal_.toStdString());
     }
     FileBytes written;
     written.exists = true;
-    written.bytes = Serialise(state);
+    written.bytes = Serialise(state, name);
     WriteTable(path_, written.bytes);
     known_ = Digest(written);
 }
@@ -270,8 +290,9 @@ QString SeriesStore::AsideName() const {
     return aside;
 }
 
-void SeriesStore::SaveAs(const QString& name, const SeriesState& state) const {
-    WriteTable(name, Serialise(state));
+void SeriesStore::SaveAs(const QString& name, const SeriesState& state,
+                         const QString& seriesName) const {
+    WriteTable(name, Serialise(state, seriesName));
 }
 
 void SeriesStore::MoveTo(const QString& name) const {

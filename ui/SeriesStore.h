@@ -20,6 +20,8 @@ public:
 
     struct Loaded {
         std::optional<SeriesState> state;
+        // The series' name kept with the table, empty when it has none.
+        QString name;
         // When the file could not be read: what happened to it, for the user.
         QString problem;
     };
@@ -30,17 +32,19 @@ public:
 
     // Whether the file is still what this store last read or wrote (or still absent).
     bool Unchanged() const;
-    // The table in the file now, when it is one.
-    std::optional<SeriesState> ReadCurrent() const;
+    // The table in the file now, when it is one, and its name.
+    std::optional<SeriesState> ReadCurrent(QString* name = nullptr) const;
     // Takes the file as it is now as the kept table, as if just loaded.
     void Adopt();
 
     // Throws trevian::Exception when the file cannot be written; the old one stays.
-    void Save(const SeriesState& state);
+    // The name is kept beside the table when it is not empty.
+    void Save(const SeriesState& state, const QString& name = QString());
     // A free name beside the kept table, for a table set aside.
     QString AsideName() const;
     // Writes the table under that name instead of the kept one.
-    void SaveAs(const QString& name, const SeriesState& state) const;
+    void SaveAs(const QString& name, const SeriesState& state,
+                const QString& seriesName = QString()) const;
     // Renames the file there, as it is.
     void MoveTo(const QString& name) const;
 

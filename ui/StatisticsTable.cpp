@@ -26,8 +26,10 @@ QString IntervalCell(const trevian::Figure& lower, const trevian::Figure& upper,
     return FigureCell(lower, separator) + u'…' + FigureCell(upper, separator);
 }
 
+// The period, after the series' name when it has one, as the run's title has them.
 QString PeriodCell(const trevian::RunRecord& run) {
-    return QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
+    const QString period = QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
+    return run.name.empty() ? period : Text(run.name) + QStringLiteral(", ") + period;
 }
 
 // The columns that show an interval.
@@ -164,14 +166,17 @@ bool StatisticsTableModel::Follow(const std::deque<trevian::RunRecord>& runs,
         changed = !rows_.empty();
         beginResetModel();
         rows_.clear();
+        runNumbers_.clear();
         runsSeen_ = 0;
         separator_ = decimalSeparator;
         endResetModel();
     }
     std::vector<QStringList> added;
+    std::vector<int> numbers;
     for (std::size_t k = runsSeen_; k < runs.size(); ++k) {
         if (std::optional<QStringList> row = StatisticsRow(runs[k], separator_)) {
             added.push_back(*std::move(row));
+            numbers.push_back(static_cast<int>(k) + 1);
         }
     }
     runsSeen_ = runs.size();
@@ -182,6 +187,7 @@ bool StatisticsTableModel::Follow(const std::deque<trevian::RunRecord>& runs,
     beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(added.begin()),
                  std::make_move_iterator(added.end()));
+    runNumbers_.insert(runNumbers_.end(), numbers.begin(), numbers.end());
     endInsertRows();
     return true;
 }

@@ -43,6 +43,8 @@ public:
     const std::vector<QStringList>& Rows() const { return rows_; }
     // The decimal separator of the rows' figures.
     const std::string& Separator() const { return separator_; }
+    // The number of the run (1 for the first of the history) each row is of.
+    const std::vector<int>& RunNumbers() const { return runNumbers_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +54,7 @@ public:
 
 private:
     std::vector<QStringList> rows_;
+    std::vector<int> runNumbers_;
     std::size_t runsSeen_ = 0;
     std::string separator_;
 };

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <numeric>
@@ -49,6 +50,14 @@ StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::Run
     Bind(&history_, &RunHistory::changed, this, &StatisticsWindow::HistoryChange);
     Bind(ui->CopyAction, &QAction::triggered, this, &StatisticsWindow::CopyActionExecute);
     Bind(ui->SelectAllAction, &QAction::triggered, ui->Table, &QTableView::selectAll);
+    Bind(ui->Table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+         [this](const QModelIndex& current) {
+             const auto& numbers = model_->RunNumbers();
+             if (!selecting_ && runSelected_ && current.isValid() &&
+                 current.row() < static_cast<int>(numbers.size())) {
+                 runSelected_(numbers[static_cast<std::size_t>(current.row())]);
+             }
+         });
     HistoryChange();
 }
 
@@ -67,6 +76,22 @@ void StatisticsWindow::HistoryChange() {
         ui->Table->scrollTo(model_->index(count - 1, 0));
     }
     FitColumns();
+}
+
+void StatisticsWindow::SetRunSelected(std::function<void(int)> selected) {
+    runSelected_ = std::move(selected);
+}
+
+void StatisticsWindow::SelectRun(int number) {
+    const auto& numbers = model_->RunNumbers();
+    const auto at = std::find(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end()) {
+        return;
+    }
+    const QScopedValueRollback<bool> quiet(selecting_, true);
+    const int row = static_cast<int>(at - numbers.begin());
+    ui->Table->setCurrentIndex(model_->index(row, 0));
+    ui->Table->selectRow(row);
 }
 
 void StatisticsWindow::FitColumns() {

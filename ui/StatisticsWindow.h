@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,11 @@ public:
     // This window's help page, made on the first F1; null before.
     HelpPage* Help() const { return help_.get(); }
 
+    // Told the run's number (1 for the first) when the user makes its row the current one.
+    void SetRunSelected(std::function<void(int number)> selected);
+    // Makes the run's row the current one, if it has a row; tells nobody.
+    void SelectRun(int number);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,4 +56,6 @@ private:
     const trevian::RunContext& context_;
     StatisticsTableModel* model_;
     std::unique_ptr<HelpPage> help_;
+    std::function<void(int)> runSelected_;
+    bool selecting_ = false;
 };

@@ -21,12 +21,15 @@
 #include "DataWindow.h"
 #include "Chart.h"
 #include "ChartPointTips.h"
+#include "ChartRunChoice.h"
+#include "ResultsTable.h"
 #include "Dispatch.h"
 #include "FormLayout.h"
 #include "ErrorBox.h"
 #include "Locale.h"
 #include "ResultsOut.h"
 #include "RunHistory.h"
+#include "RunLines.h"
 #include "ScrollTogether.h"
 #include "SeriesStore.h"
 #include "SiteAddress.h"
@@ -128,13 +131,30 @@ std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const 
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
 }
 
-void TForm1::RunAnalysis(const PromptAnswers& answers) {
-    FormSurroundings surroundings(Columns(), {ui->Chart1->Series(0), ui->Chart1->Series(1)},
-                                  answers);
+void TForm1::RunAnalysis(const PromptAnswers& answers, const std::string& name) {
     trevian::RunRecord& record = history_->Begin();
+    record.name = name;
+    const int number = static_cast<int>(history_->Runs().size());
+    // Each run is a part of the chart: a ribbon of its own, never joined to the run before.
+    ui->Chart1->BeginPart(number, QString());
+    FormSurroundings surroundings(Columns(), {ui->Chart1->Series(0), ui->Chart1->Series(1)},
+                                  answers, record);
     // The history hears of the run however it ends; the error itself goes on to the box.
-    const auto finish = qScopeGuard([this] { history_->Finish(); });
+    const auto finish = qScopeGuard([this, number] {
+        NameChartPart(number);
+        history_->Finish();
+    });
     trevian::RunAnalysis(surroundings, runContext_, record);
+}
+
+void TForm1::NameChartPart(int number) {
+    const trevian::RunRecord& record = history_->Runs()[static_cast<std::size_t>(number - 1)];
+    const int part = ui->Chart1->PartOfKey(number);
+    if (part >= 0) {
+        ui->Chart1->NamePart(part,
+                             QString::fromStdString(trevian::results::RunTitle(record, number)),
+                             QString::fromStdString(record.name));
+    }
 }
 
 void TForm1::Button1Click() {
@@ -150,29 +170,46 @@ void TForm1::SetUpResultsOut() {
     // The columns that hold a line a year keep each year beside its figures.
     new trevian::ScrollTogether(
         std::array<QPlainTextEdit*, 4>{columns[0], columns[1], columns[2], columns[3]}, this);
-    new trevian::ChartPointTips(*ui->Chart1, [this](int point) { return ChartPointText(point); });
+    new trevian::ChartPointTips(
+        *ui->Chart1,
+        [this](const trevian::ChartPoint& point) {
+            return ChartPointText(point.part, point.inPart);
+        },
+        [this](const trevian::ChartPoint& point) { SelectRun(ui->Chart1->PartKey(point.part)); });
+    new trevian::ChartRunChoice(*ui->Chart1);
+    std::array<int, trevian::ResultTargetCount> designed{};
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        designed[k] = static_cast<int>(columns[k]->Lines().size());
+    }
+    runLines_ = new trevian::RunLines(
+        {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]},
+        designed, *history_, [this](int number) { SelectRun(number); }, this);
     trevian::Bind(history_, &RunHistory::changed, this, &TForm1::HistoryChanged);
 }
 
-QString TForm1::ChartPointText(int point) const {
-    // The chart's points are the year rows that got their trend, run after run.
-    int index = 0;
-    for (const trevian::results::RunTable& run : resultsOut_->Table().runs) {
-        for (const trevian::results::YearRow& row : run.years) {
-            if (row[2].text.empty() || index++ != point) {
-                continue;
-            }
-            QString text = QString::fromStdString(row[0].text);
-            for (std::size_t k = 1; k < row.size(); ++k) {
-                text +=
-                    QStringLiteral("\n%1: %2")
+QString TForm1::ChartPointText(int part, int index) const {
+    // A run's points are its year rows that got their trend, in order.
+    const int number = ui->Chart1->PartKey(part);
+    const trevian::results::ResultsTable table = resultsOut_->Table();
+    if (number < 1 || number > static_cast<int>(table.runs.size())) {
+        return {};
+    }
+    const trevian::results::RunTable& run = table.runs[static_cast<std::size_t>(number - 1)];
+    int seen = 0;
+    for (const trevian::results::YearRow& row : run.years) {
+        if (row[2].text.empty() || seen++ != index) {
+            continue;
+        }
+        QString text =
+            QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
+        for (std::size_t k = 1; k < row.size(); ++k) {
+            text += QStringLiteral("\n%1: %2")
                         .arg(QString::fromUtf8(trevian::results::YearColumnTitles[k].data(),
                                                static_cast<qsizetype>(
                                                    trevian::results::YearColumnTitles[k].size())),
                              QString::fromStdString(row[k].text));
-            }
-            return text;
         }
+        return text;
     }
     return {};
 }
@@ -189,6 +226,15 @@ void TForm1::HistoryChanged() {
         }
     }
     ui->Chart1->SetDescriptionNote(note);
+}
+
+void TForm1::SelectRun(int number) {
+    selectedRun_ = number;
+    ui->Chart1->SetHighlightedPart(number > 0 ? ui->Chart1->PartOfKey(number) : -1);
+    runLines_->Mark(number);
+    if (statistics_ != nullptr) {
+        statistics_->SelectRun(number);
+    }
 }
 
 void TForm1::CopyButtonClick() {
@@ -234,10 +280,9 @@ void TForm1::Button7Click() {
     for (std::size_t k = 0; k < columns.size(); ++k) {
         columns[k]->Reset(initialTexts_[k]);
     }
-    for (int k = 0; k < ui->Chart1->SeriesCount(); ++k) {
-        ui->Chart1->Series(k)->Clear();
-    }
+    ui->Chart1->Clear();
     history_->Clear();
+    SelectRun(0);
 }
 
 bool TForm1::HasResults() const {
@@ -257,7 +302,9 @@ bool TForm1::HasResults() const {
 
 DataWindow& TForm1::Data() {
     if (data_ == nullptr) {
-        data_ = new DataWindow({[this](const PromptAnswers& answers) { RunAnalysis(answers); }},
+        data_ = new DataWindow({[this](const PromptAnswers& answers, const std::string& name) {
+                                   RunAnalysis(answers, name);
+                               }},
                                SeriesStore::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results, if the screen has room;
@@ -278,6 +325,7 @@ void TForm1::Button4Click() {
     // A window of its own, not a child, made only when first asked for.
     if (statistics_ == nullptr) {
         statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
+        statistics_->SetRunSelected([this](int number) { SelectRun(number); });
     }
     statistics_->show();
     statistics_->raise();

@@ -19,6 +19,7 @@ class QMouseEvent;
 
 namespace trevian {
 class ResultsOut;
+class RunLines;
 class TMemo;
 } // namespace trevian
 
@@ -51,7 +52,13 @@ public:
     // One analysis into the columns and the chart, recorded in the history, with its prompts
     // answered as given: by the real prompts (Button1Click) or by the data table. Errors leave as
     // exceptions for the event dispatch, which shows them.
-    void RunAnalysis(const PromptAnswers& answers);
+    // `name` is the series' name, empty when it has none.
+    void RunAnalysis(const PromptAnswers& answers, const std::string& name = {});
+
+    // Marks the run of that number (1 for the first) as selected: its ribbon on the chart, its
+    // lines in the columns and its row in the statistics window; 0 marks none.
+    void SelectRun(int number);
+    int SelectedRun() const { return selectedRun_; }
 
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
@@ -81,7 +88,9 @@ private:
     std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
     // The parts of the results out that follow the columns and the chart.
     void SetUpResultsOut();
-    QString ChartPointText(int point) const;
+    QString ChartPointText(int part, int index) const;
+    // Gives the run's ribbon on the chart the run's title and name.
+    void NameChartPart(int number);
     void HistoryChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
@@ -93,6 +102,8 @@ private:
     DataWindow* data_ = nullptr;
     std::unique_ptr<StatisticsWindow> statistics_;
     trevian::ResultsOut* resultsOut_ = nullptr;
+    trevian::RunLines* runLines_ = nullptr;
+    int selectedRun_ = 0;
 };
 
 extern TForm1* Form1;

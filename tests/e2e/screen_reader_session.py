@@ -243,7 +243,8 @@ class Session:
         for name, lines, expected in zip(COLUMNS, self.column_lines(), FOUR_YEAR_LINES):
             self.check(f"the column {name!r}", lines, expected)
         self.check("the chart after the run", self.chart.get_description(),
-                   "фактическая: 4 точки; тенденция: 4 точки; последний анализ: 1999–2002")
+                   "фактическая: 4 точки; тенденция: 4 точки; ось лет: 1999–2002; "
+                   "анализов на графике: 1; Анализ 1: 1999–2002; последний анализ: 1999–2002")
         # The call above returned after every event the program had sent before answering it.
         pump_events()
         self.check("the description changes announced for the eight points",
@@ -267,7 +268,8 @@ class Session:
             for w in self.windows()) else True)
         self.check("the columns after the error", self.column_lines(), before)
         self.check("the chart after the error", self.chart.get_description(),
-                   "фактическая: 4 точки; тенденция: 4 точки; последний анализ: 1999–2002")
+                   "фактическая: 4 точки; тенденция: 4 точки; ось лет: 1999–2002; "
+                   "анализов на графике: 1; Анализ 1: 1999–2002; последний анализ: 1999–2002")
 
     def help_window(self):
         click(self.help)

@@ -411,3 +411,41 @@ TEST(PasteEncoding, NamesTheBadByteOfUtf8Text) {
 }
 
 } // namespace
+
+namespace {
+
+// The name an input suggests for its series: its first title line above the table, else the
+// header of the value column; nothing for a bare table or for left-out lines of figures.
+struct TitleCase {
+    const char* name;
+    std::string text;
+    std::string title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SeriesTitleTest : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(SeriesTitleTest, NamesTheSeriesFromItsTitleOrHeader) {
+    EXPECT_EQ(SeriesFromText(GetParam().text).title, GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SeriesTitleTest,
+    testing::Values(
+        TitleCase{"title_line_above_the_header",
+                  "Северный район · грипп\nГод;Значение\n1999;10\n2000;12\n",
+                  "Северный район · грипп"},
+        TitleCase{"title_cells_joined", "Северный район;грипп\nГод;Значение\n1999;10\n2000;12\n",
+                  "Северный район грипп"},
+        TitleCase{"header_over_the_year_column_too", "Район;грипп\n1999;10\n2000;12\n", "грипп"},
+        TitleCase{"value_header", "Год;Заболеваемость гриппом\n1999;10\n2000;12\n",
+                  "Заболеваемость гриппом"},
+        TitleCase{"header_of_a_single_column", "Корь\n10\n12\n13\n", "Корь"},
+        TitleCase{"no_title_no_header", "1999;10\n2000;12\n", ""},
+        TitleCase{"a_line_of_figures_left_out", "2001;10\n2002;11\n2003,12\n2004,13\n", ""}),
+    [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -56,8 +56,10 @@ TEST_F(WindowScenarioTest, SoakOfAThousandRuns) {
     EXPECT_EQ(AllLines(), expected);
     ASSERT_EQ(Chart()->Series(0)->Count(), static_cast<int>(points));
     ASSERT_EQ(Chart()->Series(1)->Count(), static_cast<int>(points));
-    EXPECT_EQ(Chart()->Series(0)->XValue(static_cast<int>(points) - 1),
-              static_cast<double>(points - 1));
+    // Every point stands at its year, the last one too.
+    const TLineSeries* actual = Chart()->Series(0);
+    EXPECT_EQ(actual->XValue(static_cast<int>(points) - 1),
+              actual->Label(static_cast<int>(points) - 1).toDouble());
 
     // Still answering: the help window opens and one more run works.
     TForm2* help = OpenHelp();

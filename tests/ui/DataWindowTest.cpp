@@ -2,6 +2,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -19,6 +22,9 @@
 
 #include "DataWindowFixture.h"
 #include "HelpPage.h"
+#include "ResultsOut.h"
+#include "ResultsTable.h"
+#include "StatisticsTable.h"
 #include "LoadableModule.h"
 #include "SeriesCells.h"
 
@@ -639,6 +645,73 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
         ASSERT_TRUE(setAside.open(QIODevice::ReadOnly));
         EXPECT_EQ(setAside.readAll(), damage) << "the damaged file is kept as it was";
     }
+}
+
+// The name comes from the file's title line, is kept with the table, goes with the run and names
+// it wherever the run is named: the history, the exports and report, the statistics, the chart.
+TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("north.csv");
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Северный район · грипп\nГод;Значение\n1999;10\n2000;12\n2001;13\n2002;15\n");
+    }
+    ShowData();
+    auto* name = Data().findChild<QLineEdit*>("NameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->placeholderText(), "Северный район · грипп");
+    Data().OpenFile(path);
+    EXPECT_EQ(name->text(), "Северный район · грипп");
+    ModalDriver run;
+    Analyse(run);
+
+    const std::string title = "Анализ 1: Северный район · грипп, 1999–2002";
+    ASSERT_EQ(Form1->History().Runs().size(), 1u);
+    EXPECT_EQ(Form1->History().Runs()[0].name, "Северный район · грипп");
+    const results::ResultsTable table = Form1->Exports().Table();
+    EXPECT_EQ(table.runs[0].title, title);
+    EXPECT_EQ(results::FlatRows(table)[0].cells[0].text, title) << "the export's title row";
+    const std::optional<QStringList> row = StatisticsRow(Form1->History().Runs()[0], ",");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->front(), "Северный район · грипп, 1999–2002");
+    EXPECT_EQ(Chart()->PartTitle(0), QString::fromStdString(title));
+    EXPECT_EQ(Chart()->LegendCaption(), "Северный район · грипп");
+
+    // A name typed by the user is kept between starts.
+    name->setText("Южный район · корь");
+    Q_EMIT name->textEdited(name->text());
+    QCoreApplication::processEvents();
+    Restart();
+    ShowData();
+    EXPECT_EQ(Data().findChild<QLineEdit*>("NameEdit")->text(), "Южный район · корь");
+    QFile kept(SeriesStore::DefaultPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QJsonObject object = QJsonDocument::fromJson(kept.readAll()).object();
+    // Still the first version: a program that knows no name reads the rest as before.
+    EXPECT_EQ(object.value("version").toInt(), 1);
+    EXPECT_EQ(object.value("name").toString(), "Южный район · корь");
+    kept.close();
+
+    // A table kept before names existed opens unnamed.
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    kept.write("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":2001,"
+               "\"values\":[\"1\",\"2\"]}");
+    kept.close();
+    Restart();
+    ShowData();
+    EXPECT_EQ(Model().State(), (SeriesState{2001, {"1", "2"}}));
+    EXPECT_TRUE(Data().findChild<QLineEdit*>("NameEdit")->text().isEmpty());
+
+    // A file is a new series: one without a title or header leaves it unnamed.
+    Data().findChild<QLineEdit*>("NameEdit")->setText("Северный район · грипп");
+    {
+        QFile bare(folder.filePath("bare.csv"));
+        ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+        bare.write("1999;10\n2000;12\n");
+    }
+    Data().OpenFile(folder.filePath("bare.csv"));
+    EXPECT_TRUE(Data().findChild<QLineEdit*>("NameEdit")->text().isEmpty());
 }
 
 TEST_F(DataWindowTest, ClearAsksWhenThereAreResultsThenEmptiesColumnsSeriesAndHistory) {

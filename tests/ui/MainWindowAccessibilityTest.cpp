@@ -145,11 +145,18 @@ TEST_F(MainWindowTest, ChartIsNamedByItsTitleAndDescribedByItsSeries) {
     ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
     ClickStart(driver);
     EXPECT_EQ(chart->text(QAccessible::Description),
-              "фактическая: 4 точки; тенденция: 4 точки; последний анализ: 1999–2002");
+              "фактическая: 4 точки; тенденция: 4 точки; ось лет: 1999–2002; анализов на графике: "
+              "1; Анализ 1: 1999–2002; последний анализ: 1999–2002");
     ExpectRun(driver, "2001", "2002", {"1", "2"});
     ClickStart(driver);
     EXPECT_EQ(chart->text(QAccessible::Description),
-              "фактическая: 6 точек; тенденция: 6 точек; последний анализ: 2001–2002");
+              "фактическая: 6 точек; тенденция: 6 точек; ось лет: 1999–2002; анализов на графике: "
+              "2; Анализ 1: 1999–2002; Анализ 2: 2001–2002; последний анализ: 2001–2002");
+    // Selecting a run marks its ribbon.
+    Form1->SelectRun(1);
+    EXPECT_EQ(chart->text(QAccessible::Description),
+              "фактическая: 6 точек; тенденция: 6 точек; ось лет: 1999–2002; анализов на графике: "
+              "2; Анализ 1: 1999–2002 (выделен); Анализ 2: 2001–2002; последний анализ: 2001–2002");
 }
 
 TEST_F(MainWindowTest, ColumnTextsAreReadableThroughTheTextInterface) {

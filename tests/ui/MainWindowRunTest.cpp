@@ -36,7 +36,7 @@ TEST_F(MainWindowTest, FourYearRunFillsEveryColumnAndBothSeries) {
                                   13.30000019073486328125, 14.8999996185302734375};
     for (int i = 0; i < 4; ++i) {
         const QString year = QString::number(1999 + i);
-        EXPECT_EQ(actual->XValue(i), i);
+        EXPECT_EQ(actual->XValue(i), 1999 + i);
         EXPECT_EQ(actual->YValue(i), actualValues[i]);
         EXPECT_EQ(actual->Label(i), year);
         EXPECT_EQ(actual->PointColour(i), QColor(Qt::red));
@@ -67,11 +67,20 @@ TEST_F(MainWindowTest, TwoRunsAccumulateInColumnsAndSeries) {
     EXPECT_EQ(Lines(7), Local(FourYearColumns[6] + secondRun[4]));
     const TLineSeries* actual = Chart()->Series(0);
     ASSERT_EQ(actual->Count(), 9);
-    EXPECT_EQ(actual->XValue(4), 4);
+    // The second run starts again at its own first year, on a ribbon of its own.
+    EXPECT_EQ(actual->XValue(3), 2002);
+    EXPECT_EQ(actual->XValue(4), 1999);
     EXPECT_EQ(actual->YValue(4), 100);
     EXPECT_EQ(actual->Label(4), "1999");
     EXPECT_EQ(actual->Label(8), "2003");
-    EXPECT_EQ(Chart()->Series(1)->Count(), 9);
+    for (int s = 0; s < 2; ++s) {
+        const TLineSeries* series = Chart()->Series(s);
+        EXPECT_EQ(series->Count(), 9);
+        for (const auto& stretch : series->Ribbon().Runs()) {
+            EXPECT_TRUE(stretch.last <= 3 || stretch.first >= 4)
+                << "series " << s << " joins points " << stretch.first << " to " << stretch.last;
+        }
+    }
 }
 
 TEST_F(MainWindowTest, CancellingEveryPromptAnalysesTheDefaults) {

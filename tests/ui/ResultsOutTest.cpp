@@ -12,7 +12,10 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
 #include <QXmlStreamReader>
@@ -32,6 +35,7 @@
 #include "ResultsText.h"
 #include "RunHistory.h"
 #include "StatisticsTable.h"
+#include "StatisticsWindow.h"
 
 namespace trevian::testing {
 namespace {
@@ -460,6 +464,186 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     EXPECT_NEAR(static_cast<double>(image.height()) / image.width(), 297.0 / 210.0, 0.01);
 }
 
+// The five runs of a working session, named: each run's section on the pages in order, its
+// statistics on one page, the table's header on every page it reaches, the entered values beside
+// the stored ones, its own chart after its figures.
+TEST_F(ResultsOutTest, TheReportGivesEachNamedRunItsSectionStatisticsOnOnePageAndItsChart) {
+    struct Session {
+        int first;
+        int last;
+        const char* name;
+    };
+    const Session runs[] = {{1996, 2020, "Северный район · грипп"},
+                            {2005, 2020, "Южный район · грипп"},
+                            {2010, 2020, "Северный район · корь"},
+                            {2000, 2004, ""},
+                            {2012, 2020, "Город · ОРВИ"}};
+    const std::string separator = Form1->Context().decimalSeparator;
+    const QString entered = "90" + QString::fromStdString(separator) + "1";
+    for (const Session& run : runs) {
+        std::vector<std::string> answers{std::to_string(run.first), std::to_string(run.last)};
+        for (int year = run.first; year <= run.last; ++year) {
+            answers.push_back(year == run.first ? entered.toStdString()
+                                                : std::to_string(100 + (year * 7) % 23));
+        }
+        ModalDriver driver;
+        driver.Run([&] { Form1->RunAnalysis(AnswersFrom(answers), run.name); });
+    }
+    ASSERT_EQ(Form1->History().Runs().size(), 5u);
+    const auto file = File("пять анализов.pdf");
+    Out().SaveReportTo(file);
+    const QString pdf = QString::fromStdString(file.string());
+    const int pages =
+        QRegularExpression("Pages:\\s+(\\d+)").match(Output("pdfinfo", {pdf})).captured(1).toInt();
+    ASSERT_GE(pages, 5);
+    QStringList texts;
+    for (int page = 1; page <= pages; ++page) {
+        texts << Output("pdftotext", {"-layout", "-f", QString::number(page), "-l",
+                                      QString::number(page), pdf, "-"})
+                     .replace(QRegularExpression("\\s+"), " ");
+    }
+    const QString all = texts.join(u' ');
+    const results::ResultsTable table = Out().Table();
+    int lastAt = -1;
+    for (const results::RunTable& run : table.runs) {
+        SCOPED_TRACE(run.title);
+        const QString title = QString::fromStdString(run.title);
+        // In order: the section, its statistics, its chart, and only then the next run.
+        const int at = all.indexOf(title);
+        const int statistics = all.indexOf("Статистика тенденции", at);
+        const int chart = all.indexOf("График: " + title, at);
+        EXPECT_GT(at, lastAt);
+        EXPECT_GT(statistics, at);
+        EXPECT_GT(chart, statistics);
+        lastAt = chart;
+    }
+    EXPECT_TRUE(all.contains("Анализ 1: Северный район · грипп, 1996–2020"));
+    EXPECT_TRUE(all.contains("Анализ 4: 2000–2004"));
+    // Every "Статистика тенденции" shares its page with the "Наклон Сена" and the "Вывод" after
+    // it: the block is not cut.
+    for (int page = 0; page < pages; ++page) {
+        const QString& text = texts[page];
+        for (int from = text.indexOf("Статистика тенденции"); from >= 0;
+             from = text.indexOf("Статистика тенденции", from + 1)) {
+            const int sen = text.indexOf("Наклон Сена", from);
+            const int verdict = text.indexOf("Вывод", from);
+            EXPECT_GT(sen, from) << "page " << page + 1;
+            EXPECT_GT(verdict, sen) << "page " << page + 1;
+        }
+        // A page with year rows has the table's header above them.
+        if (QRegularExpression(" (199[6-9]|20[0-2]\\d) \\S+ \\S+ \\S+ \\S+ ").match(text).hasMatch() &&
+            text.contains(entered)) {
+            EXPECT_TRUE(text.contains("Введено")) << "page " << page + 1;
+        }
+    }
+    int headed = 0;
+    for (const QString& text : texts) {
+        headed += text.contains("Заболеваемость (хранимое значение)") ? 1 : 0;
+    }
+    // The first run's 25 years and the other runs take more than one page, each with its header.
+    EXPECT_GE(headed, 5);
+    // The entered value beside the stored one, told apart by their headers.
+    EXPECT_TRUE(all.contains("Введено Заболеваемость (хранимое значение)"));
+    EXPECT_TRUE(all.contains("1996 " + entered + " 90" + QString::fromStdString(separator) +
+                             "0999984741211"))
+        << all.toStdString().substr(0, 2000);
+}
+
+// A click on any line of a run, or its row in the statistics window, marks that run's lines in
+// all seven columns and its ribbon on the chart; the texts stay as they were.
+TEST_F(ResultsOutTest, SelectingARunMarksItsLinesInEveryColumnAndItsRibbon) {
+    ModalDriver driver;
+    ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(driver);
+    ExpectRun(driver, "2001", "2005", {"100", "90", "85", "70", "60"});
+    ClickStart(driver);
+    QCoreApplication::processEvents();
+    std::array<QStringList, 7> texts;
+    for (int k = 0; k < 7; ++k) {
+        texts[static_cast<std::size_t>(k)] = Lines(k + 1);
+    }
+    const auto marked = [this](int column) {
+        QStringList lines;
+        for (const QTextEdit::ExtraSelection& mark : Memo(column)->extraSelections()) {
+            lines << mark.cursor.block().text();
+        }
+        return lines;
+    };
+
+    // The first run's first conclusion, clicked in the "Выводы" column.
+    TMemo* conclusions = Memo(7);
+    const int line = 1;
+    const QRect at = conclusions->cursorRect(
+        QTextCursor(conclusions->document()->findBlockByNumber(line)));
+    QTest::mouseClick(conclusions->viewport(), Qt::LeftButton, {}, at.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->SelectedRun(), 1);
+    EXPECT_EQ(marked(1), (QStringList{"1999", "2000", "2001", "2002"}));
+    EXPECT_EQ(marked(2), Lines(2).mid(1, 4));
+    EXPECT_EQ(marked(5), Lines(5).mid(1, 2));
+    EXPECT_EQ(marked(7), Lines(7).mid(1, 2));
+    EXPECT_EQ(Chart()->HighlightedPart(), Chart()->PartOfKey(1));
+    EXPECT_TRUE(Chart()->PartFaded(Chart()->PartOfKey(2)));
+
+    // The second run's row in the statistics window.
+    Find<QPushButton>("Button4")->click();
+    QTableView* table = Form1->Statistics()->Table();
+    table->selectRow(0);
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form1->SelectedRun(), 2);
+    EXPECT_EQ(marked(1), (QStringList{"2001", "2002", "2003", "2004", "2005"}));
+    EXPECT_EQ(marked(6), Lines(6).mid(5, 3)) << "the column has two designed lines";
+    EXPECT_EQ(Chart()->HighlightedPart(), Chart()->PartOfKey(2));
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(Lines(k + 1), texts[static_cast<std::size_t>(k)]) << "column " << k + 1;
+    }
+}
+
+TEST_F(ResultsOutTest, TheChartsMenuChoosesTheLastRunOrAllAndTheChoiceIsKept) {
+    ModalDriver driver;
+    ExpectRun(driver, "1999", "2002", {"10", "12", "13", "15"});
+    ClickStart(driver);
+    ExpectRun(driver, "2010", "2012", {"1", "2", "4"});
+    ClickStart(driver);
+    const auto action = [this](const char* text) -> QAction* {
+        for (QAction* candidate : Chart()->actions()) {
+            if (candidate->text() == QString::fromUtf8(text)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    QAction* last = action("Только последний анализ");
+    QAction* all = action("Все анализы");
+    ASSERT_NE(last, nullptr);
+    ASSERT_NE(all, nullptr);
+    EXPECT_TRUE(all->isChecked());
+    EXPECT_EQ(Chart()->ShownPartCount(), 2);
+    last->trigger();
+    EXPECT_TRUE(last->isChecked());
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::LastOnly);
+    EXPECT_EQ(Chart()->ShownPartCount(), 1);
+    const ChartLayout layout =
+        ComputeChartLayout(*Chart(), QRectF(Chart()->rect()), Chart()->font());
+    EXPECT_EQ(layout.xMinimum, 2010);
+    EXPECT_EQ(layout.xMaximum, 2012);
+
+    // A new start takes up the choice.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::LastOnly);
+    QAction* again = nullptr;
+    for (QAction* candidate : Chart()->actions()) {
+        again = candidate->text() == "Все анализы" ? candidate : again;
+    }
+    ASSERT_NE(again, nullptr);
+    again->trigger();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Chart()->ShownParts(), ChartParts::All);
+}
+
 TEST_F(ResultsOutTest, TheYearColumnsScrollTogether) {
     ModalDriver driver;
     QStringList values;
@@ -501,14 +685,19 @@ TEST_F(ResultsOutTest, APointsTooltipShowsItsYearAndRowAsTheColumnsShowThem) {
     const ChartLayout layout =
         ComputeChartLayout(*Chart(), QRectF(Chart()->rect()), Chart()->font());
     const TLineSeries& actual = *Chart()->Series(0);
-    const QPointF third = QPointF(layout.XPixel(2), layout.YPixel(actual.YValue(2))) +
-                          layout.Offset(layout.SeriesFront(0, 2) + 1);
-    ASSERT_EQ(ChartPointAt(*Chart(), third.toPoint()), 2);
+    const QPointF third =
+        QPointF(layout.XPixel(actual.XValue(2)), layout.YPixel(actual.YValue(2))) +
+        layout.Offset(layout.SeriesFront(0, 2) + 1);
+    const auto point = ChartPointAt(*Chart(), third.toPoint());
+    ASSERT_TRUE(point.has_value());
+    EXPECT_EQ(point->index, 2);
+    EXPECT_EQ(point->inPart, 2);
+    EXPECT_EQ(Chart()->PartKey(point->part), 1);
     EXPECT_EQ(ChartPointAt(*Chart(), QPoint(2, 2)), std::nullopt);
 
     QHelpEvent help(QEvent::ToolTip, third.toPoint(), Chart()->mapToGlobal(third.toPoint()));
     QApplication::sendEvent(Chart(), &help);
-    EXPECT_EQ(QToolTip::text(), "2001\nЗаболеваемость: " + Lines(2)[3] + "\nY=a+bxi: " +
+    EXPECT_EQ(QToolTip::text(), "Анализ 1: 1999–2002\n2001\nЗаболеваемость: " + Lines(2)[3] + "\nY=a+bxi: " +
                                     Lines(3)[3] + "\ndelta I=Yi-(a+bxi): " + Lines(4)[3]);
     QToolTip::hideText();
 }
