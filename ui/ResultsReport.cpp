@@ -120,6 +120,7 @@ QString StatisticsHtml(std::span<const results::ResultItem> items) {
         return labels;
     }();
     QStringList lines;
+    bool alone = false;
     for (const results::ResultItem& item : items) {
         QStringList texts;
         for (const results::ResultCell& cell : item.cells) {
@@ -128,12 +129,16 @@ QString StatisticsHtml(std::span<const results::ResultItem> items) {
         const QString figure =
             QStringLiteral("<span style=\"white-space: nowrap\"><b>%1</b> %2</span>")
                 .arg(Escaped(item.label), texts.join(u'…'));
+        // Words (how a p was found) make a line of their own: beside figures they would make it
+        // too long for the page, and it would break inside a label.
+        const bool words = !item.cells.empty() && !item.cells.front().number;
         if (lines.isEmpty() || opening.contains(QString::fromStdString(item.label)) ||
-            &item == &items.back()) {
+            &item == &items.back() || words || alone) {
             lines << figure;
         } else {
             lines.back() += QStringLiteral("&nbsp;&nbsp;&nbsp; ") + figure;
         }
+        alone = words;
     }
     return QStringLiteral("<p style=\"margin: 0\">") +
            lines.join(QStringLiteral("</p><p style=\"margin: 0\">")) + QStringLiteral("</p>");
