@@ -627,6 +627,8 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
          {QByteArray("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":"),
           QByteArray("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":1999,"
                      "\"values\":[1,2]}"),
+          QByteArray("{\"format\":\"trevian-series\",\"version\":1,\"firstYear\":1999,"
+                     "\"values\":[\"1\"],\"name\":7}"),
           QByteArray("\0\0\0", 3)}) {
         Restart();
         RemoveKept();

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -38,6 +39,11 @@ SeriesState TableIn(const QString& path) {
         state.values << value.toString();
     }
     return state;
+}
+
+// The series' name kept beside a table; null when the file has none.
+QJsonValue NameIn(const QString& path) {
+    return QJsonDocument::fromJson(FileBytes(path)).object().value("name");
 }
 
 const QByteArray SmallTable = "{\"format\": \"trevian-series\", \"version\": 1, \"firstYear\": "
@@ -135,6 +141,49 @@ INSTANTIATE_TEST_SUITE_P(Choices, SecondCopyTest,
                          ::testing::Values(SecondCopyCase{"keep_this_one", "Оставить эту"},
                                            SecondCopyCase{"load_the_other", "Загрузить ту"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The name is part of the kept table: a change of only the name is a change that is saved, and
+// asks first when another copy saved its table meanwhile; each name goes with its own table.
+TEST_F(KeptTableTest, EachNameGoesWithItsTableBesideAnotherCopy) {
+    const std::unique_ptr<DataWindow> b = OpenWindow(Kept());
+    const std::unique_ptr<DataWindow> a = OpenWindow(Kept());
+    const SeriesState theirs{2010, {"1", "2", "3", "4"}};
+    a->Model().Replace(theirs, QStringLiteral("test"));
+    a->SetSeriesName(QStringLiteral("Северный район · грипп"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TableIn(Kept()), theirs);
+    ASSERT_EQ(NameIn(Kept()).toString(), "Северный район · грипп");
+
+    const SeriesState ours = b->Model().State();
+    const QString aside = Kept() + ".other";
+    ModalDriver driver;
+    driver
+        .ExpectMessageBox(AppTitle(),
+                          "Пока это окно было открыто, другая копия программы сохранила свою "
+                          "таблицу данных в «" +
+                              Kept() +
+                              "».\nЗагрузить ту таблицу сюда или оставить эту? Вторая из них не "
+                              "пропадёт: она будет сохранена в «" +
+                              aside + "».",
+                          QMessageBox::Question)
+        .ClickButton("Загрузить ту");
+    driver.Run([&] {
+        b->SetSeriesName(QStringLiteral("Южный район · корь"));
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(b->Model().State(), theirs);
+    EXPECT_EQ(b->SeriesName(), "Северный район · грипп");
+    EXPECT_EQ(TableIn(aside), ours);
+    EXPECT_EQ(NameIn(aside).toString(), "Южный район · корь");
+    EXPECT_EQ(NameIn(Kept()).toString(), "Северный район · грипп");
+
+    // Cleared, the name leaves the file, which is then written as an unnamed table always was.
+    b->findChild<QLineEdit*>("NameEdit")->clear();
+    b->SetSeriesName(QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TableIn(Kept()), theirs);
+    EXPECT_TRUE(NameIn(Kept()).isUndefined());
+}
 
 // Over a mebibyte, as long cells make it: kept, and read back whole at the next start.
 TEST_F(KeptTableTest, ALargeTableReadsBackAtTheNextStart) {
