@@ -266,6 +266,12 @@ void ChooseValueColumn(SeriesTable& table, const Rows& rows, const Rows& above,
 
 void TakeColumn(SeriesTable& table, std::size_t column) {
     if (column < table.columns.size()) {
+        // A name that was the header of the column left follows the choice.
+        const ValueColumn& left = table.columns[table.taken];
+        if (!table.title.empty() && left.sources.size() == 1 && table.title == left.header) {
+            const ValueColumn& chosen = table.columns[column];
+            table.title = chosen.sources.size() == 1 ? chosen.header : std::string();
+        }
         table.taken = column;
         table.values = table.columns[column].values;
     }
