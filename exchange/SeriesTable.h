@@ -52,8 +52,8 @@ struct SeriesTable {
     // The same series: the title is only a suggested name, which the tests of it check apart.
     bool operator==(const SeriesTable& other) const {
         return firstYear == other.firstYear && values == other.values && note == other.note &&
-               columns == other.columns && taken == other.taken &&
-               ambiguous == other.ambiguous && header == other.header;
+               columns == other.columns && taken == other.taken && ambiguous == other.ambiguous &&
+               header == other.header;
     }
 };
 

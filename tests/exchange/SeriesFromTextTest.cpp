@@ -444,10 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"value_header", "Год;Заболеваемость гриппом\n1999;10\n2000;12\n",
                   "Заболеваемость гриппом"},
         TitleCase{"header_of_a_single_column", "Корь\n10\n12\n13\n", "Корь"},
-        TitleCase{"header_of_the_column_taken", "Год;Грипп;Корь\n1999;10;5\n2000;12;6\n",
-                  "Грипп"},
+        TitleCase{"header_of_the_column_taken", "Год;Грипп;Корь\n1999;10;5\n2000;12;6\n", "Грипп"},
         TitleCase{"no_title_no_header", "1999;10\n2000;12\n", ""},
-
         TitleCase{"a_line_of_figures_left_out", "2001;10\n2002;11\n2003,12\n2004,13\n", ""}),
     [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
@@ -457,8 +455,7 @@ TEST(SeriesTitleChoiceTest, TheNameFollowsTheColumnChosenUnlessATitleLineGaveIt)
     ASSERT_EQ(table.columns.size(), 2u);
     TakeColumn(table, 1);
     EXPECT_EQ(table.title, "Корь");
-    SeriesTable titled =
-        SeriesFromText("Северный район\nГод;Грипп;Корь\n1999;10;5\n2000;12;6\n");
+    SeriesTable titled = SeriesFromText("Северный район\nГод;Грипп;Корь\n1999;10;5\n2000;12;6\n");
     ASSERT_EQ(titled.columns.size(), 2u);
     TakeColumn(titled, 1);
     EXPECT_EQ(titled.title, "Северный район");
