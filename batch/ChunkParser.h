@@ -30,6 +30,14 @@ struct ParseSettings {
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out);
 
+// The lines held, now known to stand above a year: their rows go into `out` as rows of their
+// series, their skip messages among its skipped lines.
+void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out);
+
+// A line's cells that are not blank, joined by spaces and cut at sixty characters: how a skipped
+// line is quoted.
+std::string LineExcerpt(std::span<const exchange::Field> fields);
+
 // The rate per N inhabitants as the text the run is given; the data window's offered rate is
 // worked out by the same function.
 using exchange::RateText;

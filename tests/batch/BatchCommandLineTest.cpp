@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -106,6 +107,61 @@ TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow)
         trevian::exchange::SeriesFromText(ReadFile(titled));
     EXPECT_EQ(window.firstYear, 2001);
     EXPECT_EQ(window.values.size(), 4u);
+}
+
+// A regional report as Calc saves it: a title, the header, the years, then a total and the
+// source under them. Both programs end the table at the last year and take the same values; the
+// lines under it are named on standard error as left out.
+TEST_F(BatchCommandLineTest, ATotalAndASourceUnderTheTableEndItAsInTheDataWindow) {
+    const std::string report = UI_LIBREOFFICE_DATA_DIR "/report-ru.csv";
+    const trevian::exchange::SeriesTable window =
+        trevian::exchange::SeriesFromText(ReadFile(report));
+    ASSERT_EQ(window.firstYear, 2000);
+    ASSERT_EQ(window.values.size(), 25u);
+    const Result result = Shell(Run("-q " + report + " -o " + Path("out.csv") + " --years " +
+                                    Path("years.csv") + " 2>" + Path("messages.txt")));
+    EXPECT_EQ(result.status, 0) << ReadFile(Path("out.csv"));
+    const std::string messages = ReadFile(Path("messages.txt"));
+    EXPECT_NE(messages.find(": строка 28 под таблицей: «Итого 4600», пропущена\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(": строка 29 под таблицей: «Источник: форма № 8», пропущена\n"),
+              std::string::npos)
+        << messages;
+    // The rate column's values, year by year, as the data window took them.
+    std::vector<float> batch;
+    std::istringstream years(ReadFile(Path("years.csv")));
+    std::string line;
+    const std::string rate = "Заболеваемость на 100 тыс.,";
+    while (std::getline(years, line)) {
+        if (line.rfind(rate, 0) == 0) {
+            const std::size_t year = rate.size();
+            const std::size_t value = line.find(',', year) + 1;
+            EXPECT_EQ(std::stoi(line.substr(year)), 2000 + static_cast<int>(batch.size()));
+            batch.push_back(std::stof(line.substr(value, line.find(',', value) - value)));
+        }
+    }
+    ASSERT_EQ(batch.size(), window.values.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        std::string text = window.values[i].text;
+        std::replace(text.begin(), text.end(), ',', '.');
+        EXPECT_EQ(batch[i], std::stof(text)) << 2000 + i;
+    }
+}
+
+// A row that is not a year with years below it is no footnote: its series fails by its line.
+TEST_F(BatchCommandLineTest, ARowThatIsNotAYearAmongYearsIsStillRefused) {
+    WriteFile(Path("in.csv"), "Год;Заболеваемость\n2001;10\n2002;11\nИтого;21\n2003;12\n"
+                              "Источник: форма № 8;\n");
+    const Result result =
+        Shell(Run("-q " + Path("in.csv") + " -o " + Path("out.csv") + " 2>" + Path("err.txt")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(ReadFile(Path("out.csv")).find("'Итого' is not a valid integer value"),
+              std::string::npos)
+        << ReadFile(Path("out.csv"));
+    EXPECT_NE(ReadFile(Path("err.txt")).find("строка 6 под таблицей: «Источник: форма № 8»"),
+              std::string::npos)
+        << ReadFile(Path("err.txt"));
 }
 
 // A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the
