@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <mpfr.h>
 #include <vector>
 
@@ -153,17 +152,7 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
             ParseChunk(task.first, settings, task.second, parsed);
         },
         [&](std::pair<exchange::Chunk, bool>&, ParsedChunk& parsed) {
-            if (parsed.anyYear && !held.empty()) {
-                // Lines held at the end of an earlier block with a year below them after all.
-                ParsedChunk released;
-                released.wide = parsed.wide;
-                ReleaseHeld(held, released);
-                read.store.Merge(released);
-                parsed.skipped.insert(parsed.skipped.begin(), released.skipped.begin(),
-                                      released.skipped.end());
-            }
-            std::move(parsed.held.begin(), parsed.held.end(), std::back_inserter(held));
-            read.store.Merge(parsed);
+            MergeInOrder(read.store, parsed, held);
             for (const std::string& message : parsed.skipped) {
                 progress.Finish();
                 std::fprintf(options.messages, "%s: %s: %s, пропущена\n", ProgramName,

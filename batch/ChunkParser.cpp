@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "ColumnNames.h"
 #include "Exceptions.h"
@@ -271,6 +272,20 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
         }
     }
     held.clear();
+}
+
+void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
+    if (chunk.anyYear && !held.empty()) {
+        ParsedChunk released;
+        released.wide = chunk.wide;
+        ReleaseHeld(held, released);
+        store.Merge(released);
+        chunk.skipped.insert(chunk.skipped.begin(), released.skipped.begin(),
+                             released.skipped.end());
+    }
+    std::move(chunk.held.begin(), chunk.held.end(), std::back_inserter(held));
+    chunk.held.clear();
+    store.Merge(chunk);
 }
 
 std::string LineExcerpt(std::span<const exchange::Field> fields) {

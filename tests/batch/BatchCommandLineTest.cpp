@@ -164,6 +164,42 @@ TEST_F(BatchCommandLineTest, ARowThatIsNotAYearAmongYearsIsStillRefused) {
         << ReadFile(Path("err.txt"));
 }
 
+// The input is read in blocks of a megabyte: rows that are not years across a block's end are
+// under the table only when no year follows them in a later block.
+TEST_F(BatchCommandLineTest, RowsThatAreNotYearsAcrossBlocksEndTheTableOnlyAtTheEnd) {
+    std::string text = "region,year,value\n";
+    for (int i = 0; text.size() < 1'030'000; ++i) {
+        for (int year = 2001; year <= 2003; ++year) {
+            text += "B" + std::to_string(i) + "," + std::to_string(year) + ",1" +
+                    std::to_string(year % 10) + ".5\n";
+        }
+    }
+    const auto firstHeld = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    // About 40 kB of them, across the first block's end.
+    for (int i = 0; i < 3000; ++i) {
+        text += "T,Итого,1\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    WriteFile(Path("tail.csv"), text);
+    WriteFile(Path("middle.csv"), text + "T,2001,5\n");
+    const Result tail = Shell(Run("-q " + Path("tail.csv") + " -o " + Path("tail-out.csv") +
+                                  " 2>" + Path("tail-err.txt")));
+    EXPECT_EQ(tail.status, 0);
+    const std::string messages = ReadFile(Path("tail-err.txt"));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 3000);
+    EXPECT_EQ(messages.rfind(": строка " + std::to_string(firstHeld) +
+                             " под таблицей: «T Итого 1», пропущена\n"),
+              messages.find(": строка "));
+    EXPECT_EQ(ReadFile(Path("tail-out.csv")).find("\nT,"), std::string::npos);
+    const Result middle = Shell(Run("-q " + Path("middle.csv") + " -o " + Path("middle-out.csv") +
+                                    " 2>/dev/null"));
+    EXPECT_EQ(middle.status, 1);
+    EXPECT_NE(ReadFile(Path("middle-out.csv"))
+                  .find("\nT,,,,,,,,," + Path("middle.csv") + ":" + std::to_string(firstHeld) +
+                        ":3: 'Итого' is not a valid integer value."),
+              std::string::npos);
+}
+
 // A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the
 // 29th character of its line, whatever its bytes.
 TEST_F(BatchCommandLineTest, PlacesARefusedCellInCharactersInAnyEncoding) {
