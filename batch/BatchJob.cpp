@@ -124,7 +124,8 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
         throw Exception("первая строка не похожа на заголовок: нужны названия столбцов, среди "
                         "них год (year или год)");
     }
-    settings.layout = LayoutFromHeader(header, options.ratePer.has_value());
+    settings.layout =
+        LayoutFromHeader(header, options.ratePer.has_value(), options.valueColumn);
     if (settings.layout.kind == LayoutKind::Wide) {
         for (const std::size_t column : settings.layout.seriesColumns) {
             read.store.AddKnown(exchange::TrimCell(header[column]));

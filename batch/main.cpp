@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
                    "(population, население)")
         ->check(quietly(CLI::PositiveNumber))
         ->type_name("N");
+    std::string valueColumn;
+    app.add_option("--value-column", valueColumn,
+                   "Столбец значений по его заголовку, когда значениями могут быть несколько")
+        ->type_name("NAME");
     app.add_option("-j,--jobs", jobs,
                    "Потоков расчёта, не больше числа ядер; по умолчанию — все ядра")
         ->check(quietly(CLI::Range(1u, 1024u)))
@@ -112,6 +116,9 @@ int main(int argc, char** argv) {
     }
     if (ratePer > 0) {
         options.ratePer = ratePer;
+    }
+    if (!valueColumn.empty()) {
+        options.valueColumn = valueColumn;
     }
     options.jobs = jobs;
     options.statistics = !noStatistics;
