@@ -121,6 +121,11 @@ Layout LayoutFromHeader(const std::vector<std::string>& header, bool rate,
     } else if (rates.size() == 1) {
         layout.valueColumn = rates.front();
         taken.push_back(rates.front());
+    } else if (rates.size() > 1 &&
+               std::count(roles.begin(), roles.end(), exchange::ColumnRole::None) <= 1) {
+        // Nothing but the year and figures: a wide table, a series a column, as before the
+        // header rules (the year's own entry is None too).
+        layout.kind = LayoutKind::Wide;
     } else if (rates.size() > 1) {
         throw Exception("значениями могут быть столбцы " + Quoted(header, rates) +
                         ": укажите нужный, например --value-column \"" +

@@ -231,9 +231,12 @@ TEST_P(HeaderRulesTest, TheValueColumnIsFoundOrAskedFor) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderRulesTest,
     ::testing::Values(
-        HeaderCase{"two_rates", "Год;Показатель;Заболеваемость на 100 тыс.;Частота", "", 2,
-                   "значениями могут быть столбцы «Показатель», «Заболеваемость на 100 тыс.», "
-                   "«Частота»: укажите нужный, например --value-column \"Показатель\""},
+        // Rates and nothing else are a wide table, a series a column.
+        HeaderCase{"rates_only_wide", "Год;Показатель;Заболеваемость на 100 тыс.;Частота", "", 0,
+                   "series,first_year"},
+        HeaderCase{"two_rates_beside_a_key", "Год;Район;Показатель;Частота", "", 2,
+                   "значениями могут быть столбцы «Показатель», «Частота»: укажите нужный, "
+                   "например --value-column \"Показатель\""},
         HeaderCase{"two_rates_one_chosen", "Год;Показатель;Заболеваемость на 100 тыс.;Частота",
                    "--value-column 'заболеваемость на 100 тыс.'", 0,
                    "first_year,last_year,a,b,"},
