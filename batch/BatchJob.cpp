@@ -57,14 +57,9 @@ HeaderRecord FindHeader(const exchange::Chunk& chunk, const exchange::Dialect& d
         }
         cells.clear();
         bool number = false;
-        std::string excerpt;
         for (const exchange::Field& field : reader.Fields()) {
             cells.emplace_back(field.text);
             number = number || exchange::IsNumberCell(field.text, dialect.decimalMark);
-            const std::string_view text = exchange::TrimCell(field.text);
-            if (!text.empty()) {
-                excerpt += (excerpt.empty() ? "" : " ") + std::string(text);
-            }
         }
         if (first.records == 0) {
             first.cells = cells;
@@ -77,18 +72,7 @@ HeaderRecord FindHeader(const exchange::Chunk& chunk, const exchange::Dialect& d
         if (number) {
             break;
         }
-        // A line of a title, not a page of one: sixty characters at most.
-        std::size_t cut = 0;
-        for (std::size_t characters = 0; cut < excerpt.size() && characters < 60; ++characters) {
-            ++cut;
-            while (cut < excerpt.size() &&
-                   (static_cast<unsigned char>(excerpt[cut]) & 0xC0) == 0x80) {
-                ++cut;
-            }
-        }
-        if (cut < excerpt.size()) {
-            excerpt = excerpt.substr(0, cut) + "…";
-        }
+        const std::string excerpt = LineExcerpt(reader.Fields());
         found.titles.push_back("строка " + std::to_string(reader.Line()) + " над заголовком: «" +
                                excerpt + "»");
     }
@@ -140,7 +124,8 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
         throw Exception("первая строка не похожа на заголовок: нужны названия столбцов, среди "
                         "них год (year или год)");
     }
-    settings.layout = LayoutFromHeader(header, options.ratePer.has_value());
+    settings.layout =
+        LayoutFromHeader(header, options.ratePer.has_value(), options.valueColumn);
     if (settings.layout.kind == LayoutKind::Wide) {
         for (const std::size_t column : settings.layout.seriesColumns) {
             read.store.AddKnown(exchange::TrimCell(header[column]));
@@ -149,6 +134,8 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
 
     std::uint64_t rows = 0;
     bool headerChunk = true;
+    // The lines after the last year read so far whose year cell is not a year.
+    std::vector<HeldLine> held;
     RunOrdered<std::pair<exchange::Chunk, bool>, ParsedChunk>(
         options.jobs,
         [&](std::pair<exchange::Chunk, bool>& task) {
@@ -166,7 +153,7 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
             ParseChunk(task.first, settings, task.second, parsed);
         },
         [&](std::pair<exchange::Chunk, bool>&, ParsedChunk& parsed) {
-            read.store.Merge(parsed);
+            MergeInOrder(read.store, parsed, held);
             for (const std::string& message : parsed.skipped) {
                 progress.Finish();
                 std::fprintf(options.messages, "%s: %s: %s, пропущена\n", ProgramName,
@@ -176,6 +163,12 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
             rows += parsed.rowCount;
             progress.Reading(rows);
         });
+    // A total, a source or a footnote under the table: no year follows, so the table ends above.
+    for (const HeldLine& line : held) {
+        progress.Finish();
+        std::fprintf(options.messages, "%s: %s: %s, пропущена\n", ProgramName,
+                     SourceName(options.input).c_str(), line.note.c_str());
+    }
     read.store.FinishMerging();
     read.layout = std::move(settings.layout);
 }

@@ -20,6 +20,8 @@ struct BatchOptions {
     bool decimalComma = false;
     // Inhabitants a rate is given per; none reads a value column.
     std::optional<std::int64_t> ratePer;
+    // The value column's header, for a table whose headers do not tell.
+    std::optional<std::string> valueColumn;
     // The statistics of the trend in columns after the error.
     bool statistics = true;
     unsigned jobs = 1;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "ColumnNames.h"
 #include "Exceptions.h"
@@ -122,6 +123,15 @@ void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<Cell
     out.rows.push_back(row);
 }
 
+// A line whose year cell is not a year, held until a year below it shows it is not under the
+// table.
+HeldLine& Hold(ParsedChunk& out, const exchange::RecordReader& reader) {
+    HeldLine& line = out.held.emplace_back();
+    line.note = "строка " + std::to_string(reader.Line()) + " под таблицей: «" +
+                LineExcerpt(reader.Fields()) + "»";
+    return line;
+}
+
 void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
@@ -136,10 +146,28 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             continue;
         }
         ++out.rowCount;
+        RowItem row;
+        std::optional<CellProblem> yearProblem;
+        if (fields.size() > layout.yearColumn) {
+            yearProblem = ReadYear(fields[layout.yearColumn], row.year);
+        }
+        const bool isYear = fields.size() > layout.yearColumn && !yearProblem;
+        if (isYear) {
+            if (!out.held.empty()) {
+                ReleaseHeld(out.held, out);
+                anyKey = false;
+            }
+            out.anyYear = true;
+        }
         if (fields.size() < layout.fieldsNeeded) {
-            out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": полей " +
+            std::string message = "строка " + std::to_string(reader.Line()) + ": полей " +
                                   std::to_string(fields.size()) + ", а нужно не меньше " +
-                                  std::to_string(layout.fieldsNeeded));
+                                  std::to_string(layout.fieldsNeeded);
+            if (isYear) {
+                out.skipped.push_back(std::move(message));
+            } else {
+                Hold(out, reader).skipped = std::move(message);
+            }
             continue;
         }
         key.clear();
@@ -149,28 +177,39 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             }
             key.append(fields[layout.seriesColumns[i]].text);
         }
-        RowItem row;
         ValueReading value;
+        bool blank = false;
         if (layout.rate) {
             const Field& cases = fields[layout.casesColumn];
             const Field& population = fields[layout.populationColumn];
-            if (exchange::TrimCell(cases.text).empty() &&
-                exchange::TrimCell(population.text).empty()) {
-                continue;
+            blank = exchange::TrimCell(cases.text).empty() &&
+                    exchange::TrimCell(population.text).empty();
+            if (!blank) {
+                value = ReadRate(cases, population, settings);
             }
-            value = ReadRate(cases, population, settings);
         } else {
             const Field& cell = fields[layout.valueColumn];
-            if (exchange::TrimCell(cell.text).empty()) {
-                continue;
+            blank = exchange::TrimCell(cell.text).empty();
+            if (!blank) {
+                value = ReadValue(cell, settings.dialect.decimalMark);
             }
-            value = ReadValue(cell, settings.dialect.decimalMark);
         }
-        std::optional<CellProblem> problem = ReadYear(fields[layout.yearColumn], row.year);
+        if (blank) {
+            if (!isYear) {
+                Hold(out, reader);
+            }
+            continue;
+        }
+        std::optional<CellProblem> problem = std::move(yearProblem);
         if (!problem || (value.problem && value.problem->kind == CellProblem::Kind::Row)) {
             problem = std::move(value.problem);
         }
         row.value = value.value;
+        if (!isYear) {
+            Hold(out, reader).rows.push_back(
+                HeldRow{.key = key, .row = row, .problem = std::move(problem)});
+            continue;
+        }
         if (!anyKey || key != lastKey) {
             lastId = out.keys.Intern(key);
             lastKey.swap(key);
@@ -191,25 +230,85 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
         }
         ++out.rowCount;
         if (fields.size() <= layout.yearColumn) {
-            out.skipped.push_back("строка " + std::to_string(reader.Line()) + ": нет ячейки года");
+            Hold(out, reader).skipped =
+                "строка " + std::to_string(reader.Line()) + ": нет ячейки года";
             continue;
         }
         std::int32_t year = 0;
         std::optional<CellProblem> yearProblem = ReadYear(fields[layout.yearColumn], year);
+        HeldLine* held = nullptr;
+        if (yearProblem) {
+            held = &Hold(out, reader);
+        } else {
+            ReleaseHeld(out.held, out);
+            out.anyYear = true;
+        }
         for (std::size_t s = 0; s < seriesCount; ++s) {
             const std::size_t column = layout.seriesColumns[s];
             if (column >= fields.size() || exchange::TrimCell(fields[column].text).empty()) {
                 continue;
             }
             ValueReading value = ReadValue(fields[column], settings.dialect.decimalMark);
-            RowItem row{.year = year, .value = value.value};
-            AddRow(out, static_cast<std::uint32_t>(s), row,
-                   yearProblem ? yearProblem : std::move(value.problem));
+            RowItem row{.key = static_cast<std::uint32_t>(s), .year = year, .value = value.value};
+            if (held != nullptr) {
+                held->rows.push_back(HeldRow{.key = {}, .row = row, .problem = yearProblem});
+            } else {
+                AddRow(out, static_cast<std::uint32_t>(s), row, std::move(value.problem));
+            }
         }
     }
 }
 
 } // namespace
+
+void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
+    for (HeldLine& line : held) {
+        if (line.skipped) {
+            out.skipped.push_back(std::move(*line.skipped));
+        }
+        for (HeldRow& item : line.rows) {
+            const std::uint32_t key = out.wide ? item.row.key : out.keys.Intern(item.key);
+            AddRow(out, key, item.row, std::move(item.problem));
+        }
+    }
+    held.clear();
+}
+
+void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
+    if (chunk.anyYear && !held.empty()) {
+        ParsedChunk released;
+        released.wide = chunk.wide;
+        ReleaseHeld(held, released);
+        store.Merge(released);
+        chunk.skipped.insert(chunk.skipped.begin(), released.skipped.begin(),
+                             released.skipped.end());
+    }
+    std::move(chunk.held.begin(), chunk.held.end(), std::back_inserter(held));
+    chunk.held.clear();
+    store.Merge(chunk);
+}
+
+std::string LineExcerpt(std::span<const exchange::Field> fields) {
+    std::string excerpt;
+    for (const exchange::Field& field : fields) {
+        const std::string_view text = exchange::TrimCell(field.text);
+        if (!text.empty()) {
+            excerpt += (excerpt.empty() ? "" : " ") + std::string(text);
+        }
+    }
+    // A line of a title, not a page of one: sixty characters at most.
+    std::size_t cut = 0;
+    for (std::size_t characters = 0; cut < excerpt.size() && characters < 60; ++characters) {
+        ++cut;
+        while (cut < excerpt.size() && (static_cast<unsigned char>(excerpt[cut]) & 0xC0) == 0x80) {
+            ++cut;
+        }
+    }
+    if (cut < excerpt.size()) {
+        excerpt = excerpt.substr(0, cut) + "…";
+    }
+    return excerpt;
+}
 
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out) {

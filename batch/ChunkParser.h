@@ -30,6 +30,19 @@ struct ParseSettings {
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out);
 
+// The lines held, now known to stand above a year: their rows go into `out` as rows of their
+// series, their skip messages among its skipped lines.
+void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out);
+
+// Merges a block into the store in input order: the lines held at the end of the blocks before
+// it go in first as rows when the block reads a year, and its own held lines join `held`. What
+// is left in `held` at the end of the input is under the table.
+void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held);
+
+// A line's cells that are not blank, joined by spaces and cut at sixty characters: how a skipped
+// line is quoted.
+std::string LineExcerpt(std::span<const exchange::Field> fields);
+
 // The rate per N inhabitants as the text the run is given; the data window's offered rate is
 // worked out by the same function.
 using exchange::RateText;

@@ -33,10 +33,15 @@ struct Layout {
 // The header cell folded for comparison, as the data window folds it.
 using exchange::FoldName;
 
-// The layout the header row names. A value column makes it long; with a rate, the count and
-// population columns do; otherwise a year column with other columns beside it makes it wide.
-// Throws trevian::Exception with a Russian message when the header fits neither.
-Layout LayoutFromHeader(const std::vector<std::string>& header, bool rate);
+// The layout the header row names, its columns found by the data window's rules of headers
+// ("Заболеваемость на 100 тыс.", "Число случаев", "Численность населения", value, cases…). A
+// value column makes it long — the one named by valueColumn, or the one header that names a
+// rate; with a rate, the count and population columns do; otherwise a year column with other
+// columns beside it makes it wide. The batch cannot ask: two columns that could be the values,
+// or counts and a population with no rate asked for, are refused. Throws trevian::Exception
+// with a Russian message when the header fits none.
+Layout LayoutFromHeader(const std::vector<std::string>& header, bool rate,
+                        const std::optional<std::string>& valueColumn = std::nullopt);
 
 // True when one of the cells names a year column: then the first row is a header whatever the
 // dialect detection said.

@@ -103,6 +103,23 @@ private:
     std::vector<std::uint32_t> slots_;
 };
 
+// A row held back until the input shows whether a year follows it: a total or a footnote under
+// the table is left out and named, a row that is not a year among years is refused by its line.
+struct HeldRow {
+    // The long layout's joined key; the wide layout's series is the row's own key.
+    std::string key;
+    RowItem row;
+    std::optional<CellProblem> problem;
+};
+
+struct HeldLine {
+    // "строка N под таблицей: «…»", named when no year follows.
+    std::string note;
+    // What the line gives when a year follows: its rows, or the message it is skipped with.
+    std::vector<HeldRow> rows;
+    std::optional<std::string> skipped;
+};
+
 struct ParsedChunk {
     // The chunk's keys in the order they first appear in it; the wide layout names its series by
     // their column instead, so that `RowItem::key` is the series' number.
@@ -113,6 +130,10 @@ struct ParsedChunk {
     // Rows that belong to no series (too few fields), as messages naming their line.
     std::vector<std::string> skipped;
     std::uint64_t rowCount = 0;
+    // A row with a year was read: the lines held before this chunk are not under the table.
+    bool anyYear = false;
+    // The lines after the chunk's last year whose year cell is not a year.
+    std::vector<HeldLine> held;
 };
 
 // The series of an input in the order of their first appearance, each in at most thirty slots:

@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
                    "(population, население)")
         ->check(trevian::batch::PositiveWholeNumber())
         ->type_name("N");
+    std::string valueColumn;
+    app.add_option("--value-column", valueColumn,
+                   "Столбец значений по его заголовку, когда значениями могут быть несколько")
+        ->type_name("NAME");
     app.add_option("-j,--jobs", jobs,
                    "Потоков расчёта, не больше числа ядер; по умолчанию — все ядра")
         ->check(trevian::batch::WholeNumberIn(1, 1024))
@@ -111,6 +115,9 @@ int main(int argc, char** argv) {
     }
     if (ratePer > 0) {
         options.ratePer = ratePer;
+    }
+    if (!valueColumn.empty()) {
+        options.valueColumn = valueColumn;
     }
     options.jobs = jobs;
     options.statistics = !noStatistics;

@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ParsedChunk parsed;
         ParseChunk(chunk, settings, true, parsed);
-        store.Merge(parsed);
+        std::vector<HeldLine> wholeHeld;
+        MergeInOrder(store, parsed, wholeHeld);
 
         const std::string_view text = chunk.text;
         const std::size_t cut =
@@ -100,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             1 + static_cast<std::uint64_t>(std::count(first.text.begin(), first.text.end(), '\n'));
         ParsedChunk firstParsed;
         ParseChunk(first, settings, true, firstParsed);
-        split.Merge(firstParsed);
+        std::vector<HeldLine> held;
+        MergeInOrder(split, firstParsed, held);
         ParsedChunk secondParsed;
         // The header is in the second block when the first holds no whole record.
         ParseChunk(second, settings, cut == 0, secondParsed);
-        split.Merge(secondParsed);
+        MergeInOrder(split, secondParsed, held);
     } catch (const Exception&) {
         return 0;
     }

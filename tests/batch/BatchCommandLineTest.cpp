@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -106,6 +107,203 @@ TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow)
         trevian::exchange::SeriesFromText(ReadFile(titled));
     EXPECT_EQ(window.firstYear, 2001);
     EXPECT_EQ(window.values.size(), 4u);
+}
+
+// The year and value cells of a years table of one series without key columns.
+std::vector<std::pair<int, float>> YearValues(const std::string& table) {
+    std::vector<std::pair<int, float>> values;
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        const std::size_t value = line.find(',') + 1;
+        values.emplace_back(std::stoi(line),
+                            std::stof(line.substr(value, line.find(',', value) - value)));
+    }
+    return values;
+}
+
+struct ReportCase {
+    const char* name;
+    const char* file;
+    // Lines as the batch counts them: the CSV's lines, a sheet's rows.
+    int totalLine;
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportTest : public BatchCommandLineTest, public ::testing::WithParamInterface<ReportCase> {};
+
+// A regional report as Calc saves it: a title, then Год | Число случаев | Среднегодовая
+// численность населения | Заболеваемость на 100 тыс., the years, a total and the source under
+// them. The batch takes the rate column by its header, as the data window does, ends the table
+// at the last year and takes the same values; the lines under it are named as left out.
+TEST_P(ReportTest, TheBatchTakesTheRateColumnAndTheYearsTheDataWindowTakes) {
+    const ReportCase& c = GetParam();
+    const trevian::exchange::SeriesTable window = trevian::exchange::SeriesFromText(
+        ReadFile(UI_LIBREOFFICE_DATA_DIR "/report-ru.csv"));
+    ASSERT_EQ(window.firstYear, 2000);
+    ASSERT_EQ(window.values.size(), 25u);
+    ASSERT_FALSE(window.ambiguous);
+    const std::string report = std::string(UI_LIBREOFFICE_DATA_DIR "/") + c.file;
+    const Result result = Shell(Run("-q " + report + " -o " + Path("out.csv") + " --years " +
+                                    Path("years.csv") + " 2>" + Path("messages.txt")));
+    EXPECT_EQ(result.status, 0) << ReadFile(Path("messages.txt"));
+    const std::string messages = ReadFile(Path("messages.txt"));
+    EXPECT_NE(messages.find(": строка " + std::to_string(c.totalLine) +
+                            " под таблицей: «Итого 4600», пропущена\n"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find(": строка " + std::to_string(c.totalLine + 1) +
+                            " под таблицей: «Источник: форма № 8», пропущена\n"),
+              std::string::npos)
+        << messages;
+    const std::vector<std::pair<int, float>> batch = YearValues(ReadFile(Path("years.csv")));
+    ASSERT_EQ(batch.size(), window.values.size()) << ReadFile(Path("years.csv"));
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        std::string text = window.values[i].text;
+        std::replace(text.begin(), text.end(), ',', '.');
+        EXPECT_EQ(batch[i].first, 2000 + static_cast<int>(i));
+        EXPECT_EQ(batch[i].second, std::stof(text)) << 2000 + i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LibreOffice, ReportTest,
+                         ::testing::Values(ReportCase{"csv_ru", "report-ru.csv", 28},
+                                           ReportCase{"xlsx", "report.xlsx", 28},
+                                           ReportCase{"ods", "report.ods", 28}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --rate-per finds the counts and the population by the same words: the rate the data window
+// offers for the report's counts.
+TEST_F(BatchCommandLineTest, RatePerFindsTheReportsCountsAndPopulationByTheirHeaders) {
+    const std::string report = UI_LIBREOFFICE_DATA_DIR "/report-ru.csv";
+    const Result result = Shell(Run("-q " + report + " --rate-per 100000 -o " + Path("out.csv") +
+                                    " --years " + Path("years.csv") + " 2>/dev/null"));
+    ASSERT_EQ(result.status, 0) << ReadFile(Path("out.csv"));
+    const std::vector<std::pair<int, float>> batch = YearValues(ReadFile(Path("years.csv")));
+    ASSERT_EQ(batch.size(), 25u);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const double cases = 100 + 7 * static_cast<double>(i);
+        const double population = 1234567 - 1000 * static_cast<double>(i);
+        EXPECT_EQ(batch[i].second, static_cast<float>(cases / population * 100000)) << i;
+    }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::string header;
+    std::string options;
+    int status;
+    // In the message on standard error, or what the results' first line starts with when the
+    // status is 0.
+    std::string expected;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeaderRulesTest : public BatchCommandLineTest,
+                        public ::testing::WithParamInterface<HeaderCase> {};
+
+// The batch cannot ask which column is meant: where the headers do not tell, it refuses and
+// says how to tell it.
+TEST_P(HeaderRulesTest, TheValueColumnIsFoundOrAskedFor) {
+    const HeaderCase& c = GetParam();
+    WriteFile(Path("in.csv"), c.header + "\n2001;10;1000;5\n2002;11;1000;6\n2003;12;1000;7\n");
+    const Result result = Shell(Run("-q " + c.options + " " + Path("in.csv") + " 2>" +
+                                    Path("err.txt")));
+    EXPECT_EQ(result.status, c.status) << ReadFile(Path("err.txt"));
+    const std::string seen = c.status == 0 ? result.out.substr(0, result.out.find('\n'))
+                                           : ReadFile(Path("err.txt"));
+    if (c.status == 0) {
+        // The results' header starts with the key columns: none for one series, "series" for a
+        // wide table.
+        EXPECT_EQ(seen.rfind(c.expected, 0), 0u) << seen;
+    } else {
+        EXPECT_NE(seen.find(c.expected), std::string::npos) << seen;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderRulesTest,
+    ::testing::Values(
+        // Rates and nothing else are a wide table, a series a column.
+        HeaderCase{"rates_only_wide", "Год;Показатель;Заболеваемость на 100 тыс.;Частота", "", 0,
+                   "series,first_year"},
+        HeaderCase{"two_rates_beside_a_key", "Год;Район;Показатель;Частота", "", 2,
+                   "значениями могут быть столбцы «Показатель», «Частота»: укажите нужный, "
+                   "например --value-column \"Показатель\""},
+        HeaderCase{"two_rates_one_chosen", "Год;Показатель;Заболеваемость на 100 тыс.;Частота",
+                   "--value-column 'заболеваемость на 100 тыс.'", 0,
+                   "first_year,last_year,a,b,"},
+        HeaderCase{"chosen_column_missing", "Год;Показатель;Частота;Прочее",
+                   "--value-column Значение", 2,
+                   "--value-column: в строке заголовка нет столбца «Значение»; есть "
+                   "«Показатель», «Частота», «Прочее»"},
+        HeaderCase{"counts_and_population",
+                   "Год;Число случаев;Среднегодовая численность населения;Примечание", "", 2,
+                   "есть столбцы числа случаев («Число случаев») и населения («Среднегодовая "
+                   "численность населения»), но нет столбца заболеваемости: для заболеваемости "
+                   "на 100 000 жителей укажите --rate-per 100000"},
+        HeaderCase{"a_rate_beside_counts",
+                   "Год;Число случаев;Численность населения;Заболеваемость на 100 тыс.", "", 0,
+                   "first_year,last_year,a,b,"},
+        HeaderCase{"regions_wide", "Год;Северный;Южный;Западный", "", 0, "series,first_year"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A row that is not a year with years below it is no footnote: its series fails by its line.
+TEST_F(BatchCommandLineTest, ARowThatIsNotAYearAmongYearsIsStillRefused) {
+    WriteFile(Path("in.csv"), "Год;Заболеваемость\n2001;10\n2002;11\nИтого;21\n2003;12\n"
+                              "Источник: форма № 8;\n");
+    const Result result =
+        Shell(Run("-q " + Path("in.csv") + " -o " + Path("out.csv") + " 2>" + Path("err.txt")));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(ReadFile(Path("out.csv")).find("'Итого' is not a valid integer value"),
+              std::string::npos)
+        << ReadFile(Path("out.csv"));
+    EXPECT_NE(ReadFile(Path("err.txt")).find("строка 6 под таблицей: «Источник: форма № 8»"),
+              std::string::npos)
+        << ReadFile(Path("err.txt"));
+}
+
+// The input is read in blocks of a megabyte: rows that are not years across a block's end are
+// under the table only when no year follows them in a later block.
+TEST_F(BatchCommandLineTest, RowsThatAreNotYearsAcrossBlocksEndTheTableOnlyAtTheEnd) {
+    std::string text = "region,year,value\n";
+    for (int i = 0; text.size() < 1'030'000; ++i) {
+        for (int year = 2001; year <= 2003; ++year) {
+            text += "B" + std::to_string(i) + "," + std::to_string(year) + ",1" +
+                    std::to_string(year % 10) + ".5\n";
+        }
+    }
+    const auto firstHeld = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    // About 40 kB of them, across the first block's end.
+    for (int i = 0; i < 3000; ++i) {
+        text += "T,Итого,1\n";
+    }
+    ASSERT_GT(text.size(), std::size_t{1} << 20);
+    WriteFile(Path("tail.csv"), text);
+    WriteFile(Path("middle.csv"), text + "T,2001,5\n");
+    const Result tail = Shell(Run("-q " + Path("tail.csv") + " -o " + Path("tail-out.csv") +
+                                  " 2>" + Path("tail-err.txt")));
+    EXPECT_EQ(tail.status, 0);
+    const std::string messages = ReadFile(Path("tail-err.txt"));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 3000);
+    EXPECT_EQ(messages.rfind(": строка " + std::to_string(firstHeld) +
+                             " под таблицей: «T Итого 1», пропущена\n"),
+              messages.find(": строка "));
+    EXPECT_EQ(ReadFile(Path("tail-out.csv")).find("\nT,"), std::string::npos);
+    const Result middle = Shell(Run("-q " + Path("middle.csv") + " -o " + Path("middle-out.csv") +
+                                    " 2>/dev/null"));
+    EXPECT_EQ(middle.status, 1);
+    EXPECT_NE(ReadFile(Path("middle-out.csv"))
+                  .find("\nT,,,,,,,,," + Path("middle.csv") + ":" + std::to_string(firstHeld) +
+                        ":3: 'Итого' is not a valid integer value."),
+              std::string::npos);
 }
 
 // A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the

@@ -1,4 +1,7 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QMimeData>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -153,6 +156,51 @@ TEST_F(ValueColumnTest, APastedReportTakesTheRateColumnToo) {
     QFile csv(CalcFile("report-ru.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     PutOnClipboard(QString::fromUtf8(csv.readAll()).replace(u';', u'\t'));
+    ModalDriver driver;
+    driver.Run([this] {
+        Table()->setFocus();
+        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+    });
+    EXPECT_EQ(FirstYear()->value(), 2000);
+    ExpectReportRates(Model().State().values);
+    EXPECT_EQ(Data().StatusText(), "Вставлено: 25 значений; " + ReportNote);
+}
+
+// Calc puts a range on the clipboard as HTML too, a <table> of the cells beside the text: the
+// paste reads the text, as the file reads, whatever the HTML holds.
+TEST_F(ValueColumnTest, APastedRangeWithItsHtmlReadsAsTheFile) {
+    ShowData();
+    QFile csv(CalcFile("report-ru.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QString html = QStringLiteral(
+        "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 Transitional//EN\">\n<html>\n<head>\n"
+        "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\"/>\n"
+        "<title></title>\n<meta name=\"generator\" content=\"LibreOffice\"/>\n</head>\n"
+        "<body>\n<table cellspacing=\"0\" border=\"0\">\n\t<colgroup span=\"4\" "
+        "width=\"85\"></colgroup>\n");
+    QString text;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(u';');
+        html += "\t<tr>\n";
+        for (const QString& cell : cells) {
+            bool number = false;
+            QString(cell).replace(u',', u'.').toDouble(&number);
+            html += number ? QStringLiteral("\t\t<td height=\"17\" align=\"right\" sdval=\"%1\" "
+                                            "sdnum=\"1049;\">%2</td>\n")
+                                 .arg(QString(cell).replace(u',', u'.'), cell)
+                           : QStringLiteral("\t\t<td height=\"17\" align=\"left\">%1</td>\n")
+                                 .arg(cell.toHtmlEscaped());
+        }
+        html += "\t</tr>\n";
+        text += cells.join(u'\t') + "\n";
+    }
+    html += "</table>\n</body>\n</html>\n";
+    auto* mime = new QMimeData; // the clipboard owns it
+    mime->setHtml(html);
+    mime->setText(text);
+    QApplication::clipboard()->setMimeData(mime);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
     ModalDriver driver;
     driver.Run([this] {
         Table()->setFocus();
