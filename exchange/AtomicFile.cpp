@@ -103,18 +103,23 @@ std::filesystem::path TemporaryFolder() {
 
 // A new file of a fresh name in the folder, opened for writing.
 int CreateTemporary(const std::filesystem::path& target, const std::filesystem::path& folder,
-                    const std::string& stem, std::filesystem::path& temporary) {
+                    const std::string& stem, std::filesystem::path& temporary, int& slot) {
     static std::atomic<unsigned> counter{0};
     // O_EXCL with a fresh name each try; the permissions are those of a new file under the umask.
     for (int attempt = 0;; ++attempt) {
         temporary = folder / ("." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
                               std::to_string(counter++));
+        // Registered before it exists: a signal between the open and the registration would
+        // otherwise leave the file behind.
+        slot = RegisterTemporary(temporary);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             return fd;
         }
-        if (errno != EEXIST || attempt > 100) {
-            AtomicFile::Fail(target, errno);
+        const int error = errno;
+        ForgetTemporary(slot);
+        if (error != EEXIST || attempt > 100) {
+            AtomicFile::Fail(target, error);
         }
     }
 }
@@ -216,8 +221,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         return;
     }
     fd_ = CreateTemporary(target_, destination_.parent_path(), destination_.filename().string(),
-                          temporary_);
-    slot_ = RegisterTemporary(temporary_);
+                          temporary_, slot_);
     if (exists) {
         // The replacement keeps the old file's permissions (a private file stays private) and,
         // where allowed, its owner.
@@ -292,8 +296,8 @@ void AtomicFile::Write(std::string_view bytes) {
 void AtomicFile::HandOver() {
     if (stream_) {
         // The other writer needs a file by name; its bytes go into the stream at Finish.
-        const int fd = CreateTemporary(target_, TemporaryFolder(), "trevian-stream", temporary_);
-        slot_ = RegisterTemporary(temporary_);
+        const int fd =
+            CreateTemporary(target_, TemporaryFolder(), "trevian-stream", temporary_, slot_);
         ::close(fd);
     } else {
         CloseFile();
