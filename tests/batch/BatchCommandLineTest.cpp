@@ -19,29 +19,9 @@ namespace trevian::batch {
 namespace {
 
 using testing::ReadFile;
+using testing::Result;
+using testing::Shell;
 using testing::WriteFile;
-
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line; standard error joins standard output when asked.
-Result Shell(const std::string& command) {
-    Result result{-1, {}};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 const std::string Program = TREVIAN_BATCH_PROGRAM;
 

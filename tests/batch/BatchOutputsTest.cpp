@@ -30,29 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::Result;
+using testing::Shell;
 using testing::WriteFile;
-
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs a shell command line in the folder; standard error joins standard output when asked.
-Result Shell(const std::string& command) {
-    Result result{-1, {}};
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.out.append(buffer, n);
-    }
-    const int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 const std::string Program = TREVIAN_BATCH_PROGRAM;
 const std::string Series = "region,year,value\nA,1999,10\nA,2000,12\nA,2001,13\nA,2002,15\n";

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <sys/wait.h>
 
 namespace trevian::batch::testing {
 
@@ -116,6 +118,28 @@ inline std::string ToUtf16(const std::string& utf8, bool littleEndian, bool mark
         }
     }
     return out;
+}
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs a shell command line; standard error joins standard output when the line says so.
+inline Result Shell(const std::string& command) {
+    Result result{-1, {}};
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return result;
+    }
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.out.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 } // namespace trevian::batch::testing
