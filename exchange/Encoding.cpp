@@ -281,28 +281,8 @@ std::size_t FirstInvalidUtf8(std::string_view bytes) {
             p += 2;
             continue;
         }
-        int length;
-        std::uint32_t min;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, min = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, min = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, min = 0x10000;
-        } else {
-            return static_cast<std::size_t>(p - begin);
-        }
-        if (end - p < length) {
-            return static_cast<std::size_t>(p - begin);
-        }
-        std::uint32_t code = lead & (0x7F >> length);
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                return static_cast<std::size_t>(p - begin);
-            }
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        const int length = SequenceLength(p, end);
+        if (length == 0) {
             return static_cast<std::size_t>(p - begin);
         }
         p += length;
