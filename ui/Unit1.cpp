@@ -99,12 +99,12 @@ TForm1::TForm1(QWidget* parent)
     using trevian::Bind;
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    Bind(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    Bind(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    Bind(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    Bind(ui->DataButton, &QPushButton::clicked, this, &TForm1::DataButtonClick);
+    Bind(ui->StatisticsButton, &QPushButton::clicked, this, &TForm1::StatisticsButtonClick);
+    Bind(ui->ClearButton, &QPushButton::clicked, this, &TForm1::ClearButtonClick);
     const WindowKey keys[] = {
         {QKeySequence(Qt::Key_F1), [this] { Button2Click(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { Button7Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { ClearButtonClick(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Data().AnalyseButtonClick(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Data().OpenButtonClick(); }},
     };
@@ -255,14 +255,14 @@ void TForm1::Button2Click() {
     help_->activateWindow();
 }
 
-void TForm1::Button3Click() {
+void TForm1::DataButtonClick() {
     DataWindow& data = Data();
     data.show();
     data.raise();
     data.activateWindow();
 }
 
-void TForm1::Button7Click() {
+void TForm1::ClearButtonClick() {
     if (HasResults()) {
         QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
                              QStringLiteral("Очистить результаты?"), QMessageBox::NoButton, this);
@@ -321,7 +321,7 @@ DataWindow& TForm1::Data() {
     return *data_;
 }
 
-void TForm1::Button4Click() {
+void TForm1::StatisticsButtonClick() {
     // A window of its own, not a child, made only when first asked for.
     if (statistics_ == nullptr) {
         statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
@@ -392,7 +392,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
     // A file or a series dropped on the results goes into the table, which then shows it.
     trevian::Dispatch([this, event] {
-        Button3Click();
+        DataButtonClick();
         Data().Drop(*event->mimeData(), -1);
     });
     event->acceptProposedAction();

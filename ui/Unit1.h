@@ -38,9 +38,9 @@ public:
 
     void Button1Click();
     void Button2Click();
-    void Button3Click();
-    void Button7Click();
-    void Button4Click();
+    void DataButtonClick();
+    void ClearButtonClick();
+    void StatisticsButtonClick();
     void HeaderControl1SectionTrack(int section, int width);
     void Label1Click();
     void Label1MouseMove();

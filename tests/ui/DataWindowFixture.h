@@ -56,7 +56,7 @@ protected:
     }
 
     void ShowData() {
-        this->template Find<QPushButton>("Button3")->click();
+        this->template Find<QPushButton>("DataButton")->click();
         QCoreApplication::processEvents();
     }
 
