@@ -41,7 +41,7 @@
 #include "SaveDialog.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SeriesTableModel.h"
 
 namespace {

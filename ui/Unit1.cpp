@@ -31,7 +31,7 @@
 #include "RunHistory.h"
 #include "RunLines.h"
 #include "ScrollTogether.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SiteAddress.h"
 #include "StatisticsWindow.h"
 #include "Unit2.h"

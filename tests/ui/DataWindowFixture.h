@@ -14,7 +14,7 @@
 #include "MainWindowFixture.h"
 #include "RunHistory.h"
 #include "SeriesFiles.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SeriesTableModel.h"
 
 namespace trevian::testing {

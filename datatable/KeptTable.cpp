@@ -1,4 +1,4 @@
-#include "SeriesStore.h"
+#include "KeptTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
