@@ -168,7 +168,7 @@ QByteArray Serialise(const SeriesState& state, const QString& name) {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-// Writes through the one safe writer; its errors become the store's own message.
+// Writes through the one safe writer; its errors become the kept table's own message.
 void WriteTable(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
         throw trevian::Exception(
@@ -190,14 +190,14 @@ void WriteTable(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-QString SeriesStore::DefaultPath() {
+QString KeptTable::DefaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/series.json");
 }
 
-SeriesStore::SeriesStore(QString path) : path_(std::move(path)) {}
+KeptTable::KeptTable(QString path) : path_(std::move(path)) {}
 
-SeriesStore::Loaded SeriesStore::Load() {
+KeptTable::Loaded KeptTable::Load() {
     refusal_.clear();
     const FileBytes file = ReadFile(path_);
     known_ = Digest(file);
@@ -251,11 +251,11 @@ SeriesStore::Loaded SeriesStore::Load() {
                 .arg(Shown(path_))};
 }
 
-bool SeriesStore::Unchanged() const {
+bool KeptTable::Unchanged() const {
     return Digest(ReadFile(path_)) == known_;
 }
 
-std::optional<SeriesState> SeriesStore::ReadCurrent(QString* name) const {
+std::optional<SeriesState> KeptTable::ReadCurrent(QString* name) const {
     const FileBytes file = ReadFile(path_);
     if (!file.exists || file.error != 0) {
         return std::nullopt;
@@ -267,11 +267,11 @@ std::optional<SeriesState> SeriesStore::ReadCurrent(QString* name) const {
     return parsed.state;
 }
 
-void SeriesStore::Adopt() {
+void KeptTable::Adopt() {
     known_ = Digest(ReadFile(path_));
 }
 
-void SeriesStore::Save(const SeriesState& state, const QString& name) {
+void KeptTable::Save(const SeriesState& state, const QString& name) {
     if (!refusal_.isEmpty()) {
         throw trevian::Exception(refusal_.toStdString());
     }
@@ -282,7 +282,7 @@ void SeriesStore::Save(const SeriesState& state, const QString& name) {
     known_ = Digest(written);
 }
 
-QString SeriesStore::AsideName() const {
+QString KeptTable::AsideName() const {
     QString aside = path_ + QStringLiteral(".other");
     for (int k = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++k) {
         aside = path_ + QStringLiteral(".other-%1").arg(k);
@@ -290,12 +290,12 @@ QString SeriesStore::AsideName() const {
     return aside;
 }
 
-void SeriesStore::SaveAs(const QString& name, const SeriesState& state,
-                         const QString& seriesName) const {
+void KeptTable::SaveAs(const QString& name, const SeriesState& state,
+                       const QString& seriesName) const {
     WriteTable(name, Serialise(state, seriesName));
 }
 
-void SeriesStore::MoveTo(const QString& name) const {
+void KeptTable::MoveTo(const QString& name) const {
     if (!QFile::rename(path_, name)) {
         throw trevian::Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
                                      .arg(Shown(path_), Shown(name))

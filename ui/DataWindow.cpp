@@ -125,9 +125,9 @@ constexpr int kProgressDelayMs = 400;
 
 } // namespace
 
-DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
+DataWindow::DataWindow(Links links, const QString& keptPath, QWidget* parent)
     : QWidget(parent, Qt::Tool), ui(std::make_unique<Ui::DataWindow>()), links_(std::move(links)),
-      model_(new SeriesTableModel(this)), store_(std::make_unique<SeriesStore>(storePath)),
+      model_(new SeriesTableModel(this)), keptTable_(std::make_unique<KeptTable>(keptPath)),
       reader_([](const QString& path, const std::atomic<bool>& stop) {
           return ReadSeriesFile(path, &stop);
       }) {
@@ -191,7 +191,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     }
     trevian::PressButtonsOnEnter(this);
 
-    const SeriesStore::Loaded kept = store_->Load();
+    const KeptTable::Loaded kept = keptTable_->Load();
     if (kept.state) {
         model_->Load(*kept.state);
         ui->NameEdit->setText(kept.name);
@@ -201,7 +201,7 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     keptName_ = ui->NameEdit->text();
     TableChanged();
     // The box about the file that stays is the one a refused save would show.
-    saveFailed_ = store_->Refuses();
+    saveFailed_ = keptTable_->Refuses();
     if (!kept.problem.isEmpty()) {
         Note(kept.problem);
         trevian::ReportHandlerException(
@@ -214,10 +214,10 @@ DataWindow::~DataWindow() {
         // No box can be shown while the windows go away; the message is not lost, at least, and
         // a table another copy saved meanwhile is not overwritten: this one goes beside it.
         try {
-            if (store_->Unchanged()) {
-                store_->Save(model_->State(), ui->NameEdit->text());
+            if (keptTable_->Unchanged()) {
+                keptTable_->Save(model_->State(), ui->NameEdit->text());
             } else {
-                store_->SaveAs(store_->AsideName(), model_->State(), ui->NameEdit->text());
+                keptTable_->SaveAs(keptTable_->AsideName(), model_->State(), ui->NameEdit->text());
             }
         } catch (const trevian::Exception& error) {
             qWarning("%s", error.what());
@@ -670,8 +670,8 @@ void DataWindow::SaveKept() {
         return;
     }
     try {
-        if (store_->Unchanged()) {
-            store_->Save(state, name);
+        if (keptTable_->Unchanged()) {
+            keptTable_->Save(state, name);
         } else {
             KeepBesideAnotherCopy(state, name);
         }
@@ -691,32 +691,32 @@ void DataWindow::SaveKept() {
 
 void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& ourName) {
     QString theirName;
-    const std::optional<SeriesState> theirs = store_->ReadCurrent(&theirName);
+    const std::optional<SeriesState> theirs = keptTable_->ReadCurrent(&theirName);
     if (!theirs) {
         // Removed, or not a table: nothing of the other copy's to lose by writing, but what is
         // there is kept aside all the same.
         QString note;
-        if (QFileInfo::exists(store_->Path())) {
-            const QString aside = store_->AsideName();
-            store_->MoveTo(aside);
+        if (QFileInfo::exists(keptTable_->Path())) {
+            const QString aside = keptTable_->AsideName();
+            keptTable_->MoveTo(aside);
             note = QStringLiteral("Файл таблицы данных изменён другой программой; он отложен "
                                   "под именем «%1»")
                        .arg(QDir::toNativeSeparators(aside));
         }
-        store_->Save(ours, ourName);
+        keptTable_->Save(ours, ourName);
         if (!note.isEmpty()) {
             Note(note);
         }
         return;
     }
-    const QString aside = store_->AsideName();
+    const QString aside = keptTable_->AsideName();
     const QString shownAside = QDir::toNativeSeparators(aside);
     QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
                          QStringLiteral("Пока это окно было открыто, другая копия программы "
                                         "сохранила свою таблицу данных в «%1».\nЗагрузить ту "
                                         "таблицу сюда или оставить эту? Вторая из них не пропадёт: "
                                         "она будет сохранена в «%2».")
-                             .arg(QDir::toNativeSeparators(store_->Path()), shownAside),
+                             .arg(QDir::toNativeSeparators(keptTable_->Path()), shownAside),
                          QMessageBox::NoButton, this);
     QPushButton* load = question.addButton(QStringLiteral("Загрузить ту"), QMessageBox::AcceptRole);
     QPushButton* keep = question.addButton(QStringLiteral("Оставить эту"), QMessageBox::RejectRole);
@@ -724,8 +724,8 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& o
     question.setEscapeButton(keep);
     question.exec();
     if (question.clickedButton() == load) {
-        store_->SaveAs(aside, ours, ourName);
-        store_->Adopt();
+        keptTable_->SaveAs(aside, ours, ourName);
+        keptTable_->Adopt();
         kept_ = *theirs;
         keptName_ = theirName;
         // Without an undo step: undoing it would write this window's table over the other one,
@@ -737,8 +737,8 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& o
                  .arg(shownAside));
         return;
     }
-    store_->MoveTo(aside);
-    store_->Save(ours, ourName);
+    keptTable_->MoveTo(aside);
+    keptTable_->Save(ours, ourName);
     Note(QStringLiteral("Таблица другой копии программы отложена в «%1»").arg(shownAside));
 }
 

@@ -18,7 +18,7 @@
 class HelpPage;
 class QAction;
 class QMimeData;
-class SeriesStore;
+class KeptTable;
 
 namespace Ui {
 class DataWindow;
@@ -37,8 +37,8 @@ public:
         std::function<void(const PromptAnswers&, const std::string& name)> runAnalysis;
     };
 
-    // The table kept in storePath is loaded here; a damaged one is set aside with a message.
-    DataWindow(Links links, const QString& storePath, QWidget* parent = nullptr);
+    // The table kept in keptPath is loaded here; a damaged one is set aside with a message.
+    DataWindow(Links links, const QString& keptPath, QWidget* parent = nullptr);
     ~DataWindow() override;
 
     void SetDecimalSeparator(const std::string& separator);
@@ -110,7 +110,7 @@ private:
     std::unique_ptr<Ui::DataWindow> ui;
     Links links_;
     SeriesTableModel* model_;
-    std::unique_ptr<SeriesStore> store_;
+    std::unique_ptr<KeptTable> keptTable_;
     QList<QAction*> tableActions_;
     QString hover_;
     QString note_;

@@ -305,7 +305,7 @@ DataWindow& TForm1::Data() {
         data_ = new DataWindow({[this](const PromptAnswers& answers, const std::string& name) {
                                    RunAnalysis(answers, name);
                                }},
-                               SeriesStore::DefaultPath(), this);
+                               KeptTable::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results, if the screen has room;
         // else as near to that as the screen allows.

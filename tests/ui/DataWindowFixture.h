@@ -35,9 +35,9 @@ protected:
     }
 
     static void RemoveKept() {
-        QFile::remove(SeriesStore::DefaultPath());
+        QFile::remove(KeptTable::DefaultPath());
         for (const QString& aside : {QStringLiteral(".damaged"), QStringLiteral(".damaged-2")}) {
-            QFile::remove(SeriesStore::DefaultPath() + aside);
+            QFile::remove(KeptTable::DefaultPath() + aside);
         }
     }
 

@@ -632,11 +632,11 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
           QByteArray("\0\0\0", 3)}) {
         Restart();
         RemoveKept();
-        QFile file(SeriesStore::DefaultPath());
+        QFile file(KeptTable::DefaultPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damage);
         file.close();
-        const QString aside = QDir::toNativeSeparators(SeriesStore::DefaultPath() + ".damaged");
+        const QString aside = QDir::toNativeSeparators(KeptTable::DefaultPath() + ".damaged");
         ModalDriver driver;
         ExpectErrorBox(driver, "Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «" +
@@ -687,7 +687,7 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     Restart();
     ShowData();
     EXPECT_EQ(Data().findChild<QLineEdit*>("NameEdit")->text(), "Южный район · корь");
-    QFile kept(SeriesStore::DefaultPath());
+    QFile kept(KeptTable::DefaultPath());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QJsonObject object = QJsonDocument::fromJson(kept.readAll()).object();
     // Still the first version: a program that knows no name reads the rest as before.
