@@ -19,6 +19,8 @@
 #include "Exceptions.h"
 #include "ExchangeErrors.h"
 
+namespace trevian {
+
 namespace {
 
 const QString Format = QStringLiteral("trevian-series");
@@ -94,7 +96,7 @@ QString ReadReason(int error) {
     case EFBIG:
         return QStringLiteral("он больше 256 МБ");
     default:
-        return QString::fromStdString(trevian::exchange::AtomicFile::Reason(error));
+        return QString::fromStdString(exchange::AtomicFile::Reason(error));
     }
 }
 
@@ -171,19 +173,18 @@ QByteArray Serialise(const SeriesState& state, const QString& name) {
 // Writes through the one safe writer; its errors become the kept table's own message.
 void WriteTable(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
-        throw trevian::Exception(
-            ("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
-                .toStdString());
+        throw Exception(("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
+                            .toStdString());
     };
     if (bytes.size() > MaxFileBytes) {
         fail(QStringLiteral("таблица больше 256 МБ"));
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
-        trevian::exchange::AtomicFile file(QFile::encodeName(path).toStdString());
+        exchange::AtomicFile file(QFile::encodeName(path).toStdString());
         file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         file.Commit();
-    } catch (const trevian::exchange::EOutputError& error) {
+    } catch (const exchange::EOutputError& error) {
         fail(QString::fromStdString(error.Reason().empty() ? error.Message() : error.Reason()));
     }
 }
@@ -273,7 +274,7 @@ void KeptTable::Adopt() {
 
 void KeptTable::Save(const SeriesState& state, const QString& name) {
     if (!refusal_.isEmpty()) {
-        throw trevian::Exception(refusal_.toStdString());
+        throw Exception(refusal_.toStdString());
     }
     FileBytes written;
     written.exists = true;
@@ -297,8 +298,10 @@ void KeptTable::SaveAs(const QString& name, const SeriesState& state,
 
 void KeptTable::MoveTo(const QString& name) const {
     if (!QFile::rename(path_, name)) {
-        throw trevian::Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
-                                     .arg(Shown(path_), Shown(name))
-                                     .toStdString());
+        throw Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
+                            .arg(Shown(path_), Shown(name))
+                            .toStdString());
     }
 }
+
+} // namespace trevian

@@ -7,6 +7,8 @@
 
 #include "SeriesTableModel.h"
 
+namespace trevian {
+
 // The data table kept between program starts: a small JSON file, written through the one safe
 // writer (synced, then renamed over the old one), so that a full disk or a crash mid-write leaves
 // the previous table. It remembers what it last read or wrote, so that a table another copy of
@@ -37,7 +39,7 @@ public:
     // Takes the file as it is now as the kept table, as if just loaded.
     void Adopt();
 
-    // Throws trevian::Exception when the file cannot be written; the old one stays.
+    // Throws Exception when the file cannot be written; the old one stays.
     // The name is kept beside the table when it is not empty.
     void Save(const SeriesState& state, const QString& name = QString());
     // A free name beside the kept table, for a table set aside.
@@ -59,3 +61,5 @@ private:
     // Why nothing may be written over the file, when it cannot be read or is of a newer format.
     QString refusal_;
 };
+
+} // namespace trevian

@@ -15,14 +15,17 @@
 #include "FormSurroundings.h"
 #include "SeriesTableModel.h"
 
-class HelpPage;
 class QAction;
 class QMimeData;
-class KeptTable;
 
 namespace Ui {
 class DataWindow;
 }
+
+namespace trevian {
+
+class HelpPage;
+class KeptTable;
 
 // The data window, "Данные": the first year and a table of one value a year, typed, pasted,
 // dropped or opened from a file, kept between program starts, and analysed through the same run
@@ -58,8 +61,8 @@ public:
 
     // What reads a file for OpenFile, on a worker thread: ReadSeriesFile, or a test's stand-in.
     // It is to end soon after stop becomes true.
-    using FileReader = std::function<trevian::exchange::SeriesTable(const QString& path,
-                                                                    const std::atomic<bool>& stop)>;
+    using FileReader =
+        std::function<exchange::SeriesTable(const QString& path, const std::atomic<bool>& stop)>;
     void SetFileReader(FileReader reader);
 
     // The series' name as the "Название" field has it, without the spaces around it.
@@ -86,9 +89,9 @@ private:
                        Handler handler);
     void ShowContextMenu(const QPoint& position);
     QScopeGuard<std::function<void()>> KeysBackHere();
-    std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
+    std::optional<exchange::SeriesTable> ReadOffThread(const QString& path);
     void OpenDroppedFile(const QString& path);
-    bool ChooseColumn(trevian::exchange::SeriesTable& table);
+    bool ChooseColumn(exchange::SeriesTable& table);
     void Paste();
     void Copy();
     void InsertRow();
@@ -124,3 +127,5 @@ private:
     bool saveFailed_ = false;
     std::unique_ptr<HelpPage> help_;
 };
+
+} // namespace trevian

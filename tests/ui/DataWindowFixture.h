@@ -94,8 +94,10 @@ using DataWindowTest = DataWindowTestOf<MainWindowTest>;
 
 } // namespace trevian::testing
 
+namespace trevian {
 inline void PrintTo(const SeriesState& state, std::ostream* out) {
     *out << state.firstYear << ": " << ::testing::PrintToString(state.values);
 }
+} // namespace trevian
 
 namespace trevian::testing {} // namespace trevian::testing
