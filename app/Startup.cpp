@@ -12,5 +12,5 @@ void StartUp(trevian::TApplication& application) {
     // Lets the desktop match the window with the installed launcher and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Trevian"));
     trevian::LoadQtTranslations();
-    application.CreateForm(Form1);
+    application.CreateForm(trevian::Form1);
 }

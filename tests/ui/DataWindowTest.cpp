@@ -632,11 +632,11 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
           QByteArray("\0\0\0", 3)}) {
         Restart();
         RemoveKept();
-        QFile file(SeriesStore::DefaultPath());
+        QFile file(KeptTable::DefaultPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damage);
         file.close();
-        const QString aside = QDir::toNativeSeparators(SeriesStore::DefaultPath() + ".damaged");
+        const QString aside = QDir::toNativeSeparators(KeptTable::DefaultPath() + ".damaged");
         ModalDriver driver;
         ExpectErrorBox(driver, "Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «" +
@@ -687,7 +687,7 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     Restart();
     ShowData();
     EXPECT_EQ(Data().findChild<QLineEdit*>("NameEdit")->text(), "Южный район · корь");
-    QFile kept(SeriesStore::DefaultPath());
+    QFile kept(KeptTable::DefaultPath());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QJsonObject object = QJsonDocument::fromJson(kept.readAll()).object();
     // Still the first version: a program that knows no name reads the rest as before.
@@ -718,7 +718,7 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
 
 TEST_F(DataWindowTest, ClearAsksWhenThereAreResultsThenEmptiesColumnsSeriesAndHistory) {
     const std::array initial = AllLines();
-    QPushButton* clear = Find<QPushButton>("Button7");
+    QPushButton* clear = Find<QPushButton>("ClearButton");
     {
         ModalDriver driver; // nothing to clear: no question
         driver.Run([&] { clear->click(); });
@@ -793,7 +793,7 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     QTest::keyClick(help, Qt::Key_Return);
     EXPECT_TRUE(helpWindow->isVisible());
     helpWindow->close();
-    QPushButton* data = Find<QPushButton>("Button3");
+    QPushButton* data = Find<QPushButton>("DataButton");
     QTest::keyClick(data, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(Data().isVisible());
 }
@@ -860,11 +860,11 @@ TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrd
         QString hint;
     };
     const Button buttons[] = {
-        {"Button3",
+        {"DataButton",
          "Данные…",
          {624, 288, 113, 25},
          "Нажмите для ввода данных в таблицу, вставки или открытия файла"},
-        {"Button7", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
+        {"ClearButton", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
     };
     for (const Button& b : buttons) {
         auto* button = Find<QPushButton>(b.name);
@@ -873,12 +873,12 @@ TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrd
         EXPECT_EQ(button->toolTip(), b.hint);
     }
     // After the designed buttons, top to bottom, whatever buttons lie between them.
-    EXPECT_EQ(Find<QPushButton>("Button2")->nextInFocusChain(), Find<QPushButton>("Button3"));
-    QWidget* next = Find<QPushButton>("Button3")->nextInFocusChain();
-    while (next != Find<QPushButton>("Button7") && next->y() > 288 && next->y() < 416) {
+    EXPECT_EQ(Find<QPushButton>("Button2")->nextInFocusChain(), Find<QPushButton>("DataButton"));
+    QWidget* next = Find<QPushButton>("DataButton")->nextInFocusChain();
+    while (next != Find<QPushButton>("ClearButton") && next->y() > 288 && next->y() < 416) {
         next = next->nextInFocusChain();
     }
-    EXPECT_EQ(next, Find<QPushButton>("Button7"));
+    EXPECT_EQ(next, Find<QPushButton>("ClearButton"));
     EXPECT_EQ(Form1->findChild<DataWindow*>(), nullptr) << "the data window waits for first use";
 }
 

@@ -30,7 +30,7 @@ void PutFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// A table as the store writes it, read by an independent route.
+// A table as the kept table writes it, read by an independent route.
 SeriesState TableIn(const QString& path) {
     const QJsonObject object = QJsonDocument::fromJson(FileBytes(path)).object();
     SeriesState state;

@@ -586,7 +586,7 @@ TEST_F(ResultsOutTest, SelectingARunMarksItsLinesInEveryColumnAndItsRibbon) {
     EXPECT_TRUE(Chart()->PartFaded(Chart()->PartOfKey(2)));
 
     // The second run's row in the statistics window.
-    Find<QPushButton>("Button4")->click();
+    Find<QPushButton>("StatisticsButton")->click();
     QTableView* table = Form1->Statistics()->Table();
     table->selectRow(0);
     table->setCurrentIndex(table->model()->index(1, 0));

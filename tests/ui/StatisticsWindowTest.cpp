@@ -280,7 +280,7 @@ protected:
     QStringList FourYearRow, FallingRow, TwoYearRow, SignChangeRow;
     QStringList CopiedFourYearRow, CopiedFallingRow, CopiedTwoYearRow;
 
-    QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
+    QPushButton* StatisticsButton() const { return Find<QPushButton>("StatisticsButton"); }
 
     StatisticsWindow* Open() {
         StatisticsButton()->click();

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <string>
 
+namespace trevian {
+
 namespace {
 
 // A tab or a line break inside a cell would start a new cell or row in the reader.
@@ -112,3 +114,5 @@ std::unique_ptr<QMimeData> TableMimeData(const QStringList& headers,
     data->setHtml(TableAsHtml(headers, rows));
     return data;
 }
+
+} // namespace trevian

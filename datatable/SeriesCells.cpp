@@ -2,6 +2,8 @@
 
 #include "NumberCells.h"
 
+namespace trevian {
+
 namespace {
 
 char MarkOf(const std::string& separator) {
@@ -13,9 +15,9 @@ char MarkOf(const std::string& separator) {
 std::optional<std::string> CellNumber(const QString& cell, const std::string& separator) {
     const std::string text = cell.toStdString();
     const char own = MarkOf(separator);
-    std::optional<std::string> canonical = trevian::exchange::CanonicalNumber(text, own);
+    std::optional<std::string> canonical = exchange::CanonicalNumber(text, own);
     if (!canonical) {
-        canonical = trevian::exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
+        canonical = exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
     }
     return canonical;
 }
@@ -36,7 +38,7 @@ QString CellProblem(const QString& cell, const std::string& separator) {
         return QStringLiteral("Пустая ячейка: введите заболеваемость за этот год");
     }
     // A letter that looks like a digit ("6З,8") is named, or the cell reads as a number to the eye.
-    const std::string stray = trevian::exchange::StrayCharacter(cell.toStdString());
+    const std::string stray = exchange::StrayCharacter(cell.toStdString());
     const QString where =
         stray.empty() ? QString() : QString::fromStdString(stray) + QStringLiteral("; ");
     return QStringLiteral("«") + cell.trimmed() + QStringLiteral("» — не число: ") + where +
@@ -49,3 +51,5 @@ QString WithSeparator(const std::string& canonical, const std::string& separator
     text.replace(QLatin1Char('.'), QString::fromStdString(separator));
     return text;
 }
+
+} // namespace trevian
