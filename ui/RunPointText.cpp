@@ -6,18 +6,18 @@ namespace trevian {
 
 QString RunPointText(const std::deque<RunRecord>& runs, int number, int index,
                      std::string_view separator) {
-    const results::ResultsTable table = results::BuildResultsTable(runs, separator);
-    if (number < 1 || number > static_cast<int>(table.runs.size())) {
+    if (number < 1 || number > static_cast<int>(runs.size())) {
         return {};
     }
-    const results::RunTable& run = table.runs[static_cast<std::size_t>(number - 1)];
+    // Only the run pointed at: its title and its year rows.
+    const RunRecord& run = runs[static_cast<std::size_t>(number - 1)];
     int seen = 0;
-    for (const results::YearRow& row : run.years) {
+    for (const results::YearRow& row : results::BuildYearRows(run, separator)) {
         if (row[2].text.empty() || seen++ != index) {
             continue;
         }
-        QString text =
-            QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
+        QString text = QString::fromStdString(results::RunTitle(run, number)) + u'\n' +
+                       QString::fromStdString(row[0].text);
         for (std::size_t k = 1; k < row.size(); ++k) {
             const std::string_view title = results::YearColumnTitles[k];
             text += QStringLiteral("\n%1: %2").arg(
