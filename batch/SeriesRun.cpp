@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Cell.h"
 #include "ErrorBoxText.h"
 #include "Exceptions.h"
 #include "NumberText.h"
@@ -155,15 +156,7 @@ void SeriesOutcome::Clear() {
 }
 
 std::string EntryText(float value, const std::string& separator) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
-    std::string text(buffer, result.ptr);
-    if (separator != ".") {
-        if (const auto point = text.find('.'); point != std::string::npos) {
-            text.replace(point, 1, separator);
-        }
-    }
-    return text;
+    return exchange::ShortestText(value, separator);
 }
 
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out) {
