@@ -46,10 +46,8 @@ std::size_t ReadLength(std::string_view bytes, std::size_t& pos) {
 // A figure the window shows as NAN or INF stays that text: a number cell cannot hold it, and
 // a blank would say the figure is missing.
 std::optional<double> FigureValue(std::string_view text) {
-    std::string canonical(text);
-    if (const auto comma = canonical.find(','); comma != std::string::npos) {
-        canonical[comma] = '.';
-    }
+    // The texts have the run's separator, a point or a comma.
+    const std::string canonical = WithDecimalPoint(std::string(text), ",");
     double value = 0;
     const char* end = canonical.data() + canonical.size();
     const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
@@ -70,29 +68,36 @@ struct StatisticsColumn {
     const Figure& (*figure)(const TrendStatistics&);
 };
 
+template <auto Part, auto Member> const Figure& FigureOf(const TrendStatistics& statistics) {
+    return statistics.*Part.*Member;
+}
+constexpr auto Linear = &TrendStatistics::linear;
+constexpr auto LogLinear = &TrendStatistics::logLinear;
+constexpr auto MannKendall = &TrendStatistics::mannKendall;
+
 constexpr StatisticsColumn StatisticsColumns[] = {
-    {"b_se", true, false, [](const TrendStatistics& s) -> const Figure& { return s.linear.bStandardError; }},
-    {"b_ci_lower", true, false, [](const TrendStatistics& s) -> const Figure& { return s.linear.bLower; }},
-    {"b_ci_upper", true, false, [](const TrendStatistics& s) -> const Figure& { return s.linear.bUpper; }},
-    {"b_t", false, false, [](const TrendStatistics& s) -> const Figure& { return s.linear.t; }},
-    {"b_p", false, true, [](const TrendStatistics& s) -> const Figure& { return s.linear.p; }},
-    {"r_squared", false, false, [](const TrendStatistics& s) -> const Figure& { return s.linear.rSquared; }},
-    {"apc", false, false, [](const TrendStatistics& s) -> const Figure& { return s.logLinear.apc; }},
-    {"apc_ci_lower", false, false, [](const TrendStatistics& s) -> const Figure& { return s.logLinear.apcLower; }},
-    {"apc_ci_upper", false, false, [](const TrendStatistics& s) -> const Figure& { return s.logLinear.apcUpper; }},
-    {"apc_p", false, true, [](const TrendStatistics& s) -> const Figure& { return s.logLinear.p; }},
-    {"mk_s", false, false, [](const TrendStatistics& s) -> const Figure& { return s.mannKendall.s; }},
-    {"mk_var_s", false, false, [](const TrendStatistics& s) -> const Figure& { return s.mannKendall.variance; }},
-    {"mk_z", false, false, [](const TrendStatistics& s) -> const Figure& { return s.mannKendall.z; }},
-    {"mk_p", false, true, [](const TrendStatistics& s) -> const Figure& { return s.mannKendall.p; }},
-    {"sen_slope", true, false, [](const TrendStatistics& s) -> const Figure& { return s.mannKendall.senSlope; }},
+    {"b_se", true, false, FigureOf<Linear, &LinearFitStatistics::bStandardError>},
+    {"b_ci_lower", true, false, FigureOf<Linear, &LinearFitStatistics::bLower>},
+    {"b_ci_upper", true, false, FigureOf<Linear, &LinearFitStatistics::bUpper>},
+    {"b_t", false, false, FigureOf<Linear, &LinearFitStatistics::t>},
+    {"b_p", false, true, FigureOf<Linear, &LinearFitStatistics::p>},
+    {"r_squared", false, false, FigureOf<Linear, &LinearFitStatistics::rSquared>},
+    {"apc", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apc>},
+    {"apc_ci_lower", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apcLower>},
+    {"apc_ci_upper", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apcUpper>},
+    {"apc_p", false, true, FigureOf<LogLinear, &LogLinearFitStatistics::p>},
+    {"mk_s", false, false, FigureOf<MannKendall, &MannKendallStatistics::s>},
+    {"mk_var_s", false, false, FigureOf<MannKendall, &MannKendallStatistics::variance>},
+    {"mk_z", false, false, FigureOf<MannKendall, &MannKendallStatistics::z>},
+    {"mk_p", false, true, FigureOf<MannKendall, &MannKendallStatistics::p>},
+    {"sen_slope", true, false, FigureOf<MannKendall, &MannKendallStatistics::senSlope>},
 };
 
 // The next year's value of the line and its 95 % prediction interval, then the same from the
 // line of ln y where the APC exists.
-constexpr const char* ForecastColumns[] = {"forecast", "forecast_pi_lower", "forecast_pi_upper",
-                                           "forecast_log", "forecast_log_pi_lower",
-                                           "forecast_log_pi_upper"};
+constexpr const char* ForecastColumns[] = {
+    "forecast",     "forecast_pi_lower",     "forecast_pi_upper",
+    "forecast_log", "forecast_log_pi_lower", "forecast_log_pi_upper"};
 
 // The columns after the statistics: how mk_p was found, and the forecast's year.
 constexpr std::size_t StatisticsCellCount =

@@ -54,9 +54,7 @@ public:
         if (!problem.canonical || settings_.separator == ".") {
             return problem.text;
         }
-        std::string text = problem.text;
-        std::replace(text.begin(), text.end(), '.', settings_.separator[0]);
-        return text;
+        return WithDecimalSeparator(problem.text, settings_.separator);
     }
     void AppendLine(ResultTarget, const std::string&) override {}
     void AddPoint(SeriesTarget, double, const std::string&) override {}

@@ -20,9 +20,9 @@ QString RunPointText(const std::deque<RunRecord>& runs, int number, int index,
                        QString::fromStdString(row[0].text);
         for (std::size_t k = 1; k < row.size(); ++k) {
             const std::string_view title = results::YearColumnTitles[k];
-            text += QStringLiteral("\n%1: %2").arg(
-                QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                QString::fromStdString(row[k].text));
+            text += QStringLiteral("\n%1: %2")
+                        .arg(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                             QString::fromStdString(row[k].text));
         }
         return text;
     }

@@ -1,6 +1,7 @@
 #include "SeriesCells.h"
 
 #include "NumberCells.h"
+#include "NumberText.h"
 
 namespace {
 
@@ -45,7 +46,5 @@ QString CellProblem(const QString& cell, const std::string& separator) {
 }
 
 QString WithSeparator(const std::string& canonical, const std::string& separator) {
-    QString text = QString::fromStdString(canonical);
-    text.replace(QLatin1Char('.'), QString::fromStdString(separator));
-    return text;
+    return QString::fromStdString(trevian::WithDecimalSeparator(canonical, separator));
 }
