@@ -1,6 +1,7 @@
 #include "SeriesCells.h"
 
 #include "NumberCells.h"
+#include "NumberText.h"
 
 namespace trevian {
 
@@ -47,9 +48,7 @@ QString CellProblem(const QString& cell, const std::string& separator) {
 }
 
 QString WithSeparator(const std::string& canonical, const std::string& separator) {
-    QString text = QString::fromStdString(canonical);
-    text.replace(QLatin1Char('.'), QString::fromStdString(separator));
-    return text;
+    return QString::fromStdString(trevian::WithDecimalSeparator(canonical, separator));
 }
 
 } // namespace trevian

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "SeriesCells.h"
 #include "SeriesTableModel.h"
 #include "LoadableModule.h"
+#include "NumberText.h"
 #include "SheetModule.h"
 #include "SheetModulePaths.h"
 
@@ -84,10 +84,9 @@ void WriteSeriesFile(const QString& path, const SeriesState& state, const std::s
     for (int row = 0; row < state.values.size(); ++row) {
         const std::string year = std::to_string(state.firstYear + row);
         const std::optional<std::string> number = CellNumber(state.values[row], separator);
-        std::string value = number.value_or(state.values[row].toStdString());
-        if (number) {
-            std::replace(value.begin(), value.end(), '.', mark);
-        }
+        const std::string value =
+            number ? trevian::WithDecimalSeparator(*number, std::string_view(&mark, 1))
+                   : state.values[row].toStdString();
         writer.WriteRow(Row{std::string_view(year), std::string_view(value)});
     }
     writer.Commit();

@@ -2,8 +2,9 @@
 
 #include <QMimeData>
 
-#include <charconv>
 #include <string>
+
+#include "Cell.h"
 
 namespace trevian {
 
@@ -30,9 +31,7 @@ void AppendHtmlRow(QString& html, const QStringList& cells, const char* tag) {
 // The shortest text that reads back to the same double, with ".": what x:num and sdval hold.
 // LibreOffice takes sdval only beside sdnum, whose 1033 says the value is written the en-US way.
 QString ValueText(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return QString::fromLatin1(buffer, end - buffer);
+    return QString::fromStdString(trevian::exchange::ShortestText(value));
 }
 
 QString HtmlStart() {

@@ -38,6 +38,7 @@
 #include "ExchangeErrors.h"
 #include "HelpPage.h"
 #include "HintTracker.h"
+#include "RussianPlural.h"
 #include "SaveDialog.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
@@ -81,18 +82,9 @@ QString ReaderNote(const exchange::SeriesTable& table) {
 }
 
 QString ValuesWord(qsizetype count) {
-    const qsizetype lastTwo = count % 100;
-    const qsizetype last = count % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) {
-        return QStringLiteral("значений");
-    }
-    if (last == 1) {
-        return QStringLiteral("значение");
-    }
-    if (last >= 2 && last <= 4) {
-        return QStringLiteral("значения");
-    }
-    return QStringLiteral("значений");
+    static const QString one = QStringLiteral("значение"), few = QStringLiteral("значения"),
+                         many = QStringLiteral("значений");
+    return trevian::RussianPlural(count, one, few, many);
 }
 
 // What the status line says of an opened file: the count read, and what did not fit in the table.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "NumberText.h"
+
 namespace trevian {
 
 namespace {
@@ -57,12 +59,7 @@ bool IsInterval(qsizetype column) {
 
 // A figure's text read back to the value it shows; none for a text ("— (…)", a period).
 std::optional<double> ShownValue(const QString& text, std::string_view separator) {
-    std::string canonical = text.toStdString();
-    if (separator != ".") {
-        if (const std::size_t at = canonical.find(separator); at != std::string::npos) {
-            canonical.replace(at, separator.size(), ".");
-        }
-    }
+    const std::string canonical = trevian::WithDecimalPoint(text.toStdString(), separator);
     double value = 0;
     const char* end = canonical.data() + canonical.size();
     const auto [ptr, error] = std::from_chars(canonical.data(), end, value);

@@ -30,6 +30,7 @@
 #include "ResultsOut.h"
 #include "RunHistory.h"
 #include "RunLines.h"
+#include "RunPointText.h"
 #include "ScrollTogether.h"
 #include "KeptTable.h"
 #include "SiteAddress.h"
@@ -186,30 +187,8 @@ void TForm1::SetUpResultsOut() {
 }
 
 QString TForm1::ChartPointText(int part, int index) const {
-    // A run's points are its year rows that got their trend, in order.
-    const int number = ui->Chart1->PartKey(part);
-    const results::ResultsTable table = resultsOut_->Table();
-    if (number < 1 || number > static_cast<int>(table.runs.size())) {
-        return {};
-    }
-    const results::RunTable& run = table.runs[static_cast<std::size_t>(number - 1)];
-    int seen = 0;
-    for (const results::YearRow& row : run.years) {
-        if (row[2].text.empty() || seen++ != index) {
-            continue;
-        }
-        QString text =
-            QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
-        for (std::size_t k = 1; k < row.size(); ++k) {
-            text += QStringLiteral("\n%1: %2")
-                        .arg(QString::fromUtf8(
-                                 results::YearColumnTitles[k].data(),
-                                 static_cast<qsizetype>(results::YearColumnTitles[k].size())),
-                             QString::fromStdString(row[k].text));
-        }
-        return text;
-    }
-    return {};
+    return trevian::RunPointText(history_->Runs(), ui->Chart1->PartKey(part), index,
+                                 runContext_.decimalSeparator);
 }
 
 void TForm1::HistoryChanged() {
