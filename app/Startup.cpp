@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <exception>
+
 #include "Application.h"
+#include "Dispatch.h"
 #include "Locale.h"
 #include "Unit1.h"
 
@@ -13,4 +16,14 @@ void StartUp(trevian::TApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Trevian"));
     trevian::LoadQtTranslations();
     application.CreateForm(Form1);
+}
+
+int RunProgram(trevian::TApplication& application, void (*startUp)(trevian::TApplication&)) {
+    try {
+        startUp(application);
+        return application.Run();
+    } catch (...) {
+        trevian::ReportHandlerException(std::current_exception());
+    }
+    return 0;
 }
