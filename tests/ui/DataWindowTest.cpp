@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 
 #include "DataWindowFixture.h"
@@ -43,6 +44,10 @@ struct PasteCase {
     QString text;
     Expectation expected;
 };
+
+void PrintTo(const PasteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const QStringList FourValues{"10", "12", "13", "15"};
 
@@ -114,6 +119,10 @@ struct FileCase {
     QByteArray bytes; // written to file in a temporary folder
     Expectation expected;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const QStringList SheetValues{"12.5", "13", "14.25", "15"};
 
