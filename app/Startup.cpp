@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <cstdlib>
 #include <exception>
 
 #include "Application.h"
@@ -25,5 +26,5 @@ int RunProgram(trevian::TApplication& application, void (*startUp)(trevian::TApp
     } catch (...) {
         trevian::ReportHandlerException(std::current_exception());
     }
-    return 0;
+    return EXIT_FAILURE;
 }
