@@ -96,7 +96,7 @@ TEST_P(PasteTest, CtrlVFillsTheTableFromTheClipboard) {
     if (!c.expected.refusal.isEmpty()) {
         ExpectErrorBox(driver, c.expected.refusal);
     }
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -586,7 +586,7 @@ TEST_F(DataWindowTest, APastedLookAlikeLetterIsNamedWithItsPlace) {
     ShowData();
     PutOnClipboard("Год\tЗаболеваемость\n2001\t12,5\n2002\t6З,8\n");
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -772,9 +772,9 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     ShowData();
     Activate(&Data());
     Table()->setFocus();
-    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_Return); });
+    quiet.Run([] { QTest::keyClick(Table(), Qt::Key_Return); });
     EXPECT_EQ(Form1->History().Runs().size(), 2u);
-    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
+    quiet.Run([] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
     EXPECT_EQ(Form1->History().Runs().size(), 3u);
     // F1 opens the data window's own page there, and the classic help in the main window;
     // Escape closes the help and the data window.
