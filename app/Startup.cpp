@@ -3,7 +3,11 @@
 #include <QGuiApplication>
 #include <QString>
 
+#include <cstdlib>
+#include <exception>
+
 #include "Application.h"
+#include "Dispatch.h"
 #include "Locale.h"
 #include "Unit1.h"
 
@@ -13,4 +17,14 @@ void StartUp(trevian::TApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Trevian"));
     trevian::LoadQtTranslations();
     application.CreateForm(trevian::Form1);
+}
+
+int RunProgram(trevian::TApplication& application, void (*startUp)(trevian::TApplication&)) {
+    try {
+        startUp(application);
+        return application.Run();
+    } catch (...) {
+        trevian::ReportHandlerException(std::current_exception());
+    }
+    return EXIT_FAILURE;
 }

@@ -67,7 +67,7 @@ protected:
 
     // Clicks "Анализ" and handles the boxes the run must show.
     void Analyse(ModalDriver& driver) {
-        driver.Run([this] { DataButton("AnalyseButton")->click(); });
+        driver.Run([] { DataButton("AnalyseButton")->click(); });
     }
 
     // Shortcuts belong to the active window, as on a desktop.

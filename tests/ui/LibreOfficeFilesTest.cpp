@@ -157,7 +157,7 @@ TEST_F(ValueColumnTest, APastedReportTakesTheRateColumnToo) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     PutOnClipboard(QString::fromUtf8(csv.readAll()).replace(u';', u'\t'));
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -202,7 +202,7 @@ TEST_F(ValueColumnTest, APastedRangeWithItsHtmlReadsAsTheFile) {
     QApplication::clipboard()->setMimeData(mime);
     ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
