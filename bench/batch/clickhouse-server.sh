@@ -40,8 +40,10 @@ CONFIG
     </interval></default></quotas>
 </yandex>
 USERS
-    setsid /usr/sbin/clickhouse-server --config-file="$dir/config.xml" --pid-file="$dir/server.pid" \
+    # In the foreground of its own session, so that its id is the one noted here.
+    setsid /usr/sbin/clickhouse-server --config-file="$dir/config.xml" \
         </dev/null >"$dir/log/stdout.log" 2>&1 &
+    echo $! >"$dir/server.pid"
     # Ready when it answers; at most 60 s.
     for _ in $(seq 1 120); do
         if clickhouse-client --host 127.0.0.1 --port "$port" --query 'SELECT 1' >/dev/null 2>&1; then
