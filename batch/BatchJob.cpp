@@ -86,7 +86,7 @@ std::string SourceName(const std::string& input) {
 // The series of the input, read on several threads and gathered in the order of the input.
 struct ReadInput {
     Layout layout;
-    SeriesStore store;
+    SeriesGrouping store;
     std::uint64_t skippedRows = 0;
 };
 

@@ -274,7 +274,7 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
     held.clear();
 }
 
-void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
+void MergeInOrder(SeriesGrouping& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
     if (chunk.anyYear && !held.empty()) {
         ParsedChunk released;
         released.wide = chunk.wide;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "AnalysisRun.h"
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 namespace trevian::batch {
 

@@ -9,6 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KeyTable.h"
+#include "PackedCell.h"
+
 namespace trevian::batch {
 
 // A cell that cannot give its series a value or a year, with where it stands.
@@ -39,15 +42,6 @@ struct SeriesEntry {
     float value;
 };
 
-// A plain cell — an optional minus, digits, and at most seven decimals after the file's mark,
-// 262,143 at most without the mark — packed into the payload of a signalling NaN, so that the
-// run is typed the cell's own digits and the value is parsed once, by the run. Nothing for any
-// other cell, which is read in full instead.
-std::optional<float> PackPlainCell(std::string_view text, char decimalMark);
-bool IsPackedCell(float value);
-// Appends the packed cell's text with the separator given.
-void AppendPackedCell(std::string& out, float value, char separator);
-
 // What a series' run needs, in year order: a view the store builds for one series at a time.
 struct SeriesData {
     std::string_view key;
@@ -73,34 +67,6 @@ struct RowItem {
     float value = 0;
     // Index into the chunk's problems, or -1.
     std::int32_t problem = -1;
-};
-
-// Keys interned into one arena, each found by a hash table of ids: no string a key.
-class KeyTable {
-public:
-    // The key's id, a new one (the next in order) when it was not there.
-    std::uint32_t Intern(std::string_view key, std::uint64_t hash);
-    std::uint32_t Intern(std::string_view key) { return Intern(key, Hash(key)); }
-    // A new id whatever the key, which Intern does not find: the wide layout's columns, whose
-    // names may repeat.
-    std::uint32_t Append(std::string_view key);
-    std::string_view operator[](std::uint32_t id) const;
-    std::uint64_t HashOf(std::uint32_t id) const { return hashes_[id]; }
-    std::size_t Size() const { return ends_.size(); }
-    void Clear();
-    // Frees the hash table; the keys stay readable.
-    void DropIndex();
-
-    static std::uint64_t Hash(std::string_view key);
-
-private:
-    void Grow();
-
-    std::string bytes_;
-    std::vector<std::uint64_t> ends_;
-    std::vector<std::uint64_t> hashes_;
-    // Open addressing: id + 1, 0 for an empty slot.
-    std::vector<std::uint32_t> slots_;
 };
 
 // A row held back until the input shows whether a year follows it: a total or a footnote under
@@ -139,10 +105,10 @@ struct ParsedChunk {
 // The series of an input in the order of their first appearance, each in at most thirty slots:
 // a series that can run spans at most thirty years, so its years fall in distinct slots of
 // year mod 30, and one that spans more fails at its period whatever its values.
-class SeriesStore {
+class SeriesGrouping {
 public:
-    SeriesStore();
-    ~SeriesStore();
+    SeriesGrouping();
+    ~SeriesGrouping();
     // Reserves the series the wide layout names, in column order.
     void AddKnown(std::string_view key);
     void Merge(ParsedChunk& chunk);

@@ -1,4 +1,4 @@
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace trevian::batch {
 namespace {
 
 // The series of a long table read as one block.
-std::vector<SeriesData> Group(const std::string& text, SeriesStore& store,
+std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
                               std::vector<std::vector<SeriesEntry>>& entries) {
     ParseSettings settings;
     settings.dialect = exchange::DetectDialect(text);
@@ -39,8 +39,8 @@ std::vector<SeriesData> Group(const std::string& text, SeriesStore& store,
     return series;
 }
 
-TEST(SeriesStoreTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
-    SeriesStore store;
+TEST(SeriesGroupingTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
+    SeriesGrouping store;
     std::vector<std::vector<SeriesEntry>> entries;
     const std::vector<SeriesData> series =
         Group("region,year,value\n"
@@ -70,7 +70,7 @@ TEST(SeriesStoreTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsO
     EXPECT_EQ(series[3].repeatedYear, 2000);
 }
 
-TEST(SeriesStoreTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
+TEST(SeriesGroupingTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
     const struct {
         std::string cell;
         char mark;

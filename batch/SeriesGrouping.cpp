@@ -1,9 +1,7 @@
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
 
 #include "TrendComputation.h"
 
@@ -29,152 +27,9 @@ std::size_t SlotOf(std::int32_t year) {
     return static_cast<std::size_t>(slot < 0 ? slot + static_cast<std::int32_t>(SlotCount) : slot);
 }
 
-// Exponent all ones, the quiet bit clear and bit 21 set: a signalling NaN that neither a stored
-// value, nor the quiet NaN of a refused cell, nor an infinity (empty payload) can be.
-constexpr std::uint32_t PackedMark = 0x7F800000u | (1u << 21);
-constexpr std::uint32_t PackedMask = 0x7FE00000u;
-constexpr std::uint32_t DigitBits = 18;
-constexpr std::uint32_t MaxPackedDigits = (1u << DigitBits) - 1;
-constexpr int MaxPackedDecimals = 7;
-
 } // namespace
 
-std::optional<float> PackPlainCell(std::string_view text, char decimalMark) {
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) {
-        i = 1;
-    }
-    std::uint32_t digits = 0;
-    bool anyDigit = false;
-    // -1 before the mark.
-    int decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<std::uint32_t>(c - '0');
-            if (digits > MaxPackedDigits) {
-                return std::nullopt;
-            }
-            anyDigit = true;
-            decimals += decimals >= 0 ? 1 : 0;
-            continue;
-        }
-        if (c == decimalMark && decimals < 0 && anyDigit) {
-            decimals = 0;
-            continue;
-        }
-        return std::nullopt;
-    }
-    if (!anyDigit || decimals == 0 || decimals > MaxPackedDecimals) {
-        return std::nullopt;
-    }
-    const std::uint32_t bits =
-        (negative ? 0x80000000u : 0u) | PackedMark |
-        (static_cast<std::uint32_t>(decimals < 0 ? 0 : decimals) << DigitBits) | digits;
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-bool IsPackedCell(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & PackedMask) == PackedMark;
-}
-
-void AppendPackedCell(std::string& out, float value, char separator) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    if ((bits & 0x80000000u) != 0) {
-        out += '-';
-    }
-    const int decimals = static_cast<int>((bits >> DigitBits) & 7u);
-    std::uint32_t digits = bits & MaxPackedDigits;
-    // At least one digit before the mark: 5 with two decimals is 0.05.
-    char text[16];
-    int length = 0;
-    do {
-        text[length++] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    } while (digits != 0 || length <= decimals);
-    for (int k = length - 1; k >= 0; --k) {
-        out += text[k];
-        if (k == decimals && k != 0) {
-            out += separator;
-        }
-    }
-}
-
-std::uint64_t KeyTable::Hash(std::string_view key) {
-    return std::hash<std::string_view>()(key);
-}
-
-std::string_view KeyTable::operator[](std::uint32_t id) const {
-    const std::uint64_t begin = id == 0 ? 0 : ends_[id - 1];
-    return std::string_view(bytes_).substr(begin, ends_[id] - begin);
-}
-
-std::uint32_t KeyTable::Append(std::string_view key) {
-    bytes_.append(key);
-    ends_.push_back(bytes_.size());
-    hashes_.push_back(0);
-    return static_cast<std::uint32_t>(ends_.size() - 1);
-}
-
-void KeyTable::Grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(64, slots_.size() * 2), 0);
-    const std::size_t mask = slots.size() - 1;
-    for (const std::uint32_t slot : slots_) {
-        if (slot == 0) {
-            continue;
-        }
-        std::size_t i = hashes_[slot - 1] & mask;
-        while (slots[i] != 0) {
-            i = (i + 1) & mask;
-        }
-        slots[i] = slot;
-    }
-    slots_.swap(slots);
-}
-
-std::uint32_t KeyTable::Intern(std::string_view key, std::uint64_t hash) {
-    // At most half full, so a probe ends soon.
-    if (2 * (ends_.size() + 1) > slots_.size()) {
-        Grow();
-    }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (;;) {
-        const std::uint32_t slot = slots_[i];
-        if (slot == 0) {
-            break;
-        }
-        if (hashes_[slot - 1] == hash && (*this)[slot - 1] == key) {
-            return slot - 1;
-        }
-        i = (i + 1) & mask;
-    }
-    bytes_.append(key);
-    ends_.push_back(bytes_.size());
-    hashes_.push_back(hash);
-    slots_[i] = static_cast<std::uint32_t>(ends_.size());
-    return static_cast<std::uint32_t>(ends_.size() - 1);
-}
-
-void KeyTable::Clear() {
-    bytes_.clear();
-    ends_.clear();
-    hashes_.clear();
-    std::fill(slots_.begin(), slots_.end(), 0);
-}
-
-void KeyTable::DropIndex() {
-    slots_ = {};
-    hashes_ = {};
-}
-
-struct SeriesStore::Slots {
+struct SeriesGrouping::Slots {
     std::int32_t minYear = 0;
     std::int32_t maxYear = 0;
     std::int32_t repeatedYear = 0;
@@ -184,25 +39,25 @@ struct SeriesStore::Slots {
     float values[SlotCount];
 };
 
-SeriesStore::SeriesStore() = default;
-SeriesStore::~SeriesStore() = default;
+SeriesGrouping::SeriesGrouping() = default;
+SeriesGrouping::~SeriesGrouping() = default;
 
-SeriesStore::Slots& SeriesStore::At(std::size_t i) {
+SeriesGrouping::Slots& SeriesGrouping::At(std::size_t i) {
     return pages_[i >> PageBits][i & (PageSize - 1)];
 }
 
-const SeriesStore::Slots& SeriesStore::At(std::size_t i) const {
+const SeriesGrouping::Slots& SeriesGrouping::At(std::size_t i) const {
     return pages_[i >> PageBits][i & (PageSize - 1)];
 }
 
-void SeriesStore::AddKnown(std::string_view key) {
+void SeriesGrouping::AddKnown(std::string_view key) {
     keys_.Append(key);
     if (pages_.size() * PageSize < keys_.Size()) {
         pages_.push_back(std::make_unique<Slots[]>(PageSize));
     }
 }
 
-void SeriesStore::Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems) {
+void SeriesGrouping::Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems) {
     Slots& series = At(id);
     if ((series.flags & RowFault) != 0) {
         return;
@@ -253,14 +108,14 @@ void SeriesStore::Add(std::uint32_t id, const RowItem& row, std::vector<CellProb
     }
 }
 
-void SeriesStore::DropProblems(std::uint32_t id, Slots& series) {
+void SeriesGrouping::DropProblems(std::uint32_t id, Slots& series) {
     if ((series.flags & Problems) != 0) {
         problems_.erase(id);
         series.flags &= static_cast<std::uint8_t>(~Problems);
     }
 }
 
-void SeriesStore::Merge(ParsedChunk& chunk) {
+void SeriesGrouping::Merge(ParsedChunk& chunk) {
     if (chunk.wide) {
         for (const RowItem& row : chunk.rows) {
             Add(row.key, row, chunk.problems);
@@ -279,7 +134,7 @@ void SeriesStore::Merge(ParsedChunk& chunk) {
     }
 }
 
-SeriesData SeriesStore::View(std::size_t i, std::vector<SeriesEntry>& entries) const {
+SeriesData SeriesGrouping::View(std::size_t i, std::vector<SeriesEntry>& entries) const {
     const Slots& series = At(i);
     SeriesData data;
     data.key = keys_[static_cast<std::uint32_t>(i)];
