@@ -57,16 +57,16 @@ void SeriesGrouping::AddKnown(std::string_view key) {
     }
 }
 
-void SeriesGrouping::Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems) {
+void SeriesGrouping::Add(std::uint32_t id, const RowItem& row, std::vector<CellFault>& problems) {
     Slots& series = At(id);
     if ((series.flags & RowFault) != 0) {
         return;
     }
-    CellProblem* problem =
+    CellFault* problem =
         row.problem >= 0 ? &problems[static_cast<std::size_t>(row.problem)] : nullptr;
-    if (problem != nullptr && problem->kind == CellProblem::Kind::Row) {
+    if (problem != nullptr && problem->kind == CellFault::Kind::Row) {
         series.flags |= RowFault;
-        std::vector<CellProblem>& kept = problems_[id];
+        std::vector<CellFault>& kept = problems_[id];
         kept.clear();
         kept.push_back(std::move(*problem));
         series.flags |= Problems;

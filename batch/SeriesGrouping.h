@@ -15,7 +15,7 @@
 namespace trevian::batch {
 
 // A cell that cannot give its series a value or a year, with where it stands.
-struct CellProblem {
+struct CellFault {
     enum class Kind : std::uint8_t {
         // A value the run itself must reject: `text` is given to it as the typed entry, and its
         // own error names it.
@@ -47,7 +47,7 @@ struct SeriesData {
     std::string_view key;
     std::span<const SeriesEntry> entries;
     // The cells among the entries that the run must refuse, or the row that fails the series.
-    const std::vector<CellProblem>* problems = nullptr;
+    const std::vector<CellFault>* problems = nullptr;
     std::int32_t minYear = 0;
     std::int32_t maxYear = 0;
     bool anyYear = false;
@@ -75,7 +75,7 @@ struct HeldRow {
     // The long layout's joined key; the wide layout's series is the row's own key.
     std::string key;
     RowItem row;
-    std::optional<CellProblem> problem;
+    std::optional<CellFault> problem;
 };
 
 struct HeldLine {
@@ -92,7 +92,7 @@ struct ParsedChunk {
     KeyTable keys;
     bool wide = false;
     std::vector<RowItem> rows;
-    std::vector<CellProblem> problems;
+    std::vector<CellFault> problems;
     // Rows that belong to no series (too few fields), as messages naming their line.
     std::vector<std::string> skipped;
     std::uint64_t rowCount = 0;
@@ -123,12 +123,12 @@ private:
     struct Slots;
     Slots& At(std::size_t i);
     const Slots& At(std::size_t i) const;
-    void Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems);
+    void Add(std::uint32_t id, const RowItem& row, std::vector<CellFault>& problems);
     void DropProblems(std::uint32_t id, Slots& series);
 
     KeyTable keys_;
     std::vector<std::unique_ptr<Slots[]>> pages_;
-    std::unordered_map<std::uint32_t, std::vector<CellProblem>> problems_;
+    std::unordered_map<std::uint32_t, std::vector<CellFault>> problems_;
     // Chunk key to series, reused from chunk to chunk.
     std::vector<std::uint32_t> ids_;
 };
