@@ -270,14 +270,14 @@ void DecodeChunk(Chunk& chunk) {
     if (!chunk.undecoded) {
         return;
     }
-    RequireText(chunk.text, chunk.firstLine);
     if (chunk.cp1251) {
+        RequireText(chunk.text, chunk.firstLine);
         std::string decoded;
         decoded.reserve(chunk.text.size() + chunk.text.size() / 2);
         AppendCp1251AsUtf8(chunk.text, decoded, chunk.firstLine);
         chunk.text.swap(decoded);
     } else {
-        RequireUtf8(chunk.text, chunk.firstLine);
+        RequireUtf8Text(chunk.text, chunk.firstLine);
     }
     chunk.undecoded = false;
 }

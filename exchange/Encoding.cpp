@@ -324,6 +324,70 @@ void RequireText(std::string_view bytes, std::uint64_t firstLine) {
     }
 }
 
+namespace {
+
+// Whether the eight bytes, all ASCII, hold one below a space: a line break, a tab or a control
+// character, then looked at byte by byte.
+bool AnyBelowSpace(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
+}
+
+// True when the bytes hold no control character RequireText refuses and are valid UTF-8: one
+// pass, eight ASCII bytes at a time.
+bool IsCleanUtf8Text(std::string_view bytes) {
+    const std::array<std::uint8_t, 256>& forbidden = ControlBytes();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                if (AnyBelowSpace(word)) {
+                    for (int i = 0; i < 8; ++i) {
+                        if (forbidden[p[i]] != 0) {
+                            return false;
+                        }
+                    }
+                }
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            if (forbidden[lead] != 0) {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        // Two-byte letters (Cyrillic) are the common case of a text outside ASCII.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
+        const int length = SequenceLength(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+} // namespace
+
+void RequireUtf8Text(std::string_view bytes, std::uint64_t firstLine) {
+    if (IsCleanUtf8Text(bytes)) {
+        return;
+    }
+    // The first control character is named before any bad byte, wherever each stands.
+    RequireText(bytes, firstLine);
+    RequireUtf8(bytes, firstLine);
+}
+
 void AppendCp1251AsUtf8(std::string_view bytes, std::string& out, std::uint64_t firstLine) {
     const Cp1251Table& table = Cp1251();
     const std::size_t start = out.size();
