@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -333,6 +334,21 @@ bool AnyBelowSpace(std::uint64_t word) {
     return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
 }
 
+// Whether the eight bytes (the first at the bottom) are four two-byte sequences: leads
+// 0xC2..0xDF, each followed by a continuation byte. A word of Cyrillic letters.
+bool FourTwoByteLetters(std::uint64_t word) {
+    constexpr std::uint64_t kPairs = 0x0001000100010001ULL;
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    }
+    if ((word & (kPairs * 0xC0E0)) != kPairs * 0x80C0) {
+        return false;
+    }
+    // 0xC0 and 0xC1 would be overlong: a lead needs a bit among 0x1E.
+    const std::uint64_t leadBits = word & (kPairs * 0x001E);
+    return ((leadBits + kPairs * 0x00FF) & (kPairs * 0x0100)) == kPairs * 0x0100;
+}
+
 // True when the bytes hold no control character RequireText refuses and are valid UTF-8: one
 // pass, eight ASCII bytes at a time.
 bool IsCleanUtf8Text(std::string_view bytes) {
@@ -351,6 +367,14 @@ bool IsCleanUtf8Text(std::string_view bytes) {
                         }
                     }
                 }
+                p += 8;
+                continue;
+            }
+        }
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (FourTwoByteLetters(word)) {
                 p += 8;
                 continue;
             }
