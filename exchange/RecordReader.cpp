@@ -2,6 +2,7 @@
 
 #include "ExchangeErrors.h"
 
+#include <bit>
 #include <cstring>
 
 namespace trevian::exchange {
@@ -45,9 +46,20 @@ std::uint32_t RecordReader::ColumnAt(std::size_t offset) {
         countedTo_ = lineStart_;
         counted_ = 0;
     }
-    for (; countedTo_ < offset; ++countedTo_) {
-        counted_ += (static_cast<unsigned char>(text_[countedTo_]) & 0xC0) != 0x80;
+    // A character is a byte that does not continue a UTF-8 sequence (10xxxxxx): eight bytes at
+    // a time, the continuations found by their top two bits.
+    constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+    std::uint32_t characters = 0;
+    for (; offset - countedTo_ >= 8; countedTo_ += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text_.data() + countedTo_, 8);
+        const std::uint64_t continuations = word & ~(word << 1) & kTop;
+        characters += 8 - static_cast<std::uint32_t>(std::popcount(continuations));
     }
+    for (; countedTo_ < offset; ++countedTo_) {
+        characters += (static_cast<unsigned char>(text_[countedTo_]) & 0xC0) != 0x80;
+    }
+    counted_ += characters;
     return counted_ + 1;
 }
 
