@@ -98,6 +98,10 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
     chunkOptions.blockBytes = 1 << 20;
+    // A wide table has a column a series: a million of them, in rows of up to 8 MiB, which a
+    // few tens of blocks in flight still hold in memory.
+    chunkOptions.limits.maxFields = std::size_t{1} << 20;
+    chunkOptions.limits.maxRecordBytes = std::size_t{8} << 20;
     if (CanReadWorkbooks()) {
         chunkOptions.workbook = [](std::string_view bytes) { return WorkbookAsCsv(bytes); };
     }

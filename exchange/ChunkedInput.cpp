@@ -202,9 +202,24 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     // DetectDialect drops the partial last line of a sample it is given in part.
     std::string_view sample = buffer_;
     if (sample.size() > kDialectSampleBytes) {
-        const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
-        sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
-                                                                      : lastBreak + 1);
+        const std::string_view head = sample.substr(0, kDialectSampleBytes);
+        if (std::count(head.begin(), head.end(), '\n') < 2) {
+            // Lines longer than the sample: it takes the first two whole, read on for them.
+            const auto secondBreak = [this] {
+                const std::size_t first = buffer_.find('\n');
+                return first == std::string::npos ? first : buffer_.find('\n', first + 1);
+            };
+            while (secondBreak() == std::string::npos && buffer_.size() < kLongLinesSampleBytes &&
+                   Fill(kReadBytes)) {
+            }
+            const std::size_t second = secondBreak();
+            sample = buffer_;
+            if (second != std::string::npos) {
+                sample = sample.substr(0, second + 1);
+            }
+        } else {
+            sample = sample.substr(0, head.find_last_of('\n') + 1);
+        }
     }
     RequireText(sample);
     if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
