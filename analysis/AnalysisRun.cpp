@@ -1,6 +1,7 @@
 #include "AnalysisRun.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -54,15 +55,22 @@ std::string WithoutLineBreak(std::string entry) {
 
 namespace {
 
-// Sends each result both to the surroundings and to the run's record.
+// Sends each result both to the surroundings and to the run's record, when the run shows lines.
 class Publisher {
 public:
-    Publisher(AnalysisSurroundings& surroundings, RunRecord& record)
-        : surroundings_(surroundings), record_(record) {}
+    Publisher(AnalysisSurroundings& surroundings, RunRecord& record, const RunContext& context)
+        : surroundings_(surroundings), record_(record), separator_(context.decimalSeparator),
+          shown_(context.withLines) {}
 
+    bool Shown() const { return shown_; }
     void Line(ResultTarget target, std::string text) {
         surroundings_.AppendLine(target, text);
         record_.lines.push_back({target, std::move(text)});
+    }
+    void Number(ResultTarget target, double value) {
+        if (shown_) {
+            Line(target, FormatReal(value, separator_));
+        }
     }
     void Point(SeriesTarget series, float value, const std::string& label) {
         surroundings_.AddPoint(series, value, label);
@@ -71,12 +79,14 @@ public:
 private:
     AnalysisSurroundings& surroundings_;
     RunRecord& record_;
+    const std::string& separator_;
+    bool shown_;
 };
 
 void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record,
          const MathErrorSink& reportMathError) {
     const std::string& separator = context.decimalSeparator;
-    Publisher publish(surroundings, record);
+    Publisher publish(surroundings, record, context);
     TrendData data;
     data.FirstYear =
         ParseInt(surroundings.PromptText(PromptCaption, FirstYearPrompt, FirstYearDefault));
@@ -100,37 +110,69 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     }
 
     ComputeTrend(data);
-    record.trend.assign(data.Fitted.begin() + 1, data.Fitted.begin() + 1 + data.YearCount);
+    const auto fitted = data.Fitted.begin() + 1;
+    const auto deviation = data.Deviation.begin() + 1;
+    record.trend.assign(fitted, fitted + data.YearCount);
+    record.deviation.assign(deviation, deviation + data.YearCount);
     if (context.withStatistics) {
         record.statistics = ComputeTrendStatistics(record.values);
         record.statistics->classicSlope = data.B;
     }
-    // Four lines a year, the equation's two, the growth's three and the two verdicts.
-    record.lines.reserve(record.lines.size() + 4 * yearCount + 7);
-    for (int i = 1; i <= data.YearCount; ++i) {
-        const std::string& year = years[static_cast<std::size_t>(i)];
-        publish.Line(ResultTarget::Years, year);
-        publish.Line(ResultTarget::Values, FormatReal(data.Actual[i], separator));
-        publish.Line(ResultTarget::Trend, FormatReal(data.Fitted[i], separator));
-        publish.Line(ResultTarget::Deviation, FormatReal(data.Deviation[i], separator));
-        publish.Point(SeriesTarget::Actual, data.Actual[i], year);
-        publish.Point(SeriesTarget::Trend, data.Fitted[i], year);
+    if (publish.Shown()) {
+        // Four lines a year, the equation's two, the growth's three and the two verdicts.
+        record.lines.reserve(record.lines.size() + 4 * yearCount + 7);
+        for (int i = 1; i <= data.YearCount; ++i) {
+            const std::string& year = years[static_cast<std::size_t>(i)];
+            publish.Line(ResultTarget::Years, year);
+            publish.Number(ResultTarget::Values, data.Actual[i]);
+            publish.Number(ResultTarget::Trend, data.Fitted[i]);
+            publish.Number(ResultTarget::Deviation, data.Deviation[i]);
+            publish.Point(SeriesTarget::Actual, data.Actual[i], year);
+            publish.Point(SeriesTarget::Trend, data.Fitted[i], year);
+        }
+        publish.Line(ResultTarget::Equation, "a=" + FormatReal(data.A, separator));
+        publish.Line(ResultTarget::Equation, "b=" + FormatReal(data.B, separator));
     }
-    publish.Line(ResultTarget::Equation, "a=" + FormatReal(data.A, separator));
-    publish.Line(ResultTarget::Equation, "b=" + FormatReal(data.B, separator));
+    record.a = RunFigure{data.A};
+    record.b = RunFigure{data.B};
 
     ComputeGrowth(data, reportMathError);
-    publish.Line(ResultTarget::Growth, FormatReal(data.GrowthRate, separator));
-    publish.Line(ResultTarget::Growth, "темп прироста =");
-    publish.Line(ResultTarget::Growth, FormatReal(data.GrowthIncrement, separator));
+    publish.Number(ResultTarget::Growth, data.GrowthRate);
+    if (publish.Shown()) {
+        publish.Line(ResultTarget::Growth, "темп прироста =");
+    }
+    publish.Number(ResultTarget::Growth, data.GrowthIncrement);
+    record.growthRate = RunFigure{data.GrowthRate};
+    record.growthIncrement = RunFigure{data.GrowthIncrement};
 
     ComputeVerdicts(data);
-    for (const std::string& line : data.VerdictLines) {
-        publish.Line(ResultTarget::Conclusions, line);
+    if (publish.Shown()) {
+        for (const std::string& line : data.VerdictLines) {
+            publish.Line(ResultTarget::Conclusions, line);
+        }
+    }
+    if (data.VerdictLines.size() == 2) {
+        record.direction = std::move(data.VerdictLines[0]);
+        record.intensity = std::move(data.VerdictLines[1]);
     }
 }
 
 } // namespace
+
+std::string RunFigure::Text(std::string_view separator) const {
+    return FormatReal(value, separator);
+}
+
+std::optional<double> RunFigure::ShownValue() const {
+    try {
+        const auto shown = static_cast<double>(ParseReal(FormatReal(value, "."), "."));
+        if (std::isfinite(shown)) {
+            return shown;
+        }
+    } catch (const EConvertError&) {
+    }
+    return std::nullopt;
+}
 
 void RunAnalysis(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record) {
     const MathErrorSink reportMathError = [&](const std::string& message) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "RunContext.h"
@@ -35,6 +36,17 @@ struct AppendedLine {
     bool operator==(const AppendedLine&) const = default;
 };
 
+// A figure of a run as computed; its text is the one the window shows, made on demand by the
+// column's rule, so that a reader never parses a line back and a caller that needs no text makes
+// none. Single-precision figures widen to double unchanged.
+struct RunFigure {
+    double value = 0;
+    std::string Text(std::string_view separator) const;
+    // The number the text shows (fifteen digits), none for a text that is no number ("NAN").
+    std::optional<double> ShownValue() const;
+    bool operator==(const RunFigure&) const = default;
+};
+
 // What one run produced, kept whether it finished or failed, so that it can be exported later
 // exactly as computed.
 struct RunRecord {
@@ -46,11 +58,22 @@ struct RunRecord {
     std::vector<float> values;
     // The same values as the user entered them ("90,1"), before they were stored.
     std::vector<std::string> enteredValues;
-    // The trend value of each year, once the trend was computed.
+    // The trend value of each year, once the trend was computed; the years shown are as many.
     std::vector<float> trend;
+    // Each year's deviation from the trend, beside `trend`.
+    std::vector<float> deviation;
+    // The coefficients of the line, once they were shown.
+    std::optional<RunFigure> a;
+    std::optional<RunFigure> b;
+    // The average growth rate and increment of the trend, once they were shown.
+    std::optional<RunFigure> growthRate;
+    std::optional<RunFigure> growthIncrement;
+    // The verdict's two lines, the direction of the trend and its intensity, once shown.
+    std::optional<std::string> direction;
+    std::optional<std::string> intensity;
     // The statistics of the trend, from the stored values, once the trend was computed.
     std::optional<TrendStatistics> statistics;
-    // Everything appended, in order.
+    // Everything appended, in order; empty when the run's context asked for no lines.
     std::vector<AppendedLine> lines;
     // The separator the number texts of `lines` were made with.
     std::string decimalSeparator;

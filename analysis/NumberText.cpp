@@ -89,6 +89,28 @@ std::string DecimalSeparatorFrom(std::string_view candidate) {
     return IsOneUtf8Character(candidate) ? std::string(candidate) : std::string(".");
 }
 
+namespace {
+
+std::string Swapped(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty() || from == to) {
+        return text;
+    }
+    if (const std::size_t at = text.find(from); at != std::string::npos) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string WithDecimalSeparator(std::string text, std::string_view separator) {
+    return Swapped(std::move(text), ".", separator);
+}
+
+std::string WithDecimalPoint(std::string text, std::string_view separator) {
+    return Swapped(std::move(text), separator, ".");
+}
+
 std::string FormatInt(std::int32_t value) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -12,6 +12,11 @@ namespace trevian {
 // character (UTF-8), else ".".
 std::string DecimalSeparatorFrom(std::string_view candidate);
 
+// A number text written with a point, with `separator` in its place; and back. A number text holds
+// at most one of either, and a separator of several bytes (UTF-8) goes in whole.
+std::string WithDecimalSeparator(std::string text, std::string_view separator);
+std::string WithDecimalPoint(std::string text, std::string_view separator);
+
 std::string FormatInt(std::int32_t value);
 
 // General format with 15 significant digits, from the exact stored value. A float argument widens

@@ -17,6 +17,9 @@ struct RunContext {
     MathErrorSink reportMathError;
     // The statistics of the trend in the record; a caller that never shows them saves their cost.
     bool withStatistics = true;
+    // The display lines and chart points, sent to the surroundings and the lines kept in the
+    // record; a caller that takes the figures from the record alone saves making their texts.
+    bool withLines = true;
 };
 
 } // namespace trevian

@@ -21,6 +21,8 @@
 #include <limits>
 #include <vector>
 
+#include "NumberText.h"
+
 namespace trevian {
 
 namespace {
@@ -413,14 +415,6 @@ void SetAll(TrendStatistics& statistics, const std::string& reason) {
     m.s = m.variance = m.z = m.p = m.senSlope = absent;
 }
 
-std::string WithSeparator(std::string text, std::string_view separator) {
-    const std::size_t point = text.find('.');
-    if (point != std::string::npos) {
-        text.replace(point, 1, separator);
-    }
-    return text;
-}
-
 std::string DropTrailingZeros(std::string text) {
     const std::size_t point = text.find('.');
     if (point == std::string::npos) {
@@ -484,7 +478,7 @@ std::string SentenceNumber(double value, std::string_view separator) {
         int exponent = 0;
         std::from_chars(digits.data() + e + (digits[e + 1] == '+' ? 2 : 1),
                         digits.data() + digits.size(), exponent);
-        text = WithSeparator(digits.substr(0, e), separator) + "·10";
+        text = WithDecimalSeparator(digits.substr(0, e), separator) + "·10";
         if (exponent < 0) {
             text += "⁻";
         }
@@ -499,7 +493,7 @@ std::string SentenceNumber(double value, std::string_view separator) {
                 fixed.insert(at - 3, GroupSpace);
             }
         }
-        text = WithSeparator(fixed, separator);
+        text = WithDecimalSeparator(fixed, separator);
     }
     return value < 0 ? std::string(Minus) + text : text;
 }
@@ -549,7 +543,7 @@ bool AcrossTheLevel(double p, const std::string& text) {
 
 std::string PValueText(double p, std::string_view decimalSeparator) {
     if (p < 0.001) {
-        return "p < " + WithSeparator("0.001", decimalSeparator);
+        return "p < " + WithDecimalSeparator("0.001", decimalSeparator);
     }
     // Two significant digits, more when two would round p onto the other side of the level,
     // and cut rather than rounded when even four would.
@@ -557,10 +551,10 @@ std::string PValueText(double p, std::string_view decimalSeparator) {
     for (int digits = 2; digits <= 4; ++digits) {
         text = FixedSignificant(p, digits);
         if (!AcrossTheLevel(p, text)) {
-            return "p = " + WithSeparator(text, decimalSeparator);
+            return "p = " + WithDecimalSeparator(text, decimalSeparator);
         }
     }
-    return "p = " + WithSeparator(CutSignificant(p, 4), decimalSeparator);
+    return "p = " + WithDecimalSeparator(CutSignificant(p, 4), decimalSeparator);
 }
 
 std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
@@ -569,7 +563,7 @@ std::string ProbabilityText(const Figure& figure, std::string_view decimalSepara
     if (figure.value && AcrossTheLevel(*figure.value, text)) {
         text = DropTrailingZeros(CutSignificant(*figure.value, significantDigits));
     }
-    return WithSeparator(text, decimalSeparator);
+    return WithDecimalSeparator(text, decimalSeparator);
 }
 
 TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
@@ -691,10 +685,11 @@ std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
         }
         const bool negative = exponent.front() == '-';
         exponent.erase(0, exponent.find_first_not_of("-0"));
-        return WithSeparator(text.substr(0, e), decimalSeparator) + "E" + (negative ? "-" : "") +
-               exponent;
+        return WithDecimalSeparator(text.substr(0, e), decimalSeparator) + "E" +
+               (negative ? "-" : "") + exponent;
     }
-    return WithSeparator(DropTrailingZeros(FixedSignificant(value, digits)), decimalSeparator);
+    return WithDecimalSeparator(DropTrailingZeros(FixedSignificant(value, digits)),
+                                decimalSeparator);
 }
 
 } // namespace trevian

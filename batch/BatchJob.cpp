@@ -282,7 +282,7 @@ int RunBatch(const BatchOptions& options) {
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
                                     settings.separator);
                     if (wantYears) {
-                        AppendYearRows(yearEncoder, output.years, key, outcome);
+                        AppendYearRows(yearEncoder, output.years, key, outcome, settings.separator);
                     }
                     output.failed += outcome.failed ? 1 : 0;
                 }

@@ -46,10 +46,8 @@ std::size_t ReadLength(std::string_view bytes, std::size_t& pos) {
 // A figure the window shows as NAN or INF stays that text: a number cell cannot hold it, and
 // a blank would say the figure is missing.
 std::optional<double> FigureValue(std::string_view text) {
-    std::string canonical(text);
-    if (const auto comma = canonical.find(','); comma != std::string::npos) {
-        canonical[comma] = '.';
-    }
+    // The texts have the run's separator, a point or a comma.
+    const std::string canonical = WithDecimalPoint(std::string(text), ",");
     double value = 0;
     const char* end = canonical.data() + canonical.size();
     const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
@@ -59,26 +57,51 @@ std::optional<double> FigureValue(std::string_view text) {
     return value;
 }
 
-// The lines of each result target, in order, from one pass over the record; the storage is the
-// thread's own and is reused from series to series.
-const std::array<std::vector<std::string_view>, ResultTargetCount>& Lines(const RunRecord& record) {
-    thread_local std::array<std::vector<std::string_view>, ResultTargetCount> lines;
-    for (std::vector<std::string_view>& target : lines) {
-        target.clear();
-    }
-    for (const AppendedLine& line : record.lines) {
-        lines[static_cast<std::size_t>(line.target)].push_back(line.text);
-    }
-    return lines;
-}
+// The statistics columns of the per-series table, each with the figure it holds: the one list
+// that both the header and the rows follow.
+struct StatisticsColumn {
+    const char* name;
+    // The figure is in the series' units, and its column name carries the unit suffix.
+    bool inUnits;
+    // A p value, shown so that its digits never put it on the other side of 0.05.
+    bool probability;
+    const Figure& (*figure)(const TrendStatistics&);
+};
 
-std::string_view LineAt(const std::vector<std::string_view>& lines, std::size_t i) {
-    return i < lines.size() ? lines[i] : std::string_view();
+template <auto Part, auto Member> const Figure& FigureOf(const TrendStatistics& statistics) {
+    return statistics.*Part.*Member;
 }
+constexpr auto Linear = &TrendStatistics::linear;
+constexpr auto LogLinear = &TrendStatistics::logLinear;
+constexpr auto MannKendall = &TrendStatistics::mannKendall;
 
-std::string_view WithoutPrefix(std::string_view line, std::string_view prefix) {
-    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
-}
+constexpr StatisticsColumn StatisticsColumns[] = {
+    {"b_se", true, false, FigureOf<Linear, &LinearFitStatistics::bStandardError>},
+    {"b_ci_lower", true, false, FigureOf<Linear, &LinearFitStatistics::bLower>},
+    {"b_ci_upper", true, false, FigureOf<Linear, &LinearFitStatistics::bUpper>},
+    {"b_t", false, false, FigureOf<Linear, &LinearFitStatistics::t>},
+    {"b_p", false, true, FigureOf<Linear, &LinearFitStatistics::p>},
+    {"r_squared", false, false, FigureOf<Linear, &LinearFitStatistics::rSquared>},
+    {"apc", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apc>},
+    {"apc_ci_lower", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apcLower>},
+    {"apc_ci_upper", false, false, FigureOf<LogLinear, &LogLinearFitStatistics::apcUpper>},
+    {"apc_p", false, true, FigureOf<LogLinear, &LogLinearFitStatistics::p>},
+    {"mk_s", false, false, FigureOf<MannKendall, &MannKendallStatistics::s>},
+    {"mk_var_s", false, false, FigureOf<MannKendall, &MannKendallStatistics::variance>},
+    {"mk_z", false, false, FigureOf<MannKendall, &MannKendallStatistics::z>},
+    {"mk_p", false, true, FigureOf<MannKendall, &MannKendallStatistics::p>},
+    {"sen_slope", true, false, FigureOf<MannKendall, &MannKendallStatistics::senSlope>},
+};
+
+// The next year's value of the line and its 95 % prediction interval, then the same from the
+// line of ln y where the APC exists.
+constexpr const char* ForecastColumns[] = {
+    "forecast",     "forecast_pi_lower",     "forecast_pi_upper",
+    "forecast_log", "forecast_log_pi_lower", "forecast_log_pi_upper"};
+
+// The columns after the statistics: how mk_p was found, and the forecast's year.
+constexpr std::size_t StatisticsCellCount =
+    std::size(StatisticsColumns) + 2 + std::size(ForecastColumns);
 
 std::string OptionalYear(const std::optional<std::int32_t>& year) {
     return year ? FormatInt(*year) : std::string();
@@ -112,22 +135,14 @@ std::vector<Column> SeriesColumns(const std::vector<std::string>& keyNames,
     if (!statistics) {
         return columns;
     }
-    // The statistics of the trend, in the order of StatisticsTexts.
-    for (const char* name : {"b_se", "b_ci_lower", "b_ci_upper"}) {
-        columns.push_back({name + unitSuffix, ColumnKind::Figure});
+    for (const StatisticsColumn& column : StatisticsColumns) {
+        columns.push_back(
+            {column.inUnits ? column.name + unitSuffix : column.name, ColumnKind::Figure});
     }
-    for (const char* name : {"b_t", "b_p", "r_squared", "apc", "apc_ci_lower", "apc_ci_upper",
-                             "apc_p", "mk_s", "mk_var_s", "mk_z", "mk_p"}) {
-        columns.push_back({name, ColumnKind::Figure});
-    }
-    columns.push_back({"sen_slope" + unitSuffix, ColumnKind::Figure});
     // How mk_p was found: "exact" from the distribution of S, "normal" from Z.
     columns.push_back({"mk_p_method", ColumnKind::Text});
-    // The next year's value of the line and its 95 % prediction interval, then the same from the
-    // line of ln y where the APC exists.
     columns.push_back({"forecast_year", ColumnKind::Year});
-    for (const char* name : {"forecast", "forecast_pi_lower", "forecast_pi_upper", "forecast_log",
-                             "forecast_log_pi_lower", "forecast_log_pi_upper"}) {
+    for (const char* name : ForecastColumns) {
         columns.push_back({name + unitSuffix, ColumnKind::Figure});
     }
     return columns;
@@ -194,85 +209,85 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
                      bool statisticsColumns, const std::string& separator) {
     const RunRecord& record = outcome.record;
     const std::optional<TrendStatistics>& statistics = record.statistics;
-    const std::string first = OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear);
-    const std::string last = OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear);
-    const auto& lines = Lines(record);
-    const auto& equation = lines[static_cast<std::size_t>(ResultTarget::Equation)];
-    const auto& growth = lines[static_cast<std::size_t>(ResultTarget::Growth)];
-    const auto& conclusions = lines[static_cast<std::size_t>(ResultTarget::Conclusions)];
-    thread_local std::vector<std::string_view> cells;
-    cells.assign(key.begin(), key.end());
-    cells.push_back(first);
-    cells.push_back(last);
-    cells.push_back(WithoutPrefix(LineAt(equation, 0), "a="));
-    cells.push_back(WithoutPrefix(LineAt(equation, 1), "b="));
-    cells.push_back(LineAt(growth, 0));
-    cells.push_back(LineAt(growth, 2));
-    cells.push_back(LineAt(conclusions, 0));
-    cells.push_back(LineAt(conclusions, 1));
-    cells.push_back(outcome.error);
+    // Made here, each once, by the window's rules; the cells point into them.
     thread_local std::vector<std::string> texts;
     texts.clear();
+    texts.push_back(OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear));
+    texts.push_back(OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear));
+    for (const std::optional<RunFigure>* figure :
+         {&record.a, &record.b, &record.growthRate, &record.growthIncrement}) {
+        texts.push_back(*figure ? (*figure)->Text(separator) : std::string());
+    }
     if (statisticsColumns && statistics) {
-        const LinearFitStatistics& linear = statistics->linear;
-        const LogLinearFitStatistics& logLinear = statistics->logLinear;
-        const MannKendallStatistics& mannKendall = statistics->mannKendall;
         // Fifteen significant digits, as the window shows its figures.
-        for (const Figure* figure :
-             {&linear.bStandardError, &linear.bLower, &linear.bUpper, &linear.t, &linear.p,
-              &linear.rSquared, &logLinear.apc, &logLinear.apcLower, &logLinear.apcUpper,
-              &logLinear.p, &mannKendall.s, &mannKendall.variance, &mannKendall.z, &mannKendall.p,
-              &mannKendall.senSlope}) {
-            const bool probability =
-                figure == &linear.p || figure == &logLinear.p || figure == &mannKendall.p;
-            texts.push_back(probability ? ProbabilityText(*figure, separator, 15)
-                                        : FigureText(*figure, separator, 15));
+        for (const StatisticsColumn& column : StatisticsColumns) {
+            const Figure& figure = column.figure(*statistics);
+            texts.push_back(column.probability ? ProbabilityText(figure, separator, 15)
+                                               : FigureText(figure, separator, 15));
         }
+        const MannKendallStatistics& mannKendall = statistics->mannKendall;
         texts.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
         texts.push_back(record.lastYear ? FormatInt(*record.lastYear + 1) : std::string());
         for (const ForecastFigures* next :
-             {&linear.forecast.front(), &logLinear.forecast.front()}) {
+             {&statistics->linear.forecast.front(), &statistics->logLinear.forecast.front()}) {
             for (const Figure* figure : {&next->value, &next->lower, &next->upper}) {
                 texts.push_back(FigureText(*figure, separator, 15));
             }
         }
     } else if (statisticsColumns) {
-        texts.resize(23);
+        texts.resize(texts.size() + StatisticsCellCount);
     }
-    cells.insert(cells.end(), texts.begin(), texts.end());
+    const auto text = [&](std::size_t i) { return std::string_view(texts[i]); };
+    thread_local std::vector<std::string_view> cells;
+    cells.assign(key.begin(), key.end());
+    for (std::size_t i = 0; i < 6; ++i) {
+        cells.push_back(text(i));
+    }
+    cells.push_back(record.direction ? std::string_view(*record.direction) : std::string_view());
+    cells.push_back(record.intensity ? std::string_view(*record.intensity) : std::string_view());
+    cells.push_back(outcome.error);
+    for (std::size_t i = 6; i < texts.size(); ++i) {
+        cells.push_back(text(i));
+    }
     encoder.Append(out, cells);
 }
 
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
-                    std::span<const std::string_view> key, const SeriesOutcome& outcome) {
-    const auto& lines = Lines(outcome.record);
-    const auto& years = lines[static_cast<std::size_t>(ResultTarget::Years)];
-    const auto& values = lines[static_cast<std::size_t>(ResultTarget::Values)];
-    const auto& trend = lines[static_cast<std::size_t>(ResultTarget::Trend)];
-    const auto& deviation = lines[static_cast<std::size_t>(ResultTarget::Deviation)];
+                    std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                    const std::string& separator) {
+    const RunRecord& record = outcome.record;
+    // The years the run showed: those of its trend.
+    const std::size_t shown = record.firstYear ? record.trend.size() : 0;
+    thread_local std::array<std::string, 4> texts;
+    const auto makeTexts = [&](std::size_t i) {
+        texts[0] = FormatInt(*record.firstYear + static_cast<std::int32_t>(i));
+        texts[1] = FormatReal(record.values[i], separator);
+        texts[2] = FormatReal(record.trend[i], separator);
+        texts[3] = FormatReal(record.deviation[i], separator);
+    };
     const Format format = encoder.Shape().format;
     if (format == Format::Csv || format == Format::Tsv) {
         // The key is encoded once for all its years; the figures and years never need quotes
         // or escapes, since none holds a quote, a line break, a backslash or the separator.
         const exchange::CsvOptions options = TextOptions(encoder.Shape());
-        const char separator = options.separator;
+        const char fieldSeparator = options.separator;
         thread_local std::string prefix;
         prefix.clear();
         if (!key.empty()) {
             thread_local std::vector<exchange::Cell> keyCells;
             keyCells.assign(key.begin(), key.end());
             exchange::CsvWriter::AppendRow(prefix, keyCells, options);
-            prefix += separator;
+            prefix += fieldSeparator;
         }
-        for (std::size_t i = 0; i < years.size(); ++i) {
+        for (std::size_t i = 0; i < shown; ++i) {
+            makeTexts(i);
             out += prefix;
-            out += years[i];
-            out += separator;
-            out += LineAt(values, i);
-            out += separator;
-            out += LineAt(trend, i);
-            out += separator;
-            out += LineAt(deviation, i);
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                if (k > 0) {
+                    out += fieldSeparator;
+                }
+                out += texts[k];
+            }
             out += '\n';
         }
         return;
@@ -280,12 +295,10 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     thread_local std::vector<std::string_view> cells;
     cells.assign(key.begin(), key.end());
     const std::size_t fixed = cells.size();
-    for (std::size_t i = 0; i < years.size(); ++i) {
+    for (std::size_t i = 0; i < shown; ++i) {
+        makeTexts(i);
         cells.resize(fixed);
-        cells.push_back(years[i]);
-        cells.push_back(LineAt(values, i));
-        cells.push_back(LineAt(trend, i));
-        cells.push_back(LineAt(deviation, i));
+        cells.insert(cells.end(), texts.begin(), texts.end());
         encoder.Append(out, cells);
     }
 }

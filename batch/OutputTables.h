@@ -69,9 +69,10 @@ private:
 void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
                      std::span<const std::string_view> key, const SeriesOutcome& outcome,
                      bool statisticsColumns, const std::string& separator);
-// One row per year the run showed.
+// One row per year the run showed, its figures with `separator` as the decimal separator.
 void AppendYearRows(const RowEncoder& encoder, std::string& out,
-                    std::span<const std::string_view> key, const SeriesOutcome& outcome);
+                    std::span<const std::string_view> key, const SeriesOutcome& outcome,
+                    const std::string& separator);
 
 // Throws Exception when an output is the input file (by device and inode, whatever the path or
 // link that names it) or both outputs are one file: writing would destroy what it reads or the

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Cell.h"
+#include "ErrorBoxText.h"
 #include "Exceptions.h"
 #include "NumberText.h"
 
@@ -52,9 +54,7 @@ public:
         if (!problem.canonical || settings_.separator == ".") {
             return problem.text;
         }
-        std::string text = problem.text;
-        std::replace(text.begin(), text.end(), '.', settings_.separator[0]);
-        return text;
+        return WithDecimalSeparator(problem.text, settings_.separator);
     }
     void AppendLine(ResultTarget, const std::string&) override {}
     void AddPoint(SeriesTarget, double, const std::string&) override {}
@@ -137,36 +137,24 @@ void SeriesOutcome::Clear() {
     // A fresh record, so that nothing of the last run stays, with the vectors' storage moved in.
     std::vector<float> values = std::move(record.values);
     std::vector<float> trend = std::move(record.trend);
+    std::vector<float> deviation = std::move(record.deviation);
     std::vector<AppendedLine> lines = std::move(record.lines);
     std::string text = std::move(error);
     *this = SeriesOutcome();
     values.clear();
     trend.clear();
+    deviation.clear();
     lines.clear();
     text.clear();
     record.values = std::move(values);
     record.trend = std::move(trend);
+    record.deviation = std::move(deviation);
     record.lines = std::move(lines);
     error = std::move(text);
 }
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        return message + '.';
-    }
-    return message;
-}
-
 std::string EntryText(float value, const std::string& separator) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value));
-    std::string text(buffer, result.ptr);
-    if (separator != ".") {
-        if (const auto point = text.find('.'); point != std::string::npos) {
-            text.replace(point, 1, separator);
-        }
-    }
-    return text;
+    return exchange::ShortestText(value, separator);
 }
 
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out) {
@@ -178,6 +166,8 @@ void AnalyseSeries(const SeriesData& series, const RunSettings& settings, Series
     RunContext context;
     context.decimalSeparator = settings.separator;
     context.withStatistics = settings.statistics;
+    // The tables take the figures from the record, each text made once, where it is written.
+    context.withLines = false;
     // The reports are in the record already; the batch shows them in the error column.
     context.reportMathError = [](const std::string&) {};
     bool threw = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AnalysisRun.h"
+#include "ErrorBoxText.h"
 #include "SeriesGrouping.h"
 
 namespace trevian::batch {
@@ -31,10 +32,6 @@ struct SeriesOutcome {
     // Empties it for the next series, keeping the storage.
     void Clear();
 };
-
-// The error box's text of a message: a full stop added when its last character sorts after "."
-// (compared by code unit, which for UTF-8 is its last byte, unsigned).
-std::string ErrorBoxText(const std::string& message);
 
 // The text a stored single is typed as, so that the run stores it again unchanged: the shortest
 // text that reads back to it as a double, which rounds to the same single through the extended

@@ -21,9 +21,9 @@
 namespace {
 
 // The real columns and series of the window, with the prompts answered from a list.
-class ScriptedWindow : public FormSurroundings {
+class ScriptedWindow : public trevian::FormSurroundings {
 public:
-    using FormSurroundings::FormSurroundings;
+    using trevian::FormSurroundings::FormSurroundings;
 
     std::string PromptText(const std::string&, const std::string&, const std::string&) override {
         return Answers()[next_++ % Answers().size()];
@@ -45,7 +45,7 @@ private:
 };
 
 struct Window {
-    TForm1 form;
+    trevian::TForm1 form;
     trevian::RunRecord record;
     std::unique_ptr<ScriptedWindow> script;
     trevian::TChart* chart;
@@ -56,8 +56,9 @@ struct Window {
             columns[static_cast<std::size_t>(k)] =
                 form.findChild<trevian::TMemo*>(QString("Memo%1").arg(k + 1));
         }
-        script = std::make_unique<ScriptedWindow>(
-            columns, std::array{chart->Series(0), chart->Series(1)}, PromptAnswers{}, record);
+        script = std::make_unique<ScriptedWindow>(columns,
+                                                  std::array{chart->Series(0), chart->Series(1)},
+                                                  trevian::PromptAnswers{}, record);
         form.show();
         QApplication::processEvents();
     }

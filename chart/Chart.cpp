@@ -3,6 +3,7 @@
 #include "ChartAccessible.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
+#include "RussianPlural.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -15,20 +16,10 @@ namespace trevian {
 
 namespace {
 
-// "точка", "точки" or "точек", as Russian agrees the noun with the number.
 QString PointsWord(int count) {
-    const int lastTwo = count % 100;
-    const int last = count % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) {
-        return QStringLiteral("точек");
-    }
-    if (last == 1) {
-        return QStringLiteral("точка");
-    }
-    if (last >= 2 && last <= 4) {
-        return QStringLiteral("точки");
-    }
-    return QStringLiteral("точек");
+    static const QString one = QStringLiteral("точка"), few = QStringLiteral("точки"),
+                         many = QStringLiteral("точек");
+    return RussianPlural(count, one, few, many);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace trevian {
@@ -159,8 +160,12 @@ private:
         std::vector<Column> columns;
         columns.reserve(spans.size());
         for (std::size_t c = 0; c < spans.size(); ++c) {
-            auto [low, high] =
+            // Named variables rather than a structured binding: the lambda captures them, which
+            // clang 14 does not allow for a binding.
+            const std::pair<double, double> extent =
                 series_.Ribbon().Extent(series_.Values(), spans[c].first, spans[c].last);
+            double low = extent.first;
+            double high = extent.second;
             const auto include = [&low, &high](double value) {
                 low = std::min(low, value);
                 high = std::max(high, value);

@@ -55,7 +55,7 @@ void RequireRegular(const std::string& path, mode_t mode) {
 }
 
 [[noreturn]] void TooLarge(const std::string& path) {
-    FailOpen(path, "он больше 50 МБ, для ряда по годам это слишком много");
+    FailOpen(path, "он больше " + SeriesInputLimitText() + ", для ряда по годам это слишком много");
 }
 
 class Descriptor {

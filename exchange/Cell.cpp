@@ -1,22 +1,25 @@
 #include "Cell.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace trevian::exchange {
 
-std::string NumberText(double value, char decimalMark) {
-    if (!std::isfinite(value)) {
-        return {};
-    }
+std::string ShortestText(double value, std::string_view separator) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string text(buffer, result.ptr);
-    if (decimalMark != '.') {
-        std::replace(text.begin(), text.end(), '.', decimalMark);
+    if (separator != ".") {
+        if (const auto point = text.find('.'); point != std::string::npos) {
+            text.replace(point, 1, separator);
+        }
     }
     return text;
+}
+
+std::string NumberText(double value, char decimalMark) {
+    return std::isfinite(value) ? ShortestText(value, std::string_view(&decimalMark, 1))
+                                : std::string();
 }
 
 } // namespace trevian::exchange

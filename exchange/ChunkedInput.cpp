@@ -169,8 +169,8 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
         while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
         }
         if (buffer_.size() > kMaxWorkbookBytes) {
-            throw EInputError("Не удалось прочитать " + SourceName(path_) +
-                              ": книга больше 50 МБ, для таблицы рядов это слишком много");
+            throw EInputError("Не удалось прочитать " + SourceName(path_) + ": книга больше " +
+                              SeriesInputLimitText() + ", для таблицы рядов это слишком много");
         }
         try {
             buffer_ = options_.workbook(buffer_);

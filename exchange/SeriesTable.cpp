@@ -461,7 +461,8 @@ SeriesTable SeriesFromGrid(CellGrid grid, char decimalMark, bool header) {
 
 SeriesTable SeriesFromText(std::string_view input) {
     if (input.size() > kMaxSeriesInputBytes) {
-        throw EInputError("Данных больше 50 МБ: для ряда по годам это слишком много");
+        throw EInputError("Данных больше " + SeriesInputLimitText() +
+                          ": для ряда по годам это слишком много");
     }
     const std::string text = ToUtf8(input);
     const Dialect dialect = DetectDialect(text);

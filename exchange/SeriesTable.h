@@ -65,6 +65,10 @@ struct CellGrid {
 
 // Far more than thirty years of anything; a larger input is refused before it is read.
 inline constexpr std::uint64_t kMaxSeriesInputBytes = 50'000'000;
+// The bound as the messages name it, from the constant: "50 МБ".
+inline std::string SeriesInputLimitText() {
+    return std::to_string(kMaxSeriesInputBytes / 1'000'000) + " МБ";
+}
 // The cells a series input may hold once split, so that its memory stays bounded too.
 inline constexpr std::size_t kMaxSeriesCells = 1'000'000;
 

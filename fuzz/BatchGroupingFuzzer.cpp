@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SeriesOutcome outcome;
         AnalyseSeries(series, run, outcome);
         Check(outcome.failed == !outcome.error.empty());
-        Check(outcome.failed || outcome.record.lines.size() > 0);
+        Check(outcome.failed || outcome.record.intensity.has_value());
         std::vector<std::string_view> key;
         SplitKey(series.key, settings.layout.keyNames.size(), key);
         std::string row;

@@ -11,7 +11,6 @@
 
 #include <clocale>
 #include <functional>
-#include <ranges>
 #include <utility>
 
 namespace trevian {
@@ -75,8 +74,10 @@ TApplication::TApplication(QApplication& application) : previous_(Application) {
 
 TApplication::~TApplication() {
     mainFormWatcher_.reset();
-    for (auto& form : std::ranges::reverse_view(forms_)) {
-        delete form.data();
+    // The last made first; reverse iterators, as clang 14 cannot compile libstdc++ 12's
+    // reverse_view.
+    for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) {
+        delete form->data();
     }
     if (Application == this) {
         Application = previous_;

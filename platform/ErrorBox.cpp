@@ -6,13 +6,12 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include "ErrorBoxText.h"
+
 namespace trevian {
 
 QString ErrorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QChar(u'.')) {
-        return message + u'.';
-    }
-    return message;
+    return QString::fromStdString(ErrorBoxText(message.toStdString()));
 }
 
 std::optional<Exception> ExceptionToShow(std::exception_ptr error) {

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 
+#include "ErrorBoxText.h"
 #include "Exceptions.h"
 #include "NumberText.h"
 
@@ -12,87 +14,42 @@ namespace trevian::results {
 
 namespace {
 
-// What the analysis puts between the growth rate and the growth increment.
-constexpr std::string_view IncrementLabelLine = "темп прироста =";
-
-std::string WithSeparator(std::string text, std::string_view from, std::string_view to) {
-    if (from.empty() || from == to) {
-        return text;
-    }
-    if (const std::size_t at = text.find(from); at != std::string::npos) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// A number text the run made with its own separator, shown with the current one, and the value it
-// shows; texts that are not numbers ("NAN") stay texts.
-ResultCell NumberCell(const std::string& text, const RunRecord& run, std::string_view separator) {
-    ResultCell cell{WithSeparator(text, run.decimalSeparator, separator), std::nullopt};
-    try {
-        const double value = static_cast<double>(ParseReal(text, run.decimalSeparator));
-        if (std::isfinite(value)) {
-            cell.number = value;
-        }
-    } catch (const EConvertError&) {
-    }
-    return cell;
+// A figure of the run with the current separator, and the value its text shows; a text that is
+// not a number ("NAN") stays a text.
+ResultCell NumberCell(const RunFigure& figure, std::string_view separator) {
+    return {figure.Text(separator), figure.ShownValue()};
 }
 
 ResultCell TextCell(std::string text) {
     return {std::move(text), std::nullopt};
 }
 
-// As the error box shows it: with a full stop when the last character sorts after "." by UTF-16
-// code unit, which every non-ASCII character does.
-std::string ErrorBoxSentence(std::string message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        message.push_back('.');
-    }
-    return message;
-}
+} // namespace
 
-std::vector<const std::string*> LinesOf(const RunRecord& run, ResultTarget target) {
-    std::vector<const std::string*> lines;
-    for (const AppendedLine& line : run.lines) {
-        if (line.target == target) {
-            lines.push_back(&line.text);
-        }
-    }
-    return lines;
-}
-
-std::vector<YearRow> YearRows(const RunRecord& run, std::string_view separator) {
-    const auto years = LinesOf(run, ResultTarget::Years);
-    const auto values = LinesOf(run, ResultTarget::Values);
-    const auto trend = LinesOf(run, ResultTarget::Trend);
-    const auto deviation = LinesOf(run, ResultTarget::Deviation);
-    const std::size_t count = std::max(years.size(), run.values.size());
+std::vector<YearRow> BuildYearRows(const RunRecord& run, std::string_view separator) {
+    // Every year of the trend was shown; entered values that were never shown (the run failed
+    // before its results) are shown as the column would have shown them.
+    const std::size_t shown = run.trend.size();
+    const std::size_t count = std::max(shown, run.values.size());
     std::vector<YearRow> rows(count);
     for (std::size_t i = 0; i < count; ++i) {
         YearRow& row = rows[i];
-        if (i < years.size()) {
-            row[0] = NumberCell(*years[i], run, separator);
-        } else if (run.firstYear) {
+        if (run.firstYear) {
             const std::int64_t year = std::int64_t{*run.firstYear} + static_cast<std::int64_t>(i);
             row[0] = {std::to_string(year), static_cast<double>(year)};
         }
-        // Entered values that were never shown (the run failed before its results) are shown as
-        // the column would have shown them.
-        if (i < values.size()) {
-            row[1] = NumberCell(*values[i], run, separator);
-        } else if (i < run.values.size()) {
-            row[1] = NumberCell(FormatReal(run.values[i], run.decimalSeparator), run, separator);
+        if (i < run.values.size()) {
+            row[1] = NumberCell({run.values[i]}, separator);
         }
-        if (i < trend.size()) {
-            row[2] = NumberCell(*trend[i], run, separator);
-        }
-        if (i < deviation.size()) {
-            row[3] = NumberCell(*deviation[i], run, separator);
+        if (i < shown) {
+            row[2] = NumberCell({run.trend[i]}, separator);
+            row[3] = NumberCell({run.deviation[i]}, separator);
         }
     }
     return rows;
 }
+
+namespace {
 
 // A figure as the statistics window shows it, and the value its text shows; a figure without a
 // value is its reason, a text.
@@ -168,27 +125,21 @@ void AppendForecastItems(const RunRecord& run, std::string_view separator,
 // The figures of a run besides its years, in the order of the columns.
 std::vector<ResultItem> Items(const RunRecord& run, std::string_view separator) {
     std::vector<ResultItem> items;
-    for (const std::string* line : LinesOf(run, ResultTarget::Equation)) {
-        // "a=8.5": the coefficient's name, then its value.
-        const std::size_t equals = line->find('=');
-        if (equals == std::string::npos) {
-            items.push_back({"уравнение", {TextCell(*line)}});
-        } else {
-            items.push_back(
-                {line->substr(0, equals), {NumberCell(line->substr(equals + 1), run, separator)}});
+    const std::pair<const char*, const std::optional<RunFigure>*> figures[] = {
+        {"a", &run.a},
+        {"b", &run.b},
+        {"Темп роста", &run.growthRate},
+        {"Темп прироста", &run.growthIncrement}};
+    for (const auto& [label, figure] : figures) {
+        if (*figure) {
+            items.push_back({label, {NumberCell(**figure, separator)}});
         }
-    }
-    std::string growthLabel = "Темп роста";
-    for (const std::string* line : LinesOf(run, ResultTarget::Growth)) {
-        if (*line == IncrementLabelLine) {
-            growthLabel = "Темп прироста";
-            continue;
-        }
-        items.push_back({growthLabel, {NumberCell(*line, run, separator)}});
     }
     ResultItem conclusions{"Выводы", {}};
-    for (const std::string* line : LinesOf(run, ResultTarget::Conclusions)) {
-        conclusions.cells.push_back(TextCell(*line));
+    for (const std::optional<std::string>* line : {&run.direction, &run.intensity}) {
+        if (*line) {
+            conclusions.cells.push_back(TextCell(**line));
+        }
     }
     if (!conclusions.cells.empty()) {
         items.push_back(std::move(conclusions));
@@ -197,7 +148,7 @@ std::vector<ResultItem> Items(const RunRecord& run, std::string_view separator) 
         const bool ending = run.failed && k + 1 == run.errors.size();
         // The math reports are shown as they are, the error that ended the run as its box has it.
         items.push_back(
-            {"Ошибка", {TextCell(ending ? ErrorBoxSentence(run.errors[k]) : run.errors[k])}});
+            {"Ошибка", {TextCell(ending ? ErrorBoxText(run.errors[k]) : run.errors[k])}});
     }
     return items;
 }
@@ -224,7 +175,7 @@ RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separa
     table.number = number;
     table.title = RunTitle(run, number);
     table.name = run.name;
-    table.years = YearRows(run, separator);
+    table.years = BuildYearRows(run, separator);
     table.entered = run.enteredValues;
     table.items = Items(run, separator);
     table.statisticsFrom = table.items.size();

@@ -75,6 +75,9 @@ std::string PeriodText(const RunRecord& run);
 // "Анализ 1: Северный район · грипп, 1999–2002"; without a name "Анализ 1: 1999–2002".
 std::string RunTitle(const RunRecord& run, int number);
 
+// The year rows of a run, with `separator` as the decimal separator.
+std::vector<YearRow> BuildYearRows(const RunRecord& run, std::string_view separator);
+
 // The texts are those the run showed, with `separator` as the decimal separator.
 RunTable BuildRunTable(const RunRecord& run, int number, std::string_view separator);
 

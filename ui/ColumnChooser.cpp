@@ -9,15 +9,17 @@
 #include "Dispatch.h"
 #include "SeriesCells.h"
 
+namespace trevian {
+
 namespace {
 
 // The values shown of each column: enough to tell a rate from a count at a glance.
 constexpr std::size_t kShownValues = 4;
 
-QString FirstValues(const trevian::exchange::ValueColumn& column, const std::string& separator) {
+QString FirstValues(const exchange::ValueColumn& column, const std::string& separator) {
     QStringList shown;
     for (std::size_t i = 0; i < column.values.size() && i < kShownValues; ++i) {
-        const trevian::exchange::SeriesCell& cell = column.values[i];
+        const exchange::SeriesCell& cell = column.values[i];
         shown << (cell.numeric ? WithSeparator(cell.text, separator)
                                : QString::fromStdString(cell.text));
     }
@@ -32,7 +34,7 @@ QSettings Settings() {
 }
 
 // A table is known again by its header: the same report of another year has the same columns.
-QString HeaderKey(const trevian::exchange::SeriesTable& table) {
+QString HeaderKey(const exchange::SeriesTable& table) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const std::string& cell : table.header) {
         hash.addData(QByteArrayView(cell.data(), static_cast<qsizetype>(cell.size())));
@@ -43,8 +45,8 @@ QString HeaderKey(const trevian::exchange::SeriesTable& table) {
 
 } // namespace
 
-ColumnChooser::ColumnChooser(const trevian::exchange::SeriesTable& table,
-                             const std::string& separator, QWidget* parent)
+ColumnChooser::ColumnChooser(const exchange::SeriesTable& table, const std::string& separator,
+                             QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ColumnChooser>()) {
     ui->setupUi(this);
     ui->ColumnsTable->setRowCount(static_cast<int>(table.columns.size()));
@@ -61,9 +63,9 @@ ColumnChooser::ColumnChooser(const trevian::exchange::SeriesTable& table,
     ui->ColumnsTable->setColumnWidth(0, 260);
     ui->ColumnsTable->selectRow(static_cast<int>(table.taken));
     ui->ColumnsTable->setFocus();
-    trevian::Bind(ui->ChooseButton, &QPushButton::clicked, this, [this] { accept(); });
-    trevian::Bind(ui->CancelButton, &QPushButton::clicked, this, [this] { reject(); });
-    trevian::Bind(ui->ColumnsTable, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
+    Bind(ui->ChooseButton, &QPushButton::clicked, this, [this] { accept(); });
+    Bind(ui->CancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    Bind(ui->ColumnsTable, &QTableWidget::cellDoubleClicked, this, [this] { accept(); });
 }
 
 ColumnChooser::~ColumnChooser() = default;
@@ -73,7 +75,7 @@ std::size_t ColumnChooser::Chosen() const {
     return row < 0 ? 0 : static_cast<std::size_t>(row);
 }
 
-std::optional<std::size_t> ColumnChooser::Ask(const trevian::exchange::SeriesTable& table,
+std::optional<std::size_t> ColumnChooser::Ask(const exchange::SeriesTable& table,
                                               const std::string& separator, QWidget* parent) {
     ColumnChooser chooser(table, separator, parent);
     if (chooser.exec() != QDialog::Accepted) {
@@ -82,7 +84,7 @@ std::optional<std::size_t> ColumnChooser::Ask(const trevian::exchange::SeriesTab
     return chooser.Chosen();
 }
 
-std::optional<std::size_t> RememberedColumn(const trevian::exchange::SeriesTable& table) {
+std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table) {
     const QString header = Settings().value(HeaderKey(table)).toString();
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (!header.isEmpty() && QString::fromStdString(table.columns[i].header) == header) {
@@ -92,7 +94,9 @@ std::optional<std::size_t> RememberedColumn(const trevian::exchange::SeriesTable
     return std::nullopt;
 }
 
-void RememberColumn(const trevian::exchange::SeriesTable& table) {
+void RememberColumn(const exchange::SeriesTable& table) {
     Settings().setValue(HeaderKey(table),
                         QString::fromStdString(table.columns[table.taken].header));
 }
+
+} // namespace trevian

@@ -12,18 +12,20 @@ namespace Ui {
 class ColumnChooser;
 }
 
+namespace trevian {
+
 // "Столбец значений": which of a table's columns holds the series, each shown by its header and
 // its first values, the reader's own choice first selected.
 class ColumnChooser : public QDialog {
     Q_OBJECT
 
 public:
-    ColumnChooser(const trevian::exchange::SeriesTable& table, const std::string& separator,
+    ColumnChooser(const exchange::SeriesTable& table, const std::string& separator,
                   QWidget* parent = nullptr);
     ~ColumnChooser() override;
 
     // The column chosen, or nothing when the user cancelled.
-    static std::optional<std::size_t> Ask(const trevian::exchange::SeriesTable& table,
+    static std::optional<std::size_t> Ask(const exchange::SeriesTable& table,
                                           const std::string& separator, QWidget* parent);
 
     std::size_t Chosen() const;
@@ -33,5 +35,7 @@ private:
 };
 
 // The column chosen before for a table with this header, as remembered; nothing when none was.
-std::optional<std::size_t> RememberedColumn(const trevian::exchange::SeriesTable& table);
-void RememberColumn(const trevian::exchange::SeriesTable& table);
+std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table);
+void RememberColumn(const exchange::SeriesTable& table);
+
+} // namespace trevian

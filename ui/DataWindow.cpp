@@ -38,19 +38,22 @@
 #include "ExchangeErrors.h"
 #include "HelpPage.h"
 #include "HintTracker.h"
+#include "RussianPlural.h"
 #include "SaveDialog.h"
 #include "SeriesCells.h"
 #include "SeriesFiles.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SeriesTableModel.h"
+
+namespace trevian {
 
 namespace {
 
 // Values read from text or a file, as the table shows them: numbers with the window's separator,
 // anything else as it came.
-QStringList CellTexts(const trevian::exchange::SeriesTable& table, const std::string& separator) {
+QStringList CellTexts(const exchange::SeriesTable& table, const std::string& separator) {
     QStringList values;
-    for (const trevian::exchange::SeriesCell& cell : table.values) {
+    for (const exchange::SeriesCell& cell : table.values) {
         values << (cell.numeric ? WithSeparator(cell.text, separator)
                                 : QString::fromStdString(cell.text));
     }
@@ -68,9 +71,9 @@ QString LocalFile(const QMimeData& data) {
 
 // The column the values came from when there were several, and what the reader left out, after
 // the count of values.
-QString ReaderNote(const trevian::exchange::SeriesTable& table) {
+QString ReaderNote(const exchange::SeriesTable& table) {
     QString note;
-    for (const std::string& part : {trevian::exchange::ColumnNote(table), table.note}) {
+    for (const std::string& part : {exchange::ColumnNote(table), table.note}) {
         if (!part.empty()) {
             note += "; " + QString::fromStdString(part);
         }
@@ -79,18 +82,9 @@ QString ReaderNote(const trevian::exchange::SeriesTable& table) {
 }
 
 QString ValuesWord(qsizetype count) {
-    const qsizetype lastTwo = count % 100;
-    const qsizetype last = count % 10;
-    if (lastTwo >= 11 && lastTwo <= 14) {
-        return QStringLiteral("значений");
-    }
-    if (last == 1) {
-        return QStringLiteral("значение");
-    }
-    if (last >= 2 && last <= 4) {
-        return QStringLiteral("значения");
-    }
-    return QStringLiteral("значений");
+    static const QString one = QStringLiteral("значение"), few = QStringLiteral("значения"),
+                         many = QStringLiteral("значений");
+    return trevian::RussianPlural(count, one, few, many);
 }
 
 // What the status line says of an opened file: the count read, and what did not fit in the table.
@@ -125,9 +119,9 @@ constexpr int kProgressDelayMs = 400;
 
 } // namespace
 
-DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
+DataWindow::DataWindow(Links links, const QString& keptPath, QWidget* parent)
     : QWidget(parent, Qt::Tool), ui(std::make_unique<Ui::DataWindow>()), links_(std::move(links)),
-      model_(new SeriesTableModel(this)), store_(std::make_unique<SeriesStore>(storePath)),
+      model_(new SeriesTableModel(this)), keptTable_(std::make_unique<KeptTable>(keptPath)),
       reader_([](const QString& path, const std::atomic<bool>& stop) {
           return ReadSeriesFile(path, &stop);
       }) {
@@ -144,7 +138,6 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     ui->StatusLine->setMinimumHeight(ui->StatusLine->sizeHint().height());
     ui->StatusLine->clear();
 
-    using trevian::Bind;
     Bind(ui->OpenButton, &QPushButton::clicked, this, &DataWindow::OpenButtonClick);
     Bind(ui->SaveButton, &QPushButton::clicked, this, &DataWindow::SaveButtonClick);
     Bind(ui->AnalyseButton, &QPushButton::clicked, this, &DataWindow::AnalyseButtonClick);
@@ -189,9 +182,9 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     for (QWidget* control : findChildren<QWidget*>()) {
         control->installEventFilter(this);
     }
-    trevian::PressButtonsOnEnter(this);
+    PressButtonsOnEnter(this);
 
-    const SeriesStore::Loaded kept = store_->Load();
+    const KeptTable::Loaded kept = keptTable_->Load();
     if (kept.state) {
         model_->Load(*kept.state);
         ui->NameEdit->setText(kept.name);
@@ -201,11 +194,10 @@ DataWindow::DataWindow(Links links, const QString& storePath, QWidget* parent)
     keptName_ = ui->NameEdit->text();
     TableChanged();
     // The box about the file that stays is the one a refused save would show.
-    saveFailed_ = store_->Refuses();
+    saveFailed_ = keptTable_->Refuses();
     if (!kept.problem.isEmpty()) {
         Note(kept.problem);
-        trevian::ReportHandlerException(
-            std::make_exception_ptr(trevian::Exception(kept.problem.toStdString())));
+        ReportHandlerException(std::make_exception_ptr(Exception(kept.problem.toStdString())));
     }
 }
 
@@ -214,12 +206,12 @@ DataWindow::~DataWindow() {
         // No box can be shown while the windows go away; the message is not lost, at least, and
         // a table another copy saved meanwhile is not overwritten: this one goes beside it.
         try {
-            if (store_->Unchanged()) {
-                store_->Save(model_->State(), ui->NameEdit->text());
+            if (keptTable_->Unchanged()) {
+                keptTable_->Save(model_->State(), ui->NameEdit->text());
             } else {
-                store_->SaveAs(store_->AsideName(), model_->State(), ui->NameEdit->text());
+                keptTable_->SaveAs(keptTable_->AsideName(), model_->State(), ui->NameEdit->text());
             }
-        } catch (const trevian::Exception& error) {
+        } catch (const Exception& error) {
             qWarning("%s", error.what());
         }
     }
@@ -232,7 +224,7 @@ QAction* DataWindow::AddAction(const QString& text, const QList<QKeySequence>& k
     action->setShortcuts(keys);
     action->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
     scope->addAction(action);
-    trevian::Bind(action, &QAction::triggered, this, handler);
+    Bind(action, &QAction::triggered, this, handler);
     return action;
 }
 
@@ -312,7 +304,7 @@ void DataWindow::SetFileReader(FileReader reader) {
 }
 
 void DataWindow::OpenFile(const QString& path) {
-    std::optional<trevian::exchange::SeriesTable> table = ReadOffThread(path);
+    std::optional<exchange::SeriesTable> table = ReadOffThread(path);
     if (!table || !ChooseColumn(*table)) {
         return;
     }
@@ -331,9 +323,9 @@ void DataWindow::OpenFile(const QString& path) {
 // The reading runs on a worker while this thread goes on serving events; after a moment a
 // progress box offers to cancel. Cancelling returns at once, the worker is asked to stop and its
 // result, whenever it comes, is dropped. A refusal is rethrown here, on the window's thread.
-std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QString& path) {
+std::optional<exchange::SeriesTable> DataWindow::ReadOffThread(const QString& path) {
     if (!reading_.isEmpty()) {
-        throw trevian::Exception(
+        throw Exception(
             QStringLiteral("Файл «%1» ещё читается: дождитесь конца чтения или отмените его")
                 .arg(QFileInfo(reading_).fileName())
                 .toStdString());
@@ -342,7 +334,7 @@ std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QS
         std::atomic<bool> stop = false;
         // Set after the table or the error: once the window's thread sees it, it sees them.
         std::atomic<bool> finished = false;
-        std::optional<trevian::exchange::SeriesTable> table;
+        std::optional<exchange::SeriesTable> table;
         std::exception_ptr error;
         QPromise<void> done;
     };
@@ -391,11 +383,11 @@ std::optional<trevian::exchange::SeriesTable> DataWindow::ReadOffThread(const QS
 }
 
 void DataWindow::PasteText(const QString& text, int row) {
-    trevian::exchange::SeriesTable table;
+    exchange::SeriesTable table;
     try {
-        table = trevian::exchange::SeriesFromText(text.toStdString());
-    } catch (const trevian::exchange::EInputError& error) {
-        throw trevian::Exception("Вставка не удалась: " + error.Message());
+        table = exchange::SeriesFromText(text.toStdString());
+    } catch (const exchange::EInputError& error) {
+        throw Exception("Вставка не удалась: " + error.Message());
     }
     if (!ChooseColumn(table)) {
         return;
@@ -417,12 +409,12 @@ void DataWindow::PasteText(const QString& text, int row) {
 
 // Which of several columns holds the series, when their headers do not tell: asked here, on the
 // window's thread once the reading is over, and kept for a table with the same header.
-bool DataWindow::ChooseColumn(trevian::exchange::SeriesTable& table) {
+bool DataWindow::ChooseColumn(exchange::SeriesTable& table) {
     if (!table.ambiguous) {
         return true;
     }
     if (const std::optional<std::size_t> remembered = RememberedColumn(table)) {
-        trevian::exchange::TakeColumn(table, *remembered);
+        exchange::TakeColumn(table, *remembered);
         return true;
     }
     const std::optional<std::size_t> chosen =
@@ -430,7 +422,7 @@ bool DataWindow::ChooseColumn(trevian::exchange::SeriesTable& table) {
     if (!chosen) {
         return false;
     }
-    trevian::exchange::TakeColumn(table, *chosen);
+    exchange::TakeColumn(table, *chosen);
     RememberColumn(table);
     return true;
 }
@@ -456,7 +448,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     switch (event->type()) {
     case QEvent::Enter:
-        hover_ = trevian::HintOf(widget);
+        hover_ = HintOf(widget);
         ShowStatus();
         break;
     case QEvent::Leave:
@@ -481,7 +473,7 @@ bool DataWindow::eventFilter(QObject* watched, QEvent* event) {
             auto* drop = static_cast<QDropEvent*>(event);
             const QModelIndex at = ui->DataTable->indexAt(drop->position().toPoint());
             const int row = at.isValid() ? at.row() : model_->rowCount();
-            trevian::Dispatch([&] { Drop(*drop->mimeData(), row); });
+            Dispatch([&] { Drop(*drop->mimeData(), row); });
             drop->setDropAction(Qt::CopyAction);
             drop->accept();
             return true;
@@ -516,7 +508,7 @@ void DataWindow::keyPressEvent(QKeyEvent* event) {
     const bool plain =
         event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        trevian::Dispatch([this] { AnalyseButtonClick(); });
+        Dispatch([this] { AnalyseButtonClick(); });
         return;
     }
     if (plain && event->key() == Qt::Key_Escape) {
@@ -524,7 +516,7 @@ void DataWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        trevian::Dispatch([this] { ShowHelp(); });
+        Dispatch([this] { ShowHelp(); });
         return;
     }
     QWidget::keyPressEvent(event);
@@ -544,7 +536,7 @@ void DataWindow::dropEvent(QDropEvent* event) {
 void DataWindow::OpenDroppedFile(const QString& path) {
     // Read once the drop has ended: the reading serves events meanwhile, and the drag's source
     // is not kept waiting for it.
-    QTimer::singleShot(0, this, [this, path] { trevian::Dispatch([&] { OpenFile(path); }); });
+    QTimer::singleShot(0, this, [this, path] { Dispatch([&] { OpenFile(path); }); });
 }
 
 void DataWindow::ShowContextMenu(const QPoint& position) {
@@ -658,7 +650,7 @@ void DataWindow::TableChanged() {
     if (!savePending_) {
         savePending_ = true;
         // Every change of one event is kept with one write.
-        QTimer::singleShot(0, this, [this] { trevian::Dispatch([this] { SaveKept(); }); });
+        QTimer::singleShot(0, this, [this] { Dispatch([this] { SaveKept(); }); });
     }
 }
 
@@ -670,53 +662,53 @@ void DataWindow::SaveKept() {
         return;
     }
     try {
-        if (store_->Unchanged()) {
-            store_->Save(state, name);
+        if (keptTable_->Unchanged()) {
+            keptTable_->Save(state, name);
         } else {
             KeepBesideAnotherCopy(state, name);
         }
         kept_ = model_->State();
         keptName_ = ui->NameEdit->text();
         saveFailed_ = false;
-    } catch (const trevian::Exception& error) {
+    } catch (const Exception& error) {
         // The table itself is still here. The first failure shows the box, so that it cannot go
         // unseen; after it the status line says it again at every edit, without a box each time.
         Note(QString::fromStdString(error.Message()));
         if (!saveFailed_) {
             saveFailed_ = true;
-            trevian::ReportHandlerException(std::current_exception());
+            ReportHandlerException(std::current_exception());
         }
     }
 }
 
 void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& ourName) {
     QString theirName;
-    const std::optional<SeriesState> theirs = store_->ReadCurrent(&theirName);
+    const std::optional<SeriesState> theirs = keptTable_->ReadCurrent(&theirName);
     if (!theirs) {
         // Removed, or not a table: nothing of the other copy's to lose by writing, but what is
         // there is kept aside all the same.
         QString note;
-        if (QFileInfo::exists(store_->Path())) {
-            const QString aside = store_->AsideName();
-            store_->MoveTo(aside);
+        if (QFileInfo::exists(keptTable_->Path())) {
+            const QString aside = keptTable_->AsideName();
+            keptTable_->MoveTo(aside);
             note = QStringLiteral("Файл таблицы данных изменён другой программой; он отложен "
                                   "под именем «%1»")
                        .arg(QDir::toNativeSeparators(aside));
         }
-        store_->Save(ours, ourName);
+        keptTable_->Save(ours, ourName);
         if (!note.isEmpty()) {
             Note(note);
         }
         return;
     }
-    const QString aside = store_->AsideName();
+    const QString aside = keptTable_->AsideName();
     const QString shownAside = QDir::toNativeSeparators(aside);
-    QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
+    QMessageBox question(QMessageBox::Question, Application->Title(),
                          QStringLiteral("Пока это окно было открыто, другая копия программы "
                                         "сохранила свою таблицу данных в «%1».\nЗагрузить ту "
                                         "таблицу сюда или оставить эту? Вторая из них не пропадёт: "
                                         "она будет сохранена в «%2».")
-                             .arg(QDir::toNativeSeparators(store_->Path()), shownAside),
+                             .arg(QDir::toNativeSeparators(keptTable_->Path()), shownAside),
                          QMessageBox::NoButton, this);
     QPushButton* load = question.addButton(QStringLiteral("Загрузить ту"), QMessageBox::AcceptRole);
     QPushButton* keep = question.addButton(QStringLiteral("Оставить эту"), QMessageBox::RejectRole);
@@ -724,8 +716,8 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& o
     question.setEscapeButton(keep);
     question.exec();
     if (question.clickedButton() == load) {
-        store_->SaveAs(aside, ours, ourName);
-        store_->Adopt();
+        keptTable_->SaveAs(aside, ours, ourName);
+        keptTable_->Adopt();
         kept_ = *theirs;
         keptName_ = theirName;
         // Without an undo step: undoing it would write this window's table over the other one,
@@ -737,8 +729,8 @@ void DataWindow::KeepBesideAnotherCopy(const SeriesState& ours, const QString& o
                  .arg(shownAside));
         return;
     }
-    store_->MoveTo(aside);
-    store_->Save(ours, ourName);
+    keptTable_->MoveTo(aside);
+    keptTable_->Save(ours, ourName);
     Note(QStringLiteral("Таблица другой копии программы отложена в «%1»").arg(shownAside));
 }
 
@@ -760,3 +752,5 @@ void DataWindow::Note(const QString& text) {
     note_ = text;
     ShowStatus();
 }
+
+} // namespace trevian

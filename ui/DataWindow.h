@@ -15,14 +15,17 @@
 #include "FormSurroundings.h"
 #include "SeriesTableModel.h"
 
-class HelpPage;
 class QAction;
 class QMimeData;
-class SeriesStore;
 
 namespace Ui {
 class DataWindow;
 }
+
+namespace trevian {
+
+class HelpPage;
+class KeptTable;
 
 // The data window, "Данные": the first year and a table of one value a year, typed, pasted,
 // dropped or opened from a file, kept between program starts, and analysed through the same run
@@ -37,8 +40,8 @@ public:
         std::function<void(const PromptAnswers&, const std::string& name)> runAnalysis;
     };
 
-    // The table kept in storePath is loaded here; a damaged one is set aside with a message.
-    DataWindow(Links links, const QString& storePath, QWidget* parent = nullptr);
+    // The table kept in keptPath is loaded here; a damaged one is set aside with a message.
+    DataWindow(Links links, const QString& keptPath, QWidget* parent = nullptr);
     ~DataWindow() override;
 
     void SetDecimalSeparator(const std::string& separator);
@@ -58,8 +61,8 @@ public:
 
     // What reads a file for OpenFile, on a worker thread: ReadSeriesFile, or a test's stand-in.
     // It is to end soon after stop becomes true.
-    using FileReader = std::function<trevian::exchange::SeriesTable(const QString& path,
-                                                                    const std::atomic<bool>& stop)>;
+    using FileReader =
+        std::function<exchange::SeriesTable(const QString& path, const std::atomic<bool>& stop)>;
     void SetFileReader(FileReader reader);
 
     // The series' name as the "Название" field has it, without the spaces around it.
@@ -86,9 +89,9 @@ private:
                        Handler handler);
     void ShowContextMenu(const QPoint& position);
     QScopeGuard<std::function<void()>> KeysBackHere();
-    std::optional<trevian::exchange::SeriesTable> ReadOffThread(const QString& path);
+    std::optional<exchange::SeriesTable> ReadOffThread(const QString& path);
     void OpenDroppedFile(const QString& path);
-    bool ChooseColumn(trevian::exchange::SeriesTable& table);
+    bool ChooseColumn(exchange::SeriesTable& table);
     void Paste();
     void Copy();
     void InsertRow();
@@ -110,7 +113,7 @@ private:
     std::unique_ptr<Ui::DataWindow> ui;
     Links links_;
     SeriesTableModel* model_;
-    std::unique_ptr<SeriesStore> store_;
+    std::unique_ptr<KeptTable> keptTable_;
     QList<QAction*> tableActions_;
     QString hover_;
     QString note_;
@@ -124,3 +127,5 @@ private:
     bool saveFailed_ = false;
     std::unique_ptr<HelpPage> help_;
 };
+
+} // namespace trevian

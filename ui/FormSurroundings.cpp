@@ -8,10 +8,12 @@
 #include "InputBox.h"
 #include "Memo.h"
 
+namespace trevian {
+
 std::string AskThroughPrompts(const std::string& caption, const std::string& prompt,
                               const std::string& defaultText) {
-    return trevian::PromptText(QString::fromStdString(caption), QString::fromStdString(prompt),
-                               QString::fromStdString(defaultText))
+    return PromptText(QString::fromStdString(caption), QString::fromStdString(prompt),
+                      QString::fromStdString(defaultText))
         .toStdString();
 }
 
@@ -24,9 +26,9 @@ PromptAnswers AnswersFrom(std::vector<std::string> answers) {
     };
 }
 
-FormSurroundings::FormSurroundings(std::array<trevian::TMemo*, trevian::ResultTargetCount> columns,
-                                   std::array<trevian::TLineSeries*, 2> series,
-                                   PromptAnswers answers, const trevian::RunRecord& record)
+FormSurroundings::FormSurroundings(std::array<TMemo*, ResultTargetCount> columns,
+                                   std::array<TLineSeries*, 2> series, PromptAnswers answers,
+                                   const RunRecord& record)
     : columns_(columns), series_(series), answers_(std::move(answers)), record_(record) {}
 
 std::string FormSurroundings::PromptText(const std::string& caption, const std::string& prompt,
@@ -34,16 +36,17 @@ std::string FormSurroundings::PromptText(const std::string& caption, const std::
     return answers_(caption, prompt, defaultText);
 }
 
-void FormSurroundings::AppendLine(trevian::ResultTarget target, const std::string& line) {
+void FormSurroundings::AppendLine(ResultTarget target, const std::string& line) {
     columns_[static_cast<std::size_t>(target)]->LinesAdd(QString::fromStdString(line));
 }
 
-void FormSurroundings::AddPoint(trevian::SeriesTarget series, double value,
-                                const std::string& label) {
+void FormSurroundings::AddPoint(SeriesTarget series, double value, const std::string& label) {
     // Every point takes its series' colour.
     const auto which = static_cast<std::size_t>(series);
-    trevian::TLineSeries* line = series_[which];
+    TLineSeries* line = series_[which];
     // The analysis gives a point a year from the first, so the years stand one apart.
     const double year = static_cast<double>(record_.firstYear.value_or(0)) + added_[which]++;
     line->AddAt(year, value, QString::fromStdString(label), line->SeriesColour());
 }
+
+} // namespace trevian

@@ -3,6 +3,8 @@
 
 #include <QAction>
 
+namespace trevian {
+
 HelpPage::HelpPage(const QString& title, const QString& html, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::HelpPage>()) {
     ui->setupUi(this);
@@ -116,3 +118,5 @@ QString StatisticsWindowHelp() {
 </table>
 )");
 }
+
+} // namespace trevian

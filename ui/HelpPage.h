@@ -9,6 +9,8 @@ namespace Ui {
 class HelpPage;
 }
 
+namespace trevian {
+
 // A short page of help for one window: what its controls do, what it accepts and its keys, as a
 // read-only text in a window of its own that Escape closes.
 class HelpPage : public QWidget {
@@ -31,3 +33,5 @@ private:
 // The pages of the data window and of the statistics window.
 QString DataWindowHelp();
 QString StatisticsWindowHelp();
+
+} // namespace trevian

@@ -12,10 +12,10 @@
 #include "AnalysisRun.h"
 
 class QPlainTextEdit;
-class RunHistory;
 
 namespace trevian {
 
+class RunHistory;
 // Which lines of the seven result columns are each run's own, from what the runs appended: the
 // lines of run after run follow the column's designed text. Marks a selected run's lines with a
 // background, never a change of their text, and tells of a click on a run's line.

@@ -4,19 +4,22 @@
 #include <cmath>
 #include <string>
 
+#include "NumberText.h"
+
+namespace trevian {
+
 namespace {
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString FigureCell(const trevian::Figure& figure, std::string_view separator) {
-    return Text(trevian::FigureText(figure, separator));
+QString FigureCell(const Figure& figure, std::string_view separator) {
+    return Text(FigureText(figure, separator));
 }
 
 // Both ends, or the reason why there are none.
-QString IntervalCell(const trevian::Figure& lower, const trevian::Figure& upper,
-                     std::string_view separator) {
+QString IntervalCell(const Figure& lower, const Figure& upper, std::string_view separator) {
     if (!lower.value) {
         return FigureCell(lower, separator);
     }
@@ -27,7 +30,7 @@ QString IntervalCell(const trevian::Figure& lower, const trevian::Figure& upper,
 }
 
 // The period, after the series' name when it has one, as the run's title has them.
-QString PeriodCell(const trevian::RunRecord& run) {
+QString PeriodCell(const RunRecord& run) {
     const QString period = QString::number(*run.firstYear) + u'–' + QString::number(*run.lastYear);
     return run.name.empty() ? period : Text(run.name) + QStringLiteral(", ") + period;
 }
@@ -35,9 +38,9 @@ QString PeriodCell(const trevian::RunRecord& run) {
 // The columns that show an interval.
 const std::vector<bool>& IntervalColumns() {
     static const std::vector<bool> columns = [] {
-        const trevian::TrendStatistics none;
+        const TrendStatistics none;
         std::vector<bool> intervals{false};
-        for (const trevian::StatisticsLine& line : trevian::StatisticsLines(none)) {
+        for (const StatisticsLine& line : StatisticsLines(none)) {
             if (line.inSummary) {
                 intervals.push_back(line.upper != nullptr);
             }
@@ -56,12 +59,7 @@ bool IsInterval(qsizetype column) {
 
 // A figure's text read back to the value it shows; none for a text ("— (…)", a period).
 std::optional<double> ShownValue(const QString& text, std::string_view separator) {
-    std::string canonical = text.toStdString();
-    if (separator != ".") {
-        if (const std::size_t at = canonical.find(separator); at != std::string::npos) {
-            canonical.replace(at, separator.size(), ".");
-        }
-    }
+    const std::string canonical = trevian::WithDecimalPoint(text.toStdString(), separator);
     double value = 0;
     const char* end = canonical.data() + canonical.size();
     const auto [ptr, error] = std::from_chars(canonical.data(), end, value);
@@ -116,50 +114,46 @@ std::vector<ClipboardCell> StatisticsCopyRow(const QStringList& shownRow,
 
 const QStringList& StatisticsHeaders() {
     static const QStringList headers = [] {
-        const trevian::TrendStatistics none;
+        const TrendStatistics none;
         QStringList titles{"Период"};
-        for (const trevian::StatisticsLine& line : trevian::StatisticsLines(none)) {
+        for (const StatisticsLine& line : StatisticsLines(none)) {
             if (line.inSummary) {
                 titles << Text(std::string(line.label));
             }
         }
-        return titles << Text(std::string(trevian::ForecastLabel))
-                      << Text(std::string(trevian::LogForecastLabel))
-                      << Text(std::string(trevian::StatisticsSentenceLabel));
+        return titles << Text(std::string(ForecastLabel)) << Text(std::string(LogForecastLabel))
+                      << Text(std::string(StatisticsSentenceLabel));
     }();
     return headers;
 }
 
-std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
-                                         std::string_view decimalSeparator) {
+std::optional<QStringList> StatisticsRow(const RunRecord& run, std::string_view decimalSeparator) {
     if (!run.statistics || !run.firstYear || !run.lastYear) {
         return std::nullopt;
     }
     QStringList row{PeriodCell(run)};
-    for (const trevian::StatisticsLine& line : trevian::StatisticsLines(*run.statistics)) {
+    for (const StatisticsLine& line : StatisticsLines(*run.statistics)) {
         if (line.inSummary) {
             row << (line.figure == nullptr ? Text(std::string(line.text))
                     : line.upper != nullptr
                         ? IntervalCell(*line.figure, *line.upper, decimalSeparator)
-                    : line.probability
-                        ? Text(trevian::ProbabilityText(*line.figure, decimalSeparator))
-                        : FigureCell(*line.figure, decimalSeparator));
+                    : line.probability ? Text(ProbabilityText(*line.figure, decimalSeparator))
+                                       : FigureCell(*line.figure, decimalSeparator));
         }
     }
     const int nextYear = *run.lastYear + 1;
-    for (const trevian::Forecast* forecast :
+    for (const Forecast* forecast :
          {&run.statistics->linear.forecast, &run.statistics->logLinear.forecast}) {
         QStringList years;
-        for (const std::string& text :
-             trevian::ForecastTexts(*forecast, nextYear, decimalSeparator)) {
+        for (const std::string& text : ForecastTexts(*forecast, nextYear, decimalSeparator)) {
             years << Text(text);
         }
         row << years.join(QStringLiteral("; "));
     }
-    return row << Text(trevian::StatisticsSentence(*run.statistics, decimalSeparator));
+    return row << Text(StatisticsSentence(*run.statistics, decimalSeparator));
 }
 
-bool StatisticsTableModel::Follow(const std::deque<trevian::RunRecord>& runs,
+bool StatisticsTableModel::Follow(const std::deque<RunRecord>& runs,
                                   std::string_view decimalSeparator) {
     bool changed = false;
     if (runs.size() < runsSeen_ || decimalSeparator != separator_) {
@@ -219,3 +213,5 @@ QVariant StatisticsTableModel::headerData(int section, Qt::Orientation orientati
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }
+
+} // namespace trevian

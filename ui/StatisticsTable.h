@@ -12,13 +12,14 @@
 #include "AnalysisRun.h"
 #include "TableClipboard.h"
 
+namespace trevian {
+
 // The column headers of the statistics table, one per figure shown.
 const QStringList& StatisticsHeaders();
 
 // The texts of one run's row, figures with the given decimal separator; none for a run that
 // ended before its trend was computed, since it has nothing to test.
-std::optional<QStringList> StatisticsRow(const trevian::RunRecord& run,
-                                         std::string_view decimalSeparator);
+std::optional<QStringList> StatisticsRow(const RunRecord& run, std::string_view decimalSeparator);
 
 // The table as "Копировать" puts it on the clipboard: each interval as its two ends in columns of
 // their own, and each figure with the value it shows, so that a spreadsheet has numbers to
@@ -38,7 +39,7 @@ public:
     // Brings the rows up to the runs: the runs after those already seen are appended; a history
     // that got shorter (cleared), or a new separator, makes the rows again from the start.
     // Returns whether the rows changed.
-    bool Follow(const std::deque<trevian::RunRecord>& runs, std::string_view decimalSeparator);
+    bool Follow(const std::deque<RunRecord>& runs, std::string_view decimalSeparator);
 
     const std::vector<QStringList>& Rows() const { return rows_; }
     // The decimal separator of the rows' figures.
@@ -58,3 +59,5 @@ private:
     std::size_t runsSeen_ = 0;
     std::string separator_;
 };
+
+} // namespace trevian

@@ -17,6 +17,8 @@
 #include "StatisticsTable.h"
 #include "TableClipboard.h"
 
+namespace trevian {
+
 namespace {
 constexpr QPoint DesignedPosition{60, 200};
 // A long reason would otherwise push the other columns out of sight; the tooltip has it all.
@@ -25,7 +27,7 @@ constexpr int WidestColumn = 160;
 constexpr int MinimumSentenceWidth = 240;
 } // namespace
 
-StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::RunContext& context,
+StatisticsWindow::StatisticsWindow(const RunHistory& history, const RunContext& context,
                                    QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::StatisticsWindow>()), history_(history),
       context_(context), model_(new StatisticsTableModel(this)) {
@@ -46,7 +48,6 @@ StatisticsWindow::StatisticsWindow(const RunHistory& history, const trevian::Run
         HelpPage::Show(help_, QStringLiteral("Справка — Статистика"), StatisticsWindowHelp());
     });
 
-    using trevian::Bind;
     Bind(&history_, &RunHistory::changed, this, &StatisticsWindow::HistoryChange);
     Bind(ui->CopyAction, &QAction::triggered, this, &StatisticsWindow::CopyActionExecute);
     Bind(ui->SelectAllAction, &QAction::triggered, ui->Table, &QTableView::selectAll);
@@ -142,3 +143,5 @@ void StatisticsWindow::CopyActionExecute() {
     QGuiApplication::clipboard()->setMimeData(
         TableMimeData(StatisticsCopyHeaders(), rows).release());
 }
+
+} // namespace trevian

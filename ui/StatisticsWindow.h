@@ -8,14 +8,17 @@
 
 #include "RunContext.h"
 
-class HelpPage;
-class RunHistory;
-class StatisticsTableModel;
 class QTableView;
 
 namespace Ui {
 class StatisticsWindow;
 }
+
+namespace trevian {
+
+class HelpPage;
+class RunHistory;
+class StatisticsTableModel;
 
 // The statistics of the trend of each run, one row a run, following the history as it grows
 // or is cleared, with the newest row selected; the rows copy as a table.
@@ -24,7 +27,7 @@ class StatisticsWindow : public QWidget {
 
 public:
     // The history and the context are the main window's and outlive this window.
-    StatisticsWindow(const RunHistory& history, const trevian::RunContext& context,
+    StatisticsWindow(const RunHistory& history, const RunContext& context,
                      QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
@@ -53,9 +56,11 @@ private:
 
     std::unique_ptr<Ui::StatisticsWindow> ui;
     const RunHistory& history_;
-    const trevian::RunContext& context_;
+    const RunContext& context_;
     StatisticsTableModel* model_;
     std::unique_ptr<HelpPage> help_;
     std::function<void(int)> runSelected_;
     bool selecting_ = false;
 };
+
+} // namespace trevian

@@ -30,11 +30,14 @@
 #include "ResultsOut.h"
 #include "RunHistory.h"
 #include "RunLines.h"
+#include "RunPointText.h"
 #include "ScrollTogether.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SiteAddress.h"
 #include "StatisticsWindow.h"
 #include "Unit2.h"
+
+namespace trevian {
 
 TForm1* Form1 = nullptr;
 
@@ -70,14 +73,14 @@ struct WindowKey {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::TForm1>()), history_(new RunHistory(this)) {
     ui->setupUi(this);
-    runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
+    runContext_.decimalSeparator = DecimalSeparatorOf(locale());
     runContext_.reportMathError = [](const std::string& message) {
-        trevian::ShowMathError(QString::fromStdString(message));
+        ShowMathError(QString::fromStdString(message));
     };
     move(DesignedPosition);
-    trevian::ApplyDesignFonts(this);
-    trevian::DockToEdge(ui->HeaderControl1, trevian::DockEdge::Top);
-    trevian::DockToEdge(ui->StatusBar1, trevian::DockEdge::Bottom);
+    ApplyDesignFonts(this);
+    DockToEdge(ui->HeaderControl1, DockEdge::Top);
+    DockToEdge(ui->StatusBar1, DockEdge::Bottom);
     for (const HeaderSection& section : HeaderSections) {
         ui->HeaderControl1->AddSection(QString::fromUtf8(section.text), section.width);
     }
@@ -86,7 +89,7 @@ TForm1::TForm1(QWidget* parent)
     }
     ui->Label1->setText(QString::fromUtf8(SiteAddress));
     // The labels size themselves to their texts in the font actually used.
-    for (trevian::TLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
+    for (TLabel* label : {ui->Label1, ui->Label2, ui->Label3}) {
         label->adjustSize();
         // The form's blue, where the desktop's palette lets it be read.
         label->SetTextColour(label->palette().color(QPalette::WindowText));
@@ -96,15 +99,14 @@ TForm1::TForm1(QWidget* parent)
         initialTexts_[k] = columns[k]->toPlainText();
     }
 
-    using trevian::Bind;
     Bind(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     Bind(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    Bind(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    Bind(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-    Bind(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    Bind(ui->DataButton, &QPushButton::clicked, this, &TForm1::DataButtonClick);
+    Bind(ui->StatisticsButton, &QPushButton::clicked, this, &TForm1::StatisticsButtonClick);
+    Bind(ui->ClearButton, &QPushButton::clicked, this, &TForm1::ClearButtonClick);
     const WindowKey keys[] = {
         {QKeySequence(Qt::Key_F1), [this] { Button2Click(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { Button7Click(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_N), [this] { ClearButtonClick(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Data().AnalyseButtonClick(); }},
         {QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Data().OpenButtonClick(); }},
     };
@@ -114,25 +116,25 @@ TForm1::TForm1(QWidget* parent)
         addAction(action);
         Bind(action, &QAction::triggered, this, key.handler);
     }
-    trevian::PressButtonsOnEnter(this);
-    Bind(ui->HeaderControl1, &trevian::THeaderControl::sectionTrack, this,
+    PressButtonsOnEnter(this);
+    Bind(ui->HeaderControl1, &THeaderControl::sectionTrack, this,
          &TForm1::HeaderControl1SectionTrack);
-    Bind(ui->Label1, &trevian::TLabel::clicked, this, &TForm1::Label1Click);
-    Bind(ui->Label1, &trevian::TLabel::mouseMoved, this, &TForm1::Label1MouseMove);
+    Bind(ui->Label1, &TLabel::clicked, this, &TForm1::Label1Click);
+    Bind(ui->Label1, &TLabel::mouseMoved, this, &TForm1::Label1MouseMove);
     Bind(ui->CopyButton, &QPushButton::clicked, this, &TForm1::CopyButtonClick);
     Bind(ui->ReportButton, &QPushButton::clicked, this, &TForm1::ReportButtonClick);
     SetUpResultsOut();
-    Bind(trevian::Application, &trevian::TApplication::hintChanged, this, &TForm1::DisplayAppHint);
+    Bind(Application, &TApplication::hintChanged, this, &TForm1::DisplayAppHint);
 }
 
 TForm1::~TForm1() = default;
 
-std::array<trevian::TMemo*, trevian::ResultTargetCount> TForm1::Columns() const {
+std::array<TMemo*, ResultTargetCount> TForm1::Columns() const {
     return {ui->Memo1, ui->Memo2, ui->Memo3, ui->Memo4, ui->Memo5, ui->Memo6, ui->Memo7};
 }
 
 void TForm1::RunAnalysis(const PromptAnswers& answers, const std::string& name) {
-    trevian::RunRecord& record = history_->Begin();
+    RunRecord& record = history_->Begin();
     record.name = name;
     const int number = static_cast<int>(history_->Runs().size());
     // Each run is a part of the chart: a ribbon of its own, never joined to the run before.
@@ -148,11 +150,10 @@ void TForm1::RunAnalysis(const PromptAnswers& answers, const std::string& name) 
 }
 
 void TForm1::NameChartPart(int number) {
-    const trevian::RunRecord& record = history_->Runs()[static_cast<std::size_t>(number - 1)];
+    const RunRecord& record = history_->Runs()[static_cast<std::size_t>(number - 1)];
     const int part = ui->Chart1->PartOfKey(number);
     if (part >= 0) {
-        ui->Chart1->NamePart(part,
-                             QString::fromStdString(trevian::results::RunTitle(record, number)),
+        ui->Chart1->NamePart(part, QString::fromStdString(results::RunTitle(record, number)),
                              QString::fromStdString(record.name));
     }
 }
@@ -162,56 +163,32 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::SetUpResultsOut() {
-    resultsOut_ = new trevian::ResultsOut(*this, *history_, *ui->Chart1,
-                                          [this] { return runContext_.decimalSeparator; });
+    resultsOut_ = new ResultsOut(*this, *history_, *ui->Chart1,
+                                 [this] { return runContext_.decimalSeparator; });
     const std::array columns = Columns();
-    resultsOut_->ExtendContextMenus(std::array<QPlainTextEdit*, trevian::ResultTargetCount>{
+    resultsOut_->ExtendContextMenus(std::array<QPlainTextEdit*, ResultTargetCount>{
         columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
     // The columns that hold a line a year keep each year beside its figures.
-    new trevian::ScrollTogether(
+    new ScrollTogether(
         std::array<QPlainTextEdit*, 4>{columns[0], columns[1], columns[2], columns[3]}, this);
-    new trevian::ChartPointTips(
+    new ChartPointTips(
         *ui->Chart1,
-        [this](const trevian::ChartPoint& point) {
-            return ChartPointText(point.part, point.inPart);
-        },
-        [this](const trevian::ChartPoint& point) { SelectRun(ui->Chart1->PartKey(point.part)); });
-    new trevian::ChartRunChoice(*ui->Chart1);
-    std::array<int, trevian::ResultTargetCount> designed{};
+        [this](const ChartPoint& point) { return ChartPointText(point.part, point.inPart); },
+        [this](const ChartPoint& point) { SelectRun(ui->Chart1->PartKey(point.part)); });
+    new ChartRunChoice(*ui->Chart1);
+    std::array<int, ResultTargetCount> designed{};
     for (std::size_t k = 0; k < columns.size(); ++k) {
         designed[k] = static_cast<int>(columns[k]->Lines().size());
     }
-    runLines_ = new trevian::RunLines(
+    runLines_ = new RunLines(
         {columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]},
         designed, *history_, [this](int number) { SelectRun(number); }, this);
-    trevian::Bind(history_, &RunHistory::changed, this, &TForm1::HistoryChanged);
+    Bind(history_, &RunHistory::changed, this, &TForm1::HistoryChanged);
 }
 
 QString TForm1::ChartPointText(int part, int index) const {
-    // A run's points are its year rows that got their trend, in order.
-    const int number = ui->Chart1->PartKey(part);
-    const trevian::results::ResultsTable table = resultsOut_->Table();
-    if (number < 1 || number > static_cast<int>(table.runs.size())) {
-        return {};
-    }
-    const trevian::results::RunTable& run = table.runs[static_cast<std::size_t>(number - 1)];
-    int seen = 0;
-    for (const trevian::results::YearRow& row : run.years) {
-        if (row[2].text.empty() || seen++ != index) {
-            continue;
-        }
-        QString text =
-            QString::fromStdString(run.title) + u'\n' + QString::fromStdString(row[0].text);
-        for (std::size_t k = 1; k < row.size(); ++k) {
-            text += QStringLiteral("\n%1: %2")
-                        .arg(QString::fromUtf8(trevian::results::YearColumnTitles[k].data(),
-                                               static_cast<qsizetype>(
-                                                   trevian::results::YearColumnTitles[k].size())),
-                             QString::fromStdString(row[k].text));
-        }
-        return text;
-    }
-    return {};
+    return trevian::RunPointText(history_->Runs(), ui->Chart1->PartKey(part), index,
+                                 runContext_.decimalSeparator);
 }
 
 void TForm1::HistoryChanged() {
@@ -221,7 +198,7 @@ void TForm1::HistoryChanged() {
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         if (!run->trend.empty()) {
             note = QStringLiteral("последний анализ: %1")
-                       .arg(QString::fromStdString(trevian::results::PeriodText(*run)));
+                       .arg(QString::fromStdString(results::PeriodText(*run)));
             break;
         }
     }
@@ -255,16 +232,16 @@ void TForm1::Button2Click() {
     help_->activateWindow();
 }
 
-void TForm1::Button3Click() {
+void TForm1::DataButtonClick() {
     DataWindow& data = Data();
     data.show();
     data.raise();
     data.activateWindow();
 }
 
-void TForm1::Button7Click() {
+void TForm1::ClearButtonClick() {
     if (HasResults()) {
-        QMessageBox question(QMessageBox::Question, trevian::Application->Title(),
+        QMessageBox question(QMessageBox::Question, Application->Title(),
                              QStringLiteral("Очистить результаты?"), QMessageBox::NoButton, this);
         QPushButton* yes = question.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         QPushButton* no = question.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
@@ -305,7 +282,7 @@ DataWindow& TForm1::Data() {
         data_ = new DataWindow({[this](const PromptAnswers& answers, const std::string& name) {
                                    RunAnalysis(answers, name);
                                }},
-                               SeriesStore::DefaultPath(), this);
+                               KeptTable::DefaultPath(), this);
         data_->SetDecimalSeparator(runContext_.decimalSeparator);
         // Beside the main window, where it hides none of the results, if the screen has room;
         // else as near to that as the screen allows.
@@ -321,7 +298,7 @@ DataWindow& TForm1::Data() {
     return *data_;
 }
 
-void TForm1::Button4Click() {
+void TForm1::StatisticsButtonClick() {
     // A window of its own, not a child, made only when first asked for.
     if (statistics_ == nullptr) {
         statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
@@ -333,11 +310,11 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::HeaderControl1SectionTrack(int section, int width) {
-    trevian::THeaderControl* header = ui->HeaderControl1;
+    THeaderControl* header = ui->HeaderControl1;
     header->SetSectionWidth(section, width);
     const std::array columns = Columns();
     for (int k = 0; k < header->SectionCount(); ++k) {
-        trevian::TMemo* column = columns[static_cast<std::size_t>(k)];
+        TMemo* column = columns[static_cast<std::size_t>(k)];
         column->setGeometry(header->SectionLeft(k), column->y(), header->SectionWidth(k),
                             column->height());
     }
@@ -359,25 +336,25 @@ void TForm1::FormMouseMove() {
 }
 
 void TForm1::DisplayAppHint() {
-    ui->StatusBar1->setSimpleText(trevian::Application->Hint());
+    ui->StatusBar1->setSimpleText(Application->Hint());
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
     // Moves over the controls reach the window too; only the bare surface counts.
     if (childAt(event->position().toPoint()) == nullptr) {
-        trevian::Dispatch([this] { FormMouseMove(); });
+        Dispatch([this] { FormMouseMove(); });
     }
     QWidget::mouseMoveEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        runContext_.decimalSeparator = trevian::DecimalSeparatorOf(locale());
+        runContext_.decimalSeparator = DecimalSeparatorOf(locale());
         if (data_ != nullptr) {
             data_->SetDecimalSeparator(runContext_.decimalSeparator);
         }
         if (statistics_ != nullptr) {
-            trevian::Dispatch([this] { statistics_->HistoryChange(); });
+            Dispatch([this] { statistics_->HistoryChange(); });
         }
     }
     QWidget::changeEvent(event);
@@ -391,9 +368,11 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
     // A file or a series dropped on the results goes into the table, which then shows it.
-    trevian::Dispatch([this, event] {
-        Button3Click();
+    Dispatch([this, event] {
+        DataButtonClick();
         Data().Drop(*event->mimeData(), -1);
     });
     event->acceptProposedAction();
 }
+
+} // namespace trevian

@@ -8,24 +8,24 @@
 #include "AnalysisRun.h"
 #include "FormSurroundings.h"
 
-class DataWindow;
-class RunHistory;
-class StatisticsWindow;
-class TForm2;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
 class QMouseEvent;
 
-namespace trevian {
-class ResultsOut;
-class RunLines;
-class TMemo;
-} // namespace trevian
-
 namespace Ui {
 class TForm1;
 }
+
+namespace trevian {
+
+class DataWindow;
+class RunHistory;
+class StatisticsWindow;
+class TForm2;
+class ResultsOut;
+class RunLines;
+class TMemo;
 
 // The main window: the result columns under their header strip, the chart, the buttons, the
 // credit labels and the status bar.
@@ -38,9 +38,9 @@ public:
 
     void Button1Click();
     void Button2Click();
-    void Button3Click();
-    void Button7Click();
-    void Button4Click();
+    void DataButtonClick();
+    void ClearButtonClick();
+    void StatisticsButtonClick();
     void HeaderControl1SectionTrack(int section, int width);
     void Label1Click();
     void Label1MouseMove();
@@ -63,12 +63,12 @@ public:
     // The runs shown in the columns, as computed.
     const RunHistory& History() const { return *history_; }
     // Every way the results leave the window.
-    trevian::ResultsOut& Exports() const { return *resultsOut_; }
+    ResultsOut& Exports() const { return *resultsOut_; }
 
     // The help window, made on the first "Справка" and kept until this window goes; null before.
     TForm2* HelpWindow() const { return help_.get(); }
     // What each run gets: the decimal separator of the window's locale and the math error box.
-    const trevian::RunContext& Context() const { return runContext_; }
+    const RunContext& Context() const { return runContext_; }
     // The statistics window, made on the first "Статистика…" and kept until this window goes;
     // null before.
     StatisticsWindow* Statistics() const { return statistics_.get(); }
@@ -85,7 +85,7 @@ protected:
 private:
     bool HasResults() const;
     // The result columns Memo1 to Memo7, under header sections 0 to 6.
-    std::array<trevian::TMemo*, trevian::ResultTargetCount> Columns() const;
+    std::array<TMemo*, ResultTargetCount> Columns() const;
     // The parts of the results out that follow the columns and the chart.
     void SetUpResultsOut();
     QString ChartPointText(int part, int index) const;
@@ -94,16 +94,18 @@ private:
     void HistoryChanged();
 
     std::unique_ptr<Ui::TForm1> ui;
-    trevian::RunContext runContext_;
+    RunContext runContext_;
     RunHistory* history_;
     std::unique_ptr<TForm2> help_;
     // What each column shows before any run, as the form has it.
-    std::array<QString, trevian::ResultTargetCount> initialTexts_;
+    std::array<QString, ResultTargetCount> initialTexts_;
     DataWindow* data_ = nullptr;
     std::unique_ptr<StatisticsWindow> statistics_;
-    trevian::ResultsOut* resultsOut_ = nullptr;
-    trevian::RunLines* runLines_ = nullptr;
+    ResultsOut* resultsOut_ = nullptr;
+    RunLines* runLines_ = nullptr;
     int selectedRun_ = 0;
 };
 
 extern TForm1* Form1;
+
+} // namespace trevian

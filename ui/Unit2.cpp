@@ -6,6 +6,8 @@
 #include "FormLayout.h"
 #include "SiteAddress.h"
 
+namespace trevian {
+
 namespace {
 constexpr QPoint DesignedPosition{230, 120};
 }
@@ -13,7 +15,7 @@ constexpr QPoint DesignedPosition{230, 120};
 TForm2::TForm2(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     move(DesignedPosition);
-    trevian::ApplyDesignFonts(this);
+    ApplyDesignFonts(this);
     // The stored text ends with the support line; the site address completes it.
     ui->Memo1->setPlainText(ui->Memo1->toPlainText() + QString::fromUtf8(SiteAddress));
     auto* close = new QAction(this);
@@ -23,3 +25,5 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 }
 
 TForm2::~TForm2() = default;
+
+} // namespace trevian

@@ -8,6 +8,8 @@ namespace Ui {
 class TForm2;
 }
 
+namespace trevian {
+
 // The help window: a fixed text the user may edit, kept while the main window lives.
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -19,3 +21,5 @@ public:
 private:
     std::unique_ptr<Ui::TForm2> ui;
 };
+
+} // namespace trevian

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
+#include <deque>
+#include <map>
+#include <ostream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -308,6 +314,119 @@ TEST_F(AnalysisRunTest, YearsAtTheTopOfTheRange) {
     EXPECT_EQ(s.prompts.back(), ValuePrompt("2147483647"));
     EXPECT_EQ(s.Column(ResultTarget::Years), (Lines{"2147483646", "2147483647"}));
 }
+
+struct FigureRun {
+    std::string name;
+    std::vector<std::string> answers;
+    const char* separator;
+};
+
+void PrintTo(const FigureRun& run, std::ostream* out) {
+    *out << run.name;
+}
+
+// The lines a reader of the record would show: every column made from the figures alone.
+std::map<ResultTarget, Lines> LinesFromFigures(const RunRecord& record,
+                                               std::string_view separator) {
+    std::map<ResultTarget, Lines> columns;
+    for (std::size_t i = 0; i < record.trend.size(); ++i) {
+        columns[ResultTarget::Years].push_back(
+            FormatInt(*record.firstYear + static_cast<std::int32_t>(i)));
+        columns[ResultTarget::Values].push_back(FormatReal(record.values[i], separator));
+        columns[ResultTarget::Trend].push_back(FormatReal(record.trend[i], separator));
+        columns[ResultTarget::Deviation].push_back(FormatReal(record.deviation[i], separator));
+    }
+    if (record.a && record.b) {
+        columns[ResultTarget::Equation] = {"a=" + record.a->Text(separator),
+                                           "b=" + record.b->Text(separator)};
+    }
+    if (record.growthRate && record.growthIncrement) {
+        columns[ResultTarget::Growth] = {record.growthRate->Text(separator), "темп прироста =",
+                                         record.growthIncrement->Text(separator)};
+    }
+    if (record.direction && record.intensity) {
+        columns[ResultTarget::Conclusions] = {*record.direction, *record.intensity};
+    }
+    return columns;
+}
+
+// The same figure to the bit, so that a NAN of the run equals itself.
+std::optional<std::uint64_t> Bits(const std::optional<RunFigure>& figure) {
+    return figure ? std::optional(std::bit_cast<std::uint64_t>(figure->value)) : std::nullopt;
+}
+
+class RunFiguresTest : public ::testing::TestWithParam<FigureRun> {};
+
+// Every reader takes the figures, never the lines: they must make the lines the window got, digit
+// for digit, however far the run went, and a run that makes no lines must carry the same figures.
+TEST_P(RunFiguresTest, TheFiguresMakeTheLinesTheWindowGot) {
+    const FigureRun& param = GetParam();
+    Answers answers(param.answers.begin(), param.answers.end());
+    RunContext context;
+    context.decimalSeparator = param.separator;
+    context.reportMathError = [](const std::string&) {};
+    ScriptedSurroundings shown(answers);
+    RunRecord record;
+    const auto run = [](ScriptedSurroundings& surroundings, const RunContext& with,
+                        RunRecord& into) {
+        try {
+            RunAnalysis(surroundings, with, into);
+        } catch (const Exception&) {
+        }
+    };
+    run(shown, context, record);
+    EXPECT_EQ(LinesFromFigures(record, param.separator), shown.columns);
+    if (record.growthIncrement) {
+        EXPECT_EQ(record.growthIncrement->ShownValue(),
+                  std::isfinite(record.growthIncrement->value)
+                      ? std::optional<double>(static_cast<double>(
+                            ParseReal(shown.Column(ResultTarget::Growth).back(), param.separator)))
+                      : std::nullopt);
+    }
+
+    RunContext silent = context;
+    silent.withLines = false;
+    ScriptedSurroundings quiet(answers);
+    RunRecord figures;
+    run(quiet, silent, figures);
+    EXPECT_TRUE(quiet.NothingAppended());
+    EXPECT_TRUE(figures.lines.empty());
+    EXPECT_EQ(figures.trend, record.trend);
+    EXPECT_EQ(figures.deviation, record.deviation);
+    EXPECT_EQ(Bits(figures.a), Bits(record.a));
+    EXPECT_EQ(Bits(figures.b), Bits(record.b));
+    EXPECT_EQ(Bits(figures.growthRate), Bits(record.growthRate));
+    EXPECT_EQ(Bits(figures.growthIncrement), Bits(record.growthIncrement));
+    EXPECT_EQ(figures.direction, record.direction);
+    EXPECT_EQ(figures.intensity, record.intensity);
+    EXPECT_EQ(figures.errors, record.errors);
+}
+
+std::vector<FigureRun> FigureRuns() {
+    std::vector<FigureRun> runs;
+    const std::pair<const char*, std::vector<std::string>> scripts[] = {
+        {"rising", {"1999", "2002", "10", "12", "13", "15"}},
+        {"falling_sharply", {"2001", "2004", "90.1", "60", "40", "12.3"}},
+        {"sign_change_stops_at_the_growth", {"2001", "2003", "1", "0", "-1"}},
+        {"bad_entry_before_the_trend", {"1999", "2002", "10", "x1"}},
+        {"one_year_period", {"2000", "2000", "5"}},
+        {"tiny_figures_in_exponent_form", {"2001", "2003", "1e-30", "2e-30", "4e-30"}},
+    };
+    for (const auto& [name, answers] : scripts) {
+        for (const char* separator : {".", ","}) {
+            std::vector<std::string> typed = answers;
+            for (std::string& answer : typed) {
+                std::replace(answer.begin(), answer.end(), '.', separator[0]);
+            }
+            runs.push_back({std::string(name) + (separator[0] == ',' ? "_comma" : "_point"),
+                            std::move(typed), separator});
+        }
+    }
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunFiguresTest, ::testing::ValuesIn(FigureRuns()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace trevian

@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -92,6 +93,42 @@ TEST_F(NumberText, ConversionsIgnoreTheCLibraryLocale) {
     EXPECT_EQ(FormatReal(12.5, separator), "12,5");
     std::setlocale(LC_ALL, previous.c_str());
 }
+
+struct SwapCase {
+    const char* name;
+    const char* withPoint;
+    const char* separator;
+    const char* withSeparator;
+};
+
+void PrintTo(const SwapCase& swap, std::ostream* out) {
+    *out << swap.name;
+}
+
+class SeparatorSwapTest : public ::testing::TestWithParam<SwapCase> {};
+
+// Every room swaps the point of a number text through these two; a separator of several bytes must
+// go in whole both ways, never as its first byte.
+TEST_P(SeparatorSwapTest, TheSeparatorTakesThePointsPlaceAndGivesItBack) {
+    const SwapCase& swap = GetParam();
+    EXPECT_EQ(WithDecimalSeparator(swap.withPoint, swap.separator), swap.withSeparator);
+    EXPECT_EQ(WithDecimalPoint(swap.withSeparator, swap.separator), swap.withPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SeparatorSwapTest,
+                         ::testing::Values(SwapCase{"comma", "12.3000001907349", ",",
+                                                    "12,3000001907349"},
+                                           SwapCase{"point", "12.5", ".", "12.5"},
+                                           SwapCase{"whole_number", "125", ",", "125"},
+                                           SwapCase{"exponent", "-1.5E-30", ",", "-1,5E-30"},
+                                           SwapCase{"two_byte_separator", "0.05", "\xD9\xAB",
+                                                    "0\xD9\xAB"
+                                                    "05"},
+                                           SwapCase{"three_byte_separator", "7.25", "\xE2\x80\xA4",
+                                                    "7\xE2\x80\xA4"
+                                                    "25"},
+                                           SwapCase{"empty", "", ",", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trevian

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -379,6 +380,10 @@ struct PowerFamily {
     // The least share the quick path must answer: out of the double range it never does.
     double quickShare;
 };
+
+void PrintTo(const PowerFamily& family, std::ostream* out) {
+    *out << family.name;
+}
 
 double SinglesRatio(std::mt19937_64& random, int) {
     std::uniform_real_distribution<float> value(0.01f, 100000.0f);

@@ -11,6 +11,7 @@
 
 #include "BatchTestSupport.h"
 #include "SeriesTable.h"
+#include "TestFolder.h"
 
 // The program as a user meets it: its exit statuses, its messages, standard input and output,
 // and each output format read back by an independent reader.
@@ -27,20 +28,10 @@ const std::string Program = TREVIAN_BATCH_PROGRAM;
 
 class BatchCommandLineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // A parameterised test's name holds a '/', which would leave its parent folder behind.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("trevian-batch-cli-" + std::to_string(::getpid()) + "-" + name);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Path(const std::string& name) const { return (folder_.Path() / name).string(); }
     std::string Run(const std::string& arguments) const { return Program + " " + arguments; }
 
-    std::filesystem::path folder_;
+    trevian::testing::TestFolder folder_{"batch-cli"};
 };
 
 const std::string TwoSeries = "region,year,value\nA,1999,10\nA,2000,12\nB,1999,100\nA,2001,13\n"
@@ -451,7 +442,7 @@ TEST_P(BatchRefusalTest, RefusesAndLeavesTheOutputAlone) {
     EXPECT_EQ(ReadFile(Path("out.csv")), "earlier results\n");
     EXPECT_FALSE(std::filesystem::exists(Path("y.csv")));
     // Nothing left behind under a temporary name.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()),
                             std::filesystem::directory_iterator()),
               2);
 }

@@ -15,6 +15,7 @@
 #include "NumberText.h"
 #include "ScriptedSurroundings.h"
 #include "SeriesRun.h"
+#include "TestFolder.h"
 #include "TrendStatistics.h"
 
 // Thousands of random series through trevian-batch and, one by one, through the window's run
@@ -310,14 +311,7 @@ Expected FailsBefore(const SeriesPlan& plan, std::string error, bool yearsKnown)
 
 class BatchDifferentialTest : public ::testing::TestWithParam<Config> {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("trevian-batch-diff-" + std::to_string(::getpid()) + "-" + GetParam().name);
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path folder_;
+    trevian::testing::TestFolder folder_{"batch-diff"};
 };
 
 struct Written {
@@ -512,7 +506,7 @@ Written WriteWide(const Config& config, Generator& random, const std::string& so
 TEST_P(BatchDifferentialTest, EveryFigureIsTheWindowsAndJobsDoNotMatter) {
     const Config& config = GetParam();
     Generator random(20240 + static_cast<unsigned>(config.series) + config.fileMark);
-    const std::filesystem::path input = folder_ / "input.csv";
+    const std::filesystem::path input = folder_.Path() / "input.csv";
     const std::string source = input.string();
     Written written = config.shape == Shape::Wide ? WriteWide(config, random, source)
                                                   : WriteLong(config, random, source);
@@ -530,8 +524,8 @@ TEST_P(BatchDifferentialTest, EveryFigureIsTheWindowsAndJobsDoNotMatter) {
     for (int k = 0; k < 2; ++k) {
         BatchOptions options;
         options.input = source;
-        options.output = folder_ / ("series-" + std::to_string(jobs[k]) + ".csv");
-        options.years = folder_ / ("years-" + std::to_string(jobs[k]) + ".csv");
+        options.output = folder_.Path() / ("series-" + std::to_string(jobs[k]) + ".csv");
+        options.years = folder_.Path() / ("years-" + std::to_string(jobs[k]) + ".csv");
         options.decimalComma = config.outputComma;
         options.jobs = jobs[k];
         options.messages = std::tmpfile();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BatchTestSupport.h"
+#include "TestFolder.h"
 
 // Where the batch's tables go: refusals that leave every file as it was, the kinds of target
 // (links, FIFOs, devices, standard output), the old file's mode, and interrupted runs.
@@ -40,34 +41,26 @@ const std::string Earlier = "earlier results\n";
 
 class BatchOutputsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() /
-                  ("trevian-batch-out-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-        WriteFile(Path("in.csv"), Series);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
+    void SetUp() override { WriteFile(Path("in.csv"), Series); }
 
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string Path(const std::string& name) const { return (folder_.Path() / name).string(); }
     // The program run inside the folder, so that relative names land there.
     Result Run(const std::string& arguments) const {
-        return Shell("cd '" + folder_.string() + "' && " + Program + " -q " + arguments + " 2>&1");
+        return Shell("cd '" + folder_.Path().string() + "' && " + Program + " -q " + arguments +
+                     " 2>&1");
     }
 
     // Every name in the folder, hidden temporaries included.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path folder_;
+    trevian::testing::TestFolder folder_{"batch-out"};
 };
 
 struct Refusal {
@@ -89,7 +82,7 @@ class BatchOutputRefusalTest : public BatchOutputsTest,
 TEST_P(BatchOutputRefusalTest, RefusesBeforeWritingAndLeavesEveryFileAsItWas) {
     const Refusal& refusal = GetParam();
     WriteFile(Path("out.csv"), Earlier);
-    refusal.prepare(folder_);
+    refusal.prepare(folder_.Path());
     const std::vector<std::string> before = Entries();
     const Result result = Run(refusal.arguments);
     EXPECT_EQ(result.status, 2) << result.out;
@@ -159,7 +152,7 @@ TEST_F(BatchOutputsTest, DashAndAFifoAreWrittenAsStreams) {
     EXPECT_EQ(years.out.rfind("region,year,value,trend,deviation\nA,1999,10", 0), 0u) << years.out;
     EXPECT_EQ(Entries(), (std::vector<std::string>{"in.csv", "out.csv"})) << "no file named -";
     // A workbook is made in a temporary file first, which is gone once it is copied out.
-    const Result workbook = Shell("cd '" + folder_.string() + "' && TMPDIR=. " + Program +
+    const Result workbook = Shell("cd '" + folder_.Path().string() + "' && TMPDIR=. " + Program +
                                   " -q in.csv --format xlsx -o - > book.xlsx 2>&1; echo $?");
     EXPECT_EQ(workbook.out, "0\n");
     EXPECT_EQ(ReadFile(Path("book.xlsx")).rfind("PK\x03\x04", 0), 0u);
@@ -169,8 +162,8 @@ TEST_F(BatchOutputsTest, DashAndAFifoAreWrittenAsStreams) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
     // The reader takes the stream as it comes, while the batch writes it.
     const Result through =
-        Shell("cd '" + folder_.string() + "' && (timeout 20 cat fifo > got.csv &) && " + Program +
-              " -q in.csv -o fifo 2>&1; wait");
+        Shell("cd '" + folder_.Path().string() + "' && (timeout 20 cat fifo > got.csv &) && " +
+              Program + " -q in.csv -o fifo 2>&1; wait");
     ASSERT_EQ(through.status, 0) << through.out;
     EXPECT_TRUE(fs::is_fifo(Path("fifo")));
     for (int i = 0; i < 200 && ReadFile(Path("got.csv")).empty(); ++i) {
@@ -196,7 +189,7 @@ TEST_F(BatchOutputsTest, ADeviceStaysADevice) {
 // is a full device of the test's own, so that a fault would replace it rather than the system's.
 TEST_F(BatchOutputsTest, AFullDiskIsNamedInRussianOnEveryRoute) {
     const Result output =
-        Shell("cd '" + folder_.string() + "' && " + Program + " -q in.csv 2>&1 > /dev/full");
+        Shell("cd '" + folder_.Path().string() + "' && " + Program + " -q in.csv 2>&1 > /dev/full");
     EXPECT_EQ(output.status, 2);
     EXPECT_EQ(output.out,
               "trevian-batch: Не удалось записать стандартный вывод: на диске нет места\n");

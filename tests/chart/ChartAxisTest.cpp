@@ -147,6 +147,11 @@ struct StrideCase {
     int stride;
 };
 
+void PrintTo(const StrideCase& c, std::ostream* out) {
+    *out << c.pixelsPerPoint << " px a point, labels " << c.labelWidth << " px + " << c.gap
+         << " px -> every " << c.stride;
+}
+
 class LabelStrideCases : public testing::TestWithParam<StrideCase> {};
 
 TEST_P(LabelStrideCases, PicksTheSmallestRoundStrideThatFits) {

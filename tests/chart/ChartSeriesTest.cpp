@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace trevian {
 namespace {
@@ -128,6 +129,10 @@ struct DescriptionCase {
     int count;
     const char* expected;
 };
+
+void PrintTo(const DescriptionCase& c, std::ostream* out) {
+    *out << c.count << " points";
+}
 
 class ChartDescription : public testing::TestWithParam<DescriptionCase> {};
 

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,28 +114,19 @@ const FileCalls FakeCalls{FakeWrite, FakeSync, FakeClose, FakeRename};
 class AtomicFileFailureTest : public testing::TestWithParam<Injected> {
 protected:
     void SetUp() override {
-        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ =
-            fs::path(testing::TempDir()) / ("atomic-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         failing = GetParam();
         writes = 0;
         SetFileCallsForTesting(&FakeCalls);
     }
-    void TearDown() override {
-        SetFileCallsForTesting(nullptr);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { SetFileCallsForTesting(nullptr); }
 
-    fs::path folder_;
+    trevian::testing::TestFolder folder_{"atomic"};
 };
 
 // Whichever call fails, the old file is untouched, no temporary file is left, and the message
 // names the target and the cause in Russian.
 TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
-    const fs::path target = folder_ / "table.csv";
+    const fs::path target = folder_.Path() / "table.csv";
     WriteFile(target, OldContents);
     const std::string expected =
         "Не удалось записать файл «" + target.string() + "»: " + GetParam().reason;
@@ -149,7 +141,7 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
         EXPECT_EQ(error.Message(), expected);
     }
     EXPECT_EQ(ReadFile(target), OldContents);
-    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"table.csv"});
+    EXPECT_EQ(Entries(folder_.Path()), std::vector<std::string>{"table.csv"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

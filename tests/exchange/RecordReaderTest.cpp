@@ -2,6 +2,7 @@
 #include "Dialect.h"
 #include "ExchangeErrors.h"
 #include "RecordReader.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -210,18 +211,6 @@ TEST(DetectDialect, QuotedFieldCutByTheSampleKeepsQuoting) {
 // as the threads that parse them do.
 class ChunkedInputTest : public testing::TestWithParam<bool> {
 protected:
-    void SetUp() override {
-        // Both instantiations share the test's own name, and ctest runs them at once in separate
-        // processes: the suite's name tells them apart. Either name may hold a '/'.
-        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        // The process as well: the same test runs in the C and the Russian locale at once.
-        path_ = std::filesystem::path(testing::TempDir()) /
-                ("chunked-" + std::to_string(::getpid()) + "-" + name + ".csv");
-    }
-    void TearDown() override { std::filesystem::remove(path_); }
-
     void Write(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
 
     // The records of every chunk, each chunk read on its own from its first line.
@@ -249,7 +238,8 @@ protected:
         return records;
     }
 
-    std::filesystem::path path_;
+    trevian::testing::TestFolder folder_{"chunked"};
+    const std::filesystem::path path_ = folder_.File("input.csv");
 };
 
 TEST_P(ChunkedInputTest, BlocksEndAtRecordBoundaries) {

@@ -1,6 +1,7 @@
 #include "ExchangeErrors.h"
 #include "SeriesFile.h"
 #include "SheetReader.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -30,7 +32,7 @@ SeriesCell T(std::string text) {
 }
 
 // The fixtures of Python's zipfile, made once by ctest (or here, when run alone), and the files
-// each test writes in a folder of its own process.
+// each test writes in a folder of the suite's own.
 class SeriesFileTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -39,14 +41,12 @@ protected:
                 "/usr/bin/python3 " SHEET_FIXTURES_SCRIPT " " + Fixtures().string();
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         }
-        fs::create_directories(Written());
+        written_ = std::make_unique<trevian::testing::TestFolder>("sheets");
     }
-    static void TearDownTestSuite() { fs::remove_all(Written()); }
+    static void TearDownTestSuite() { written_.reset(); }
 
     static fs::path Fixtures() { return SHEET_FIXTURES_DIR; }
-    static fs::path Written() {
-        return fs::path(testing::TempDir()) / ("sheet-tests-" + std::to_string(::getpid()));
-    }
+    static fs::path Written() { return written_->Path(); }
     static std::string Fixture(const char* name) { return (Fixtures() / name).string(); }
 
     static std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -91,6 +91,8 @@ protected:
             }
         }
     }
+
+    static inline std::unique_ptr<trevian::testing::TestFolder> written_;
 };
 
 const SeriesTable kThreeYears{2000, {N("12.5"), N("0.30000000000000004"), T("н/д")}};

@@ -2,6 +2,7 @@
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
 #include "JsonLinesWriter.h"
+#include "TestFolder.h"
 #include "XlsxWriter.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,6 @@ namespace {
 
 class WritersTest : public testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::path(testing::TempDir()) /
-                  ("writers-" + std::to_string(::getpid()) +
-                   std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     // What Python's own reader makes of the file, as one line of JSON.
     static std::string ReadBack(const std::string& arguments) {
         return Output("/usr/bin/python3 " READ_BACK_SCRIPT " " + arguments);
@@ -64,14 +56,14 @@ protected:
 
     std::vector<std::string> FolderEntries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_.Path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    fs::path folder_;
+    trevian::testing::TestFolder folder_{"writers"};
 };
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
@@ -79,7 +71,7 @@ const double kNan = std::numeric_limits<double>::quiet_NaN();
 // Past the size at which the file is handed to the disk as it grows (flushed on the way), every
 // byte still lands in order.
 TEST_F(WritersTest, LargeFileReadsBackWhole) {
-    const fs::path path = folder_ / "large.csv";
+    const fs::path path = folder_.Path() / "large.csv";
     std::string expected;
     {
         AtomicFile file(path);
@@ -102,7 +94,7 @@ TEST_F(WritersTest, LargeFileReadsBackWhole) {
 }
 
 TEST_F(WritersTest, CsvQuotesWhatNeedsQuotingAndReadsBack) {
-    const fs::path path = folder_ / "out.csv";
+    const fs::path path = folder_.Path() / "out.csv";
     CsvWriter writer(path, CsvOptions::ForSpreadsheets(','));
     const std::vector<Cell> header{std::string_view("Регион"), std::string_view("Год"),
                                    std::string_view("Значение")};
@@ -125,7 +117,7 @@ TEST_F(WritersTest, CsvQuotesWhatNeedsQuotingAndReadsBack) {
 // TSV readers split every line on tabs and take quotes as data, so a field is escaped, not
 // quoted; cut shows the escapes as they are, and no field runs into the next.
 TEST_F(WritersTest, TsvEscapesWhatTsvReadersWouldSplit) {
-    const fs::path path = folder_ / "out.tsv";
+    const fs::path path = folder_.Path() / "out.tsv";
     CsvWriter writer(path, CsvOptions::Tsv());
     const std::vector<Cell> row{std::string_view("a\tb"), std::string_view("c\nd\re"),
                                 std::string_view("C:\\temp"), std::string_view("\"q\", r"), 1.5};
@@ -138,7 +130,7 @@ TEST_F(WritersTest, TsvEscapesWhatTsvReadersWouldSplit) {
 }
 
 TEST_F(WritersTest, JsonLinesEscapesEveryString) {
-    const fs::path path = folder_ / "out.jsonl";
+    const fs::path path = folder_.Path() / "out.jsonl";
     JsonLinesWriter writer(path);
     const std::string controls("q\"b\\s/\n\r\t\b\f\x01\x1f", 13);
     const std::vector<JsonMember> first{{"регион", std::string_view("Край")},
@@ -159,7 +151,7 @@ TEST_F(WritersTest, JsonLinesEscapesEveryString) {
 }
 
 TEST_F(WritersTest, XlsxKeepsNumbersBoldHeaderAndWidths) {
-    const fs::path path = folder_ / "out.xlsx";
+    const fs::path path = folder_.Path() / "out.xlsx";
     XlsxWriter writer(path);
     const std::vector<Cell> header{std::string_view("Регион"), std::string_view("Год"),
                                    std::string_view("Значение")};
@@ -196,14 +188,14 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
         writer.WriteRow(row);
         writer.Commit();
     };
-    const fs::path c = folder_ / "c.xlsx";
+    const fs::path c = folder_.Path() / "c.xlsx";
     write(c);
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     // From the build tree (LOCPATH), so that it is there on a machine with no locales installed.
     ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr)
         << "LOCPATH=" << std::getenv("LOCPATH");
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    const fs::path russian = folder_ / "ru.xlsx";
+    const fs::path russian = folder_.Path() / "ru.xlsx";
     write(russian);
     std::setlocale(LC_ALL, previous.c_str());
 
@@ -221,17 +213,17 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
 TEST_F(WritersTest, FailureLeavesNoFileBehind) {
     // A missing folder.
     try {
-        CsvWriter writer(folder_ / "missing" / "out.csv");
+        CsvWriter writer(folder_.Path() / "missing" / "out.csv");
         ADD_FAILURE() << "opened";
     } catch (const EOutputError& error) {
         EXPECT_EQ(error.Message(), "Не удалось записать файл «" +
-                                       (folder_ / "missing" / "out.csv").string() +
+                                       (folder_.Path() / "missing" / "out.csv").string() +
                                        "»: нет такой папки");
     }
 
     // A disk that fills up half way: the file size limit stands in for it. The old target stays
     // as it was and no temporary file is left.
-    const fs::path path = folder_ / "out.csv";
+    const fs::path path = folder_.Path() / "out.csv";
     std::ofstream(path) << "old";
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
@@ -265,12 +257,12 @@ TEST_F(WritersTest, FailureLeavesNoFileBehind) {
 
     // A writer abandoned without Commit leaves nothing either.
     {
-        JsonLinesWriter writer(folder_ / "abandoned.jsonl");
+        JsonLinesWriter writer(folder_.Path() / "abandoned.jsonl");
         const std::vector<JsonMember> object{{"a", 1.0}};
         writer.WriteObject(object);
     }
     {
-        XlsxWriter writer(folder_ / "abandoned.xlsx");
+        XlsxWriter writer(folder_.Path() / "abandoned.xlsx");
         const std::vector<Cell> row{1.0};
         writer.WriteRow(row);
     }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <clocale>
 #include <cstdio>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct TitleCase {
     const char* path;
     const char* title;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << '"' << c.path << "\" -> \"" << c.title << '"';
+}
 
 class TitleFromExecutableTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -58,6 +63,10 @@ struct FullStopCase {
     const char* message;
     const char* text;
 };
+
+void PrintTo(const FullStopCase& c, std::ostream* out) {
+    *out << '"' << c.message << "\" -> \"" << c.text << '"';
+}
 
 class ErrorBoxTextTest : public ::testing::TestWithParam<FullStopCase> {};
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct FailureCase {
     // The error box's text, or none for no box.
     std::optional<QString> box;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DispatchFailureTest : public ::testing::TestWithParam<FailureCase> {};
 

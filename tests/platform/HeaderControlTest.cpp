@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -69,6 +70,10 @@ struct ClampCase {
     int width;
     int stored;
 };
+
+void PrintTo(const ClampCase& c, std::ostream* out) {
+    *out << c.width << " -> " << c.stored;
+}
 
 class SectionWidthClamp : public ::testing::TestWithParam<ClampCase> {};
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 namespace trevian {
 namespace {
@@ -28,6 +29,10 @@ struct AnswerCase {
     std::function<void(ModalDriver::Step&)> answer;
     const char* result;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PromptTextAnswer : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 namespace trevian {
 namespace {
@@ -65,6 +66,33 @@ TEST(ModalDriver, DrivesADialogOpenedAfterTheActionReturned) {
         .Accept();
     driver.Run(
         [&] { QTimer::singleShot(0, &context, [] { ShowWarning(QStringLiteral("позже")); }); });
+}
+
+// A failure points at the line of the test that asked for the step or ran the action, which is
+// where a reader looks; not at the driver's own code.
+TEST(ModalDriver, AFailureNamesTheLineOfTheTestThatAskedForIt) {
+    ::testing::TestPartResultArray failures;
+    int expectedAt = 0;
+    int ranAt = 0;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        ModalDriver driver(std::chrono::milliseconds(50));
+        const QMessageBox::Icon icon = QMessageBox::Warning;
+        expectedAt = __LINE__ + 1;
+        driver.ExpectMessageBox(QStringLiteral("A"), QStringLiteral("b"), icon).Accept();
+        driver.Run([] {});
+        ModalDriver unexpected;
+        ranAt = __LINE__ + 1;
+        unexpected.Run([] { ShowWarning(QStringLiteral("никто не ждал")); });
+    }
+    ASSERT_EQ(failures.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const ::testing::TestPartResult& failure = failures.GetTestPartResult(k);
+        EXPECT_TRUE(std::string(failure.file_name()).ends_with("ModalDriverTest.cpp"))
+            << failure.file_name();
+        EXPECT_EQ(failure.line_number(), k == 0 ? expectedAt : ranAt) << failure.message();
+    }
 }
 
 TEST(ModalDriver, FailsOnAnUnexpectedDialogAndClosesIt) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace trevian {
@@ -70,6 +72,15 @@ struct AppendCase {
     std::vector<const char*> added;
     std::vector<const char*> lines;
 };
+
+// The texts added, after the first line of the memo's initial text.
+void PrintTo(const AppendCase& c, std::ostream* out) {
+    const std::string initial = c.initial;
+    *out << '"' << initial.substr(0, initial.find('\n')) << '"';
+    for (const char* added : c.added) {
+        *out << " + \"" << added << '"';
+    }
+}
 
 class MemoAppend : public ::testing::TestWithParam<AppendCase> {};
 

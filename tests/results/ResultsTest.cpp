@@ -4,6 +4,7 @@
 
 #include "ExchangeErrors.h"
 #include "ScriptedSurroundings.h"
+#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -404,19 +405,10 @@ Rows RunRows(const Rows& rows, const std::string& title) {
 
 class ResultsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("trevian-results-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // What the folder holds besides the expected file.
     std::vector<std::string> Others(const fs::path& expected) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
             if (entry.path() != expected) {
                 names.push_back(entry.path().filename().string());
             }
@@ -424,14 +416,14 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    trevian::testing::TestFolder folder{"results"};
 };
 
 TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
     const std::deque<RunRecord> history = History();
     for (const char separator : {'.', ','}) {
         SCOPED_TRACE(separator);
-        const fs::path file = folder / "результаты.csv";
+        const fs::path file = folder.Path() / "результаты.csv";
         SaveCsv(BuildResultsTable(history, std::string(1, separator)), file, separator);
         const Rows rows = ReadBack("csv", file);
         ASSERT_GT(rows.size(), 14u);
@@ -462,7 +454,7 @@ TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
 }
 
 TEST_F(ResultsFile, XlsxKeepsNumbersAsNumbersWithABoldHeader) {
-    const fs::path file = folder / "результаты.xlsx";
+    const fs::path file = folder.Path() / "результаты.xlsx";
     SaveXlsx(BuildResultsTable(History(), ","), file);
     const Rows rows = ReadBack("xlsx", file);
     ASSERT_GT(rows.size(), 15u);
@@ -501,7 +493,7 @@ TEST_F(ResultsFile, XlsxKeepsNumbersAsNumbersWithABoldHeader) {
 }
 
 TEST_F(ResultsFile, HtmlTableCarriesTheTextsAndTheirValues) {
-    const fs::path file = folder / "table.html";
+    const fs::path file = folder.Path() / "table.html";
     std::ofstream(file) << HtmlTable(BuildResultsTable(History(), ","));
     const Rows rows = ReadBack("html", file);
     ASSERT_GT(rows.size(), 12u);
@@ -528,10 +520,10 @@ TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {
         fs::path target;
         const char* reason;
     };
-    fs::create_directory(folder / "папка.csv");
+    fs::create_directory(folder.Path() / "папка.csv");
     const Case cases[] = {
-        {folder / "нет" / "результаты.csv", "нет такой папки"},
-        {folder / "папка.csv", "на этом месте папка"},
+        {folder.Path() / "нет" / "результаты.csv", "нет такой папки"},
+        {folder.Path() / "папка.csv", "на этом месте папка"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.string());
@@ -544,7 +536,7 @@ TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {
                           "Не удалось записать файл «" + c.target.string() + "»: " + c.reason);
             }
         }
-        EXPECT_EQ(Others(folder / "папка.csv"), std::vector<std::string>{});
+        EXPECT_EQ(Others(folder.Path() / "папка.csv"), std::vector<std::string>{});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "TestFolder.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -20,33 +21,18 @@ namespace {
 class PrivateHome {
 public:
     PrivateHome() {
-        const char* temporary = std::getenv("TMPDIR");
-        std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary
-                                                                                     : "/tmp") +
-                              "/trevian-test-home-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(2);
-        }
-        home_ = pattern;
-        setenv("HOME", home_.c_str(), 1);
+        setenv("HOME", home_.Path().c_str(), 1);
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                                      "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
-            const std::filesystem::path folder = home_ / variable;
+            const std::filesystem::path folder = home_.File(variable);
             std::filesystem::create_directory(folder);
             std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
             setenv(variable, folder.c_str(), 1);
         }
     }
-    ~PrivateHome() {
-        std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
-    }
-    PrivateHome(const PrivateHome&) = delete;
-    PrivateHome& operator=(const PrivateHome&) = delete;
 
 private:
-    std::filesystem::path home_;
+    trevian::testing::TestFolder home_{"test-home"};
 };
 
 const char* Variable(const char* name) {

@@ -28,7 +28,7 @@ std::string Text(const QString& text) {
     return '"' + text.toStdString() + '"';
 }
 
-#define DRIVER_FAILURE(where) ADD_FAILURE_AT((where).file_name(), static_cast<int>((where).line()))
+#define DRIVER_FAILURE(where) ADD_FAILURE_AT((where).FileName(), static_cast<int>((where).Line()))
 
 std::string DescribeDialog(QWidget& dialog) {
     std::ostringstream out;
@@ -152,7 +152,7 @@ std::string ModalDriver::Step::Describe() const {
         out << "the message box " << Text(title_) << " with the text " << Text(text_)
             << " and icon " << icon_;
     }
-    out << " (expected at " << where_.file_name() << ':' << where_.line() << ')';
+    out << " (expected at " << where_.FileName() << ':' << where_.Line() << ')';
     return out.str();
 }
 
@@ -209,8 +209,7 @@ ModalDriver::ModalDriver(std::chrono::milliseconds timeLimit) : timeLimit_(timeL
 ModalDriver::~ModalDriver() = default;
 
 ModalDriver::Step& ModalDriver::ExpectPrompt(const QString& caption, const QString& prompt,
-                                             const QString& defaultText,
-                                             std::source_location where) {
+                                             const QString& defaultText, CallSite where) {
     Step step(Step::Kind::Prompt, where);
     step.title_ = caption;
     step.text_ = prompt;
@@ -220,8 +219,7 @@ ModalDriver::Step& ModalDriver::ExpectPrompt(const QString& caption, const QStri
 }
 
 ModalDriver::Step& ModalDriver::ExpectMessageBox(const QString& title, const QString& text,
-                                                 QMessageBox::Icon icon,
-                                                 std::source_location where) {
+                                                 QMessageBox::Icon icon, CallSite where) {
     Step step(Step::Kind::MessageBox, where);
     step.title_ = title;
     step.text_ = text;
@@ -231,7 +229,7 @@ ModalDriver::Step& ModalDriver::ExpectMessageBox(const QString& title, const QSt
 }
 
 ModalDriver::Step& ModalDriver::ExpectDialog(const char* className, const QString& title,
-                                             std::source_location where) {
+                                             CallSite where) {
     Step step(Step::Kind::Dialog, where);
     step.className_ = QString::fromLatin1(className);
     step.title_ = title;
@@ -239,7 +237,7 @@ ModalDriver::Step& ModalDriver::ExpectDialog(const char* className, const QStrin
     return steps_.back();
 }
 
-void ModalDriver::Run(const std::function<void()>& action, std::source_location where) {
+void ModalDriver::Run(const std::function<void()>& action, CallSite where) {
     runAt_ = where;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &context_, [this] { Poll(); });

@@ -10,13 +10,33 @@
 #include <chrono>
 #include <deque>
 #include <functional>
-#include <source_location>
 #include <vector>
 
 class QEventLoop;
 class QWidget;
 
 namespace trevian::testing {
+
+// The line of a test that asked for a step, for the failure messages. std::source_location would
+// do, but clang 14 cannot build libstdc++ 12's (it lacks the builtin that needs); the older
+// builtins give the caller's file and line with both compilers when they are default arguments.
+class CallSite {
+public:
+    static constexpr CallSite Current(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE()) {
+        return CallSite(file, line);
+    }
+    constexpr CallSite() = default;
+
+    constexpr const char* FileName() const { return file_; }
+    constexpr unsigned Line() const { return line_; }
+
+private:
+    constexpr CallSite(const char* file, unsigned line) : file_(file), line_(line) {}
+
+    const char* file_ = "";
+    unsigned line_ = 0;
+};
 
 // Drives the modal dialogs that an action opens, in the order they are expected:
 //
@@ -57,12 +77,12 @@ public:
         friend class ModalDriver;
         enum class Kind { Prompt, MessageBox, Dialog };
 
-        Step(Kind kind, std::source_location where) : kind_(kind), where_(where) {}
+        Step(Kind kind, CallSite where) : kind_(kind), where_(where) {}
         bool Matches(QWidget& dialog) const;
         std::string Describe() const;
 
         Kind kind_;
-        std::source_location where_;
+        CallSite where_;
         QString title_;
         QString className_;
         QString text_;
@@ -80,19 +100,18 @@ public:
 
     // The prompt of trevian::PromptText with its caption, prompt and default text.
     Step& ExpectPrompt(const QString& caption, const QString& prompt, const QString& defaultText,
-                       std::source_location where = std::source_location::current());
+                       CallSite where = CallSite::Current());
     // A QMessageBox with its window title, text and icon.
     Step& ExpectMessageBox(const QString& title, const QString& text, QMessageBox::Icon icon,
-                           std::source_location where = std::source_location::current());
+                           CallSite where = CallSite::Current());
 
     // Any other modal dialog (a QFileDialog, a Designer form) by its class and window title.
     Step& ExpectDialog(const char* className, const QString& title,
-                       std::source_location where = std::source_location::current());
+                       CallSite where = CallSite::Current());
 
     // Runs the action and drives the dialogs it opens; afterwards every expectation must have been
     // met. The expectations are used up either way.
-    void Run(const std::function<void()>& action,
-             std::source_location where = std::source_location::current());
+    void Run(const std::function<void()>& action, CallSite where = CallSite::Current());
 
 private:
     void Poll();
@@ -104,7 +123,7 @@ private:
     QObject context_;
     QElapsedTimer sinceProgress_;
     QEventLoop* waiting_ = nullptr;
-    std::source_location runAt_;
+    CallSite runAt_;
     bool handling_ = false;
 };
 

@@ -14,7 +14,7 @@
 #include "MainWindowFixture.h"
 #include "RunHistory.h"
 #include "SeriesFiles.h"
-#include "SeriesStore.h"
+#include "KeptTable.h"
 #include "SeriesTableModel.h"
 
 namespace trevian::testing {
@@ -35,9 +35,9 @@ protected:
     }
 
     static void RemoveKept() {
-        QFile::remove(SeriesStore::DefaultPath());
+        QFile::remove(KeptTable::DefaultPath());
         for (const QString& aside : {QStringLiteral(".damaged"), QStringLiteral(".damaged-2")}) {
-            QFile::remove(SeriesStore::DefaultPath() + aside);
+            QFile::remove(KeptTable::DefaultPath() + aside);
         }
     }
 
@@ -56,7 +56,7 @@ protected:
     }
 
     void ShowData() {
-        this->template Find<QPushButton>("Button3")->click();
+        this->template Find<QPushButton>("DataButton")->click();
         QCoreApplication::processEvents();
     }
 
@@ -67,7 +67,7 @@ protected:
 
     // Clicks "Анализ" and handles the boxes the run must show.
     void Analyse(ModalDriver& driver) {
-        driver.Run([this] { DataButton("AnalyseButton")->click(); });
+        driver.Run([] { DataButton("AnalyseButton")->click(); });
     }
 
     // Shortcuts belong to the active window, as on a desktop.
@@ -94,8 +94,10 @@ using DataWindowTest = DataWindowTestOf<MainWindowTest>;
 
 } // namespace trevian::testing
 
+namespace trevian {
 inline void PrintTo(const SeriesState& state, std::ostream* out) {
     *out << state.firstYear << ": " << ::testing::PrintToString(state.values);
 }
+} // namespace trevian
 
 namespace trevian::testing {} // namespace trevian::testing

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <sys/stat.h>
 
 #include "DataWindowFixture.h"
@@ -27,6 +27,7 @@
 #include "StatisticsTable.h"
 #include "LoadableModule.h"
 #include "SeriesCells.h"
+#include "QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {
@@ -43,6 +44,10 @@ struct PasteCase {
     QString text;
     Expectation expected;
 };
+
+void PrintTo(const PasteCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const QStringList FourValues{"10", "12", "13", "15"};
 
@@ -91,7 +96,7 @@ TEST_P(PasteTest, CtrlVFillsTheTableFromTheClipboard) {
     if (!c.expected.refusal.isEmpty()) {
         ExpectErrorBox(driver, c.expected.refusal);
     }
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -114,6 +119,10 @@ struct FileCase {
     QByteArray bytes; // written to file in a temporary folder
     Expectation expected;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const QStringList SheetValues{"12.5", "13", "14.25", "15"};
 
@@ -149,14 +158,14 @@ std::vector<FileCase> FileCases() {
 
 class OpenTest : public DataWindowTest, public ::testing::WithParamInterface<FileCase> {
 protected:
-    QTemporaryDir folder;
+    TestFolder folder{"window"};
 };
 
 TEST_P(OpenTest, OpensTheFileIntoTheTable) {
     const FileCase& c = GetParam();
     QString path = QStringLiteral(TREVIAN_TEST_DATA) + "/" + c.file;
     if (!c.bytes.isEmpty()) {
-        path = folder.filePath(c.file);
+        path = QtFile(folder, c.file);
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(c.bytes);
@@ -194,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Files, OpenTest, ::testing::ValuesIn(FileCases()), [](c
 });
 
 TEST_F(DataWindowTest, AFileTooLargeForASeriesIsRefusedUnread) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("huge.csv");
+    TestFolder folder{"window"};
+    const QString path = QtFile(folder, "huge.csv");
     QFile huge(path);
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(60'000'000)); // sparse: nothing is written
@@ -211,8 +220,8 @@ TEST_F(DataWindowTest, AFileTooLargeForASeriesIsRefusedUnread) {
 }
 
 TEST_F(DataWindowTest, WhatIsNotARegularFileIsRefusedAtOnceOpenedOrDropped) {
-    QTemporaryDir folder;
-    const QString pipe = folder.filePath("pipe.csv");
+    TestFolder folder{"window"};
+    const QString pipe = QtFile(folder, "pipe.csv");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     Fill(1999, {"keep"});
     // Nothing writes to the pipe: opening it for reading in the usual way would wait for ever.
@@ -334,8 +343,8 @@ TEST_F(SlowReadTest, AReadThatEndsWhileTheProgressShowsFillsTheTable) {
 }
 
 TEST_F(DataWindowTest, RowsPastTheTablesBoundAreNamedWhenOpenedOrPasted) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("rows.csv");
+    TestFolder folder{"window"};
+    const QString path = QtFile(folder, "rows.csv");
     QByteArray rows;
     QStringList values;
     for (int i = 0; i < 1500; ++i) {
@@ -370,14 +379,14 @@ TEST_F(DataWindowTest, RowsPastTheTablesBoundAreNamedWhenOpenedOrPasted) {
 
 TEST_F(DataWindowTest, AHostileWorkbookIsRefusedNamingTheFileAndWhatWasTooLarge) {
     // 618 bytes: a 64 KiB cell in a row repeated a million times.
-    QTemporaryDir folder;
+    TestFolder folder{"window"};
     QProcess writer;
     writer.start("/usr/bin/python3",
                  {QStringLiteral(TREVIAN_TEST_DATA) + "/../../exchange/make_hostile_sheets.py",
-                  folder.path(), "rows_repeated.ods"});
+                  QtPath(folder.Path()), "rows_repeated.ods"});
     ASSERT_TRUE(writer.waitForFinished(20000));
     ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
-    const QString path = folder.filePath("rows_repeated.ods");
+    const QString path = QtFile(folder, "rows_repeated.ods");
     Fill(1999, {"keep"});
     try {
         Data().OpenFile(path);
@@ -391,9 +400,9 @@ TEST_F(DataWindowTest, AHostileWorkbookIsRefusedNamingTheFileAndWhatWasTooLarge)
 }
 
 TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
-    QTemporaryDir folder;
-    const QString missing = folder.filePath("missing.so");
-    const QString damaged = folder.filePath("damaged.so");
+    TestFolder folder{"window"};
+    const QString missing = QtFile(folder, "missing.so");
+    const QString damaged = QtFile(folder, "damaged.so");
     QFile out(damaged);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("not a library");
@@ -418,8 +427,8 @@ TEST_F(DataWindowTest, AModuleThatDoesNotLoadIsNamedInRussian) {
 }
 
 TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("out.csv");
+    TestFolder folder{"window"};
+    const QString path = QtFile(folder, "out.csv");
     Fill(2001, {"12,5", "1 234", "-3,25E-5", "abc; \"d\""});
     // "Сохранить…" writes the window's decimal separator, and ';' between fields with a comma,
     // after a byte-order mark: what a spreadsheet of the window's locale opens by double-click.
@@ -458,11 +467,11 @@ TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
     Fill(2001, {"12,5", "1 234", "-3,25E-5"});
     WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
     QProcess batch;
-    batch.start(TREVIAN_BATCH_PROGRAM, {path, "-o", folder.filePath("series.csv"), "--years",
-                                        folder.filePath("years.csv"), "-q"});
+    batch.start(TREVIAN_BATCH_PROGRAM, {path, "-o", QtFile(folder, "series.csv"), "--years",
+                                        QtFile(folder, "years.csv"), "-q"});
     ASSERT_TRUE(batch.waitForFinished(20000));
     EXPECT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
-    QFile years(folder.filePath("years.csv"));
+    QFile years(QtFile(folder, "years.csv"));
     ASSERT_TRUE(years.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(years.readAll()).split(u'\n');
     QStringList values;
@@ -476,12 +485,12 @@ TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
 // a byte-order mark opens as the same series; UTF-8 with one bad byte is refused naming it
 // rather than read in full as Windows-1251.
 TEST_F(DataWindowTest, OpeningTextSaysWhatWasSkippedAndWhatCannotBeRead) {
-    QTemporaryDir folder;
+    TestFolder folder{"window"};
     const auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile out(folder.filePath(name));
+        QFile out(QtFile(folder, name));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
-        return folder.filePath(name);
+        return QtFile(folder, name);
     };
     Fill(1999, {"keep"});
     Data().OpenFile(write("mixed.csv", "2001;10\n2002;11\n2003,12\n2004,13\n2005,14\n"));
@@ -577,7 +586,7 @@ TEST_F(DataWindowTest, APastedLookAlikeLetterIsNamedWithItsPlace) {
     ShowData();
     PutOnClipboard("Год\tЗаболеваемость\n2001\t12,5\n2002\t6З,8\n");
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -632,11 +641,11 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
           QByteArray("\0\0\0", 3)}) {
         Restart();
         RemoveKept();
-        QFile file(SeriesStore::DefaultPath());
+        QFile file(KeptTable::DefaultPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damage);
         file.close();
-        const QString aside = QDir::toNativeSeparators(SeriesStore::DefaultPath() + ".damaged");
+        const QString aside = QDir::toNativeSeparators(KeptTable::DefaultPath() + ".damaged");
         ModalDriver driver;
         ExpectErrorBox(driver, "Сохранённая таблица данных повреждена и не может быть прочитана. "
                                "Файл отложен под именем «" +
@@ -652,8 +661,8 @@ TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {
 // The name comes from the file's title line, is kept with the table, goes with the run and names
 // it wherever the run is named: the history, the exports and report, the statistics, the chart.
 TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed) {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("north.csv");
+    TestFolder folder{"window"};
+    const QString path = QtFile(folder, "north.csv");
     {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -687,7 +696,7 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     Restart();
     ShowData();
     EXPECT_EQ(Data().findChild<QLineEdit*>("NameEdit")->text(), "Южный район · корь");
-    QFile kept(SeriesStore::DefaultPath());
+    QFile kept(KeptTable::DefaultPath());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     const QJsonObject object = QJsonDocument::fromJson(kept.readAll()).object();
     // Still the first version: a program that knows no name reads the rest as before.
@@ -708,17 +717,17 @@ TEST_F(DataWindowTest, TheSeriesNameTravelsFromTheFileToEveryPlaceTheRunIsNamed)
     // A file is a new series: one without a title or header leaves it unnamed.
     Data().findChild<QLineEdit*>("NameEdit")->setText("Северный район · грипп");
     {
-        QFile bare(folder.filePath("bare.csv"));
+        QFile bare(QtFile(folder, "bare.csv"));
         ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
         bare.write("1999;10\n2000;12\n");
     }
-    Data().OpenFile(folder.filePath("bare.csv"));
+    Data().OpenFile(QtFile(folder, "bare.csv"));
     EXPECT_TRUE(Data().findChild<QLineEdit*>("NameEdit")->text().isEmpty());
 }
 
 TEST_F(DataWindowTest, ClearAsksWhenThereAreResultsThenEmptiesColumnsSeriesAndHistory) {
     const std::array initial = AllLines();
-    QPushButton* clear = Find<QPushButton>("Button7");
+    QPushButton* clear = Find<QPushButton>("ClearButton");
     {
         ModalDriver driver; // nothing to clear: no question
         driver.Run([&] { clear->click(); });
@@ -763,9 +772,9 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     ShowData();
     Activate(&Data());
     Table()->setFocus();
-    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_Return); });
+    quiet.Run([] { QTest::keyClick(Table(), Qt::Key_Return); });
     EXPECT_EQ(Form1->History().Runs().size(), 2u);
-    quiet.Run([this] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
+    quiet.Run([] { QTest::keyClick(Table(), Qt::Key_R, Qt::ControlModifier); });
     EXPECT_EQ(Form1->History().Runs().size(), 3u);
     // F1 opens the data window's own page there, and the classic help in the main window;
     // Escape closes the help and the data window.
@@ -793,7 +802,7 @@ TEST_F(DataWindowTest, KeysReachTheWindowsFromEitherOne) {
     QTest::keyClick(help, Qt::Key_Return);
     EXPECT_TRUE(helpWindow->isVisible());
     helpWindow->close();
-    QPushButton* data = Find<QPushButton>("Button3");
+    QPushButton* data = Find<QPushButton>("DataButton");
     QTest::keyClick(data, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(Data().isVisible());
 }
@@ -860,11 +869,11 @@ TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrd
         QString hint;
     };
     const Button buttons[] = {
-        {"Button3",
+        {"DataButton",
          "Данные…",
          {624, 288, 113, 25},
          "Нажмите для ввода данных в таблицу, вставки или открытия файла"},
-        {"Button7", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
+        {"ClearButton", "Очистить", {624, 416, 113, 25}, "Нажмите для очистки результатов"},
     };
     for (const Button& b : buttons) {
         auto* button = Find<QPushButton>(b.name);
@@ -873,12 +882,12 @@ TEST_F(DataWindowTest, TheNewButtonsSitUnderTheDesignedOnesAndFollowThemInTabOrd
         EXPECT_EQ(button->toolTip(), b.hint);
     }
     // After the designed buttons, top to bottom, whatever buttons lie between them.
-    EXPECT_EQ(Find<QPushButton>("Button2")->nextInFocusChain(), Find<QPushButton>("Button3"));
-    QWidget* next = Find<QPushButton>("Button3")->nextInFocusChain();
-    while (next != Find<QPushButton>("Button7") && next->y() > 288 && next->y() < 416) {
+    EXPECT_EQ(Find<QPushButton>("Button2")->nextInFocusChain(), Find<QPushButton>("DataButton"));
+    QWidget* next = Find<QPushButton>("DataButton")->nextInFocusChain();
+    while (next != Find<QPushButton>("ClearButton") && next->y() > 288 && next->y() < 416) {
         next = next->nextInFocusChain();
     }
-    EXPECT_EQ(next, Find<QPushButton>("Button7"));
+    EXPECT_EQ(next, Find<QPushButton>("ClearButton"));
     EXPECT_EQ(Form1->findChild<DataWindow*>(), nullptr) << "the data window waits for first use";
 }
 

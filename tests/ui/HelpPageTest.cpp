@@ -40,7 +40,7 @@ protected:
             ShowData();
             window = &Data();
         } else {
-            Find<QPushButton>("Button4")->click();
+            Find<QPushButton>("StatisticsButton")->click();
             window = Form1->Statistics();
         }
         Activate(window);

@@ -5,13 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
 
 #include "DataWindowFixture.h"
 #include "ModalDriver.h"
+#include "QtTestFolder.h"
 
 // The table kept between starts, in the users' conditions: a second copy of the program on the
 // same file, a full and a read-only disk, a large table, and files this version may not write.
@@ -30,7 +30,7 @@ void PutFile(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// A table as the store writes it, read by an independent route.
+// A table as the kept table writes it, read by an independent route.
 SeriesState TableIn(const QString& path) {
     const QJsonObject object = QJsonDocument::fromJson(FileBytes(path)).object();
     SeriesState state;
@@ -51,11 +51,6 @@ const QByteArray SmallTable = "{\"format\": \"trevian-series\", \"version\": 1, 
 
 class KeptTableTest : public DataWindowTest {
 protected:
-    void SetUp() override {
-        DataWindowTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-    }
-
     // A data window of its own on the file, as another start of the program would open it. A
     // box it shows is a failure, and is closed, unless the caller drives the boxes itself.
     std::unique_ptr<DataWindow> OpenWindow(const QString& path, bool driven = false) {
@@ -73,9 +68,9 @@ protected:
         return window;
     }
 
-    QString Kept() const { return folder_.filePath("series.json"); }
+    QString Kept() const { return QtFile(folder_, "series.json"); }
 
-    QTemporaryDir folder_;
+    TestFolder folder_{"window"};
 };
 
 struct SecondCopyCase {
@@ -253,9 +248,9 @@ TEST_P(KeptInTheWayTest, TheFileStaysAndIsNotWrittenOver) {
     EXPECT_TRUE(window->StatusText().startsWith("Таблица данных не сохраняется: файл «" + Kept()))
         << window->StatusText().toStdString();
     EXPECT_EQ(FileBytes(Kept()), before);
-    EXPECT_EQ(
-        QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList{"series.json"});
+    EXPECT_EQ(QDir(QtPath(folder_.Path()))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"series.json"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -157,7 +157,7 @@ TEST_F(ValueColumnTest, APastedReportTakesTheRateColumnToo) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     PutOnClipboard(QString::fromUtf8(csv.readAll()).replace(u';', u'\t'));
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -202,7 +202,7 @@ TEST_F(ValueColumnTest, APastedRangeWithItsHtmlReadsAsTheFile) {
     QApplication::clipboard()->setMimeData(mime);
     ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
     ModalDriver driver;
-    driver.Run([this] {
+    driver.Run([] {
         Table()->setFocus();
         QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
     });
@@ -217,7 +217,7 @@ TEST_F(ValueColumnTest, CountsAndPopulationOfferTheRateAndTheChoiceIsRemembered)
     QStringList shown;
     int selected = -1;
     ModalDriver driver;
-    driver.ExpectDialog("ColumnChooser", "Столбец значений")
+    driver.ExpectDialog("trevian::ColumnChooser", "Столбец значений")
         .Inspect([&](QWidget& dialog) {
             auto* table = dialog.findChild<QTableWidget*>("ColumnsTable");
             ASSERT_NE(table, nullptr);
@@ -258,7 +258,7 @@ TEST_F(ValueColumnTest, CountsAndPopulationOfferTheRateAndTheChoiceIsRemembered)
 
 TEST_F(ValueColumnTest, ChoosingAnotherColumnTakesItAndCancellingKeepsTheTable) {
     ModalDriver driver;
-    driver.ExpectDialog("ColumnChooser", "Столбец значений")
+    driver.ExpectDialog("trevian::ColumnChooser", "Столбец значений")
         .Inspect(
             [](QWidget& dialog) { dialog.findChild<QTableWidget*>("ColumnsTable")->selectRow(0); })
         .ClickButton("Взять");
@@ -270,7 +270,7 @@ TEST_F(ValueColumnTest, ChoosingAnotherColumnTakesItAndCancellingKeepsTheTable) 
 
     QSettings(QStringLiteral("trevian"), QStringLiteral("trevian")).remove("valueColumns");
     Fill(1999, {"keep"});
-    driver.ExpectDialog("ColumnChooser", "Столбец значений").ClickButton("Отмена");
+    driver.ExpectDialog("trevian::ColumnChooser", "Столбец значений").ClickButton("Отмена");
     driver.Run([&] { Data().OpenFile(CalcFile("counts.xlsx")); });
     EXPECT_EQ(Model().State().values, QStringList{"keep"});
     EXPECT_EQ(FirstYear()->value(), 1999);

@@ -75,7 +75,7 @@ TEST_F(MainWindowTest, ButtonsAndLabelsSpeakTheirCaptions) {
     const Case cases[] = {
         {"Button1", QAccessible::Button, "Начать анализ", "Нажмите для начала анализа"},
         {"Button2", QAccessible::Button, "Справка", "нажмите для получения справки и продукте"},
-        {"Button4", QAccessible::Button, "Статистика…",
+        {"StatisticsButton", QAccessible::Button, "Статистика…",
          "Нажмите для просмотра статистики тенденции по каждому анализу"},
         {"Label1", QAccessible::StaticText, QString::fromUtf8(SiteAddress), ""},
         {"Label2", QAccessible::StaticText, Find<QLabel>("Label2")->text(), ""},

@@ -72,7 +72,7 @@ TEST_F(MainWindowBehaviourTest, ClearingTheResultsLeavesAChartThatPaintsAndANewR
     ModalDriver clear;
     clear.ExpectMessageBox(AppTitle(), "Очистить результаты?", QMessageBox::Question)
         .ClickButton("Да");
-    clear.Run([this] { Find<QPushButton>("Button7")->click(); });
+    clear.Run([this] { Find<QPushButton>("ClearButton")->click(); });
     EXPECT_EQ(AllLines(), initial);
     // Any error box while the chart paints is a failure of the driver.
     ModalDriver quiet;

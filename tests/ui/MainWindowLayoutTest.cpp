@@ -27,7 +27,7 @@ const ControlDesign Controls[] = {
     {"Chart1", {8, 224, 609, 281}, ""},
     {"Button1", {624, 224, 113, 25}, "Нажмите для начала анализа"},
     {"Button2", {624, 256, 113, 25}, "нажмите для получения справки и продукте"},
-    {"Button4",
+    {"StatisticsButton",
      {624, 320, 113, 25},
      "Нажмите для просмотра статистики тенденции по каждому анализу"},
     {"StatusBar1", {0, 508, 770, 19}, ""},
@@ -49,7 +49,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirDesignedGeometryAndHints) {
     }
     EXPECT_EQ(StartButton()->text(), "Начать анализ");
     EXPECT_EQ(Find<QPushButton>("Button2")->text(), "Справка");
-    EXPECT_EQ(Find<QPushButton>("Button4")->text(), "Статистика…");
+    EXPECT_EQ(Find<QPushButton>("StatisticsButton")->text(), "Статистика…");
     EXPECT_EQ(Chart()->title(), "Сравнение фактического уровня заболеваемости с тенденцией");
 }
 
@@ -82,9 +82,10 @@ TEST_F(MainWindowTest, WindowFontIsAnInstalledFaceWithCyrillicAtElevenPixels) {
 }
 
 TEST_F(MainWindowTest, TabOrderFollowsTheColumnsThenChartAndButtons) {
-    const QStringList expected = {"Memo1",   "Memo2",   "Memo3",      "Memo4",        "Memo5",
-                                  "Memo6",   "Memo7",   "Chart1",     "Button1",      "Button2",
-                                  "Button3", "Button4", "CopyButton", "ReportButton", "Button7"};
+    const QStringList expected = {"Memo1",      "Memo2",        "Memo3",      "Memo4",
+                                  "Memo5",      "Memo6",        "Memo7",      "Chart1",
+                                  "Button1",    "Button2",      "DataButton", "StatisticsButton",
+                                  "CopyButton", "ReportButton", "ClearButton"};
     QStringList order;
     QWidget* widget = Memo(1);
     do {

@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -36,17 +35,13 @@
 #include "RunHistory.h"
 #include "StatisticsTable.h"
 #include "StatisticsWindow.h"
+#include "QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {
 
 class ResultsOutTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-    }
-
     // The four-year example, then a run that stops at a text that is not a number.
     void RunTwice() {
         ModalDriver driver;
@@ -59,9 +54,7 @@ protected:
     }
 
     ResultsOut& Out() const { return Form1->Exports(); }
-    std::filesystem::path File(const char* name) const {
-        return std::filesystem::path(folder.filePath(QString::fromUtf8(name)).toStdString());
-    }
+    std::filesystem::path File(const char* name) const { return folder.File(name); }
 
     // Standard output of a program that must succeed.
     static QString Output(const QString& program, const QStringList& arguments) {
@@ -133,7 +126,7 @@ protected:
         return texts;
     }
 
-    QTemporaryDir folder;
+    TestFolder folder{"window"};
 };
 
 TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable) {
@@ -189,7 +182,7 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     EXPECT_TRUE(html.contains("<th colspan=\"4\" align=\"left\">Анализ 2: 2003–2004</th>"));
     // LibreOffice in an English and a Russian profile takes the figures as the numbers shown,
     // whichever separator the window shows them with.
-    QFile file(folder.filePath("copied.html"));
+    QFile file(QtFile(folder, "copied.html"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(html.toUtf8());
     file.close();
@@ -310,7 +303,7 @@ TEST_F(ResultsOutTest, CsvAndXlsxSavedThroughTheWindowReadBack) {
     }
     EXPECT_EQ(LibreOfficeRead({QString::fromStdString(userXlsx.string()), "--widths"}),
               LibreOfficeRead({QString::fromStdString(xlsx.string()), "--widths"}));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+    EXPECT_EQ(QDir(QtPath(folder.Path())).entryList(QDir::Files | QDir::Hidden),
               (QStringList{"итоги-локаль.xlsx", "итоги.csv", "итоги.xlsx"}));
 }
 
@@ -322,7 +315,8 @@ TEST_F(ResultsOutTest, AFailedSaveIsARussianMessageInTheErrorBox) {
                                                   "»: нет такой папки."));
     driver.Run(
         [&] { Dispatch([&] { Out().SaveChartTo(missing, ResultsOut::ChartFormat::Png); }); });
-    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(QtPath(folder.Path())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ResultsOutTest, TheImageAtTheScreensScaleIsTheScreensPicture) {
@@ -457,7 +451,7 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
     EXPECT_TRUE(Output("pdfimages", {"-list", pdf}).count(u'\n') <= 2);
 
     // The first page as an image, A4 portrait.
-    const QString page = folder.filePath("страница");
+    const QString page = QtFile(folder, "страница");
     Output("pdftoppm", {"-png", "-r", "50", "-f", "1", "-l", "1", "-singlefile", pdf, page});
     const QImage image(page + ".png");
     ASSERT_FALSE(image.isNull());
@@ -586,7 +580,7 @@ TEST_F(ResultsOutTest, SelectingARunMarksItsLinesInEveryColumnAndItsRibbon) {
     EXPECT_TRUE(Chart()->PartFaded(Chart()->PartOfKey(2)));
 
     // The second run's row in the statistics window.
-    Find<QPushButton>("Button4")->click();
+    Find<QPushButton>("StatisticsButton")->click();
     QTableView* table = Form1->Statistics()->Table();
     table->selectRow(0);
     table->setCurrentIndex(table->model()->index(1, 0));

@@ -2,10 +2,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include "DataWindowFixture.h"
 #include "ModalDriver.h"
+#include "QtTestFolder.h"
 
 // Every save dialog, with a name typed without its suffix where the file with the suffix exists:
 // the dialog's own "replace?" question comes, and the file is replaced only on "Yes".
@@ -51,7 +51,7 @@ protected:
     // and the answer is the box's button.
     void SaveAnswering(QMessageBox::StandardButton answer) {
         const QString title = QString::fromUtf8(GetParam().title);
-        const QString typed = folder_.filePath(GetParam().typed);
+        const QString typed = QtFile(folder_, GetParam().typed);
         ModalDriver driver;
         driver.ExpectDialog("QFileDialog", title).Finish([typed](QWidget& dialog) {
             auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
@@ -77,11 +77,11 @@ protected:
         driver.Run([this] { Trigger(); });
     }
 
-    QTemporaryDir folder_;
+    TestFolder folder_{"window"};
 };
 
 TEST_P(SaveDialogTest, ANameWithoutItsSuffixAsksBeforeReplacingTheFile) {
-    const QString existing = folder_.filePath(GetParam().existing);
+    const QString existing = QtFile(folder_, GetParam().existing);
     const QByteArray before = "the file as it was\n";
     {
         QFile file(existing);
@@ -90,13 +90,13 @@ TEST_P(SaveDialogTest, ANameWithoutItsSuffixAsksBeforeReplacingTheFile) {
     }
     SaveAnswering(QMessageBox::No);
     EXPECT_EQ(FileBytes(existing), before);
-    EXPECT_FALSE(QFile::exists(folder_.filePath(GetParam().typed))) << "written without a suffix";
+    EXPECT_FALSE(QFile::exists(QtFile(folder_, GetParam().typed))) << "written without a suffix";
 
     SaveAnswering(QMessageBox::Yes);
     const QByteArray after = FileBytes(existing);
     EXPECT_FALSE(after.isEmpty());
     EXPECT_NE(after, before);
-    EXPECT_FALSE(QFile::exists(folder_.filePath(GetParam().typed)));
+    EXPECT_FALSE(QFile::exists(QtFile(folder_, GetParam().typed)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -29,6 +28,7 @@
 #include "RunHistory.h"
 #include "StatisticsTable.h"
 #include "StatisticsWindow.h"
+#include "QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {
@@ -280,7 +280,7 @@ protected:
     QStringList FourYearRow, FallingRow, TwoYearRow, SignChangeRow;
     QStringList CopiedFourYearRow, CopiedFallingRow, CopiedTwoYearRow;
 
-    QPushButton* StatisticsButton() const { return Find<QPushButton>("Button4"); }
+    QPushButton* StatisticsButton() const { return Find<QPushButton>("StatisticsButton"); }
 
     StatisticsWindow* Open() {
         StatisticsButton()->click();
@@ -474,8 +474,8 @@ TEST_F(StatisticsWindowTest, CopiedFiguresAreNumbersInASpreadsheetOfEitherLocale
                                         shown({"1", "100", "1", "1"})}));
     // LibreOffice opens the HTML as it takes it from the clipboard, in an English and a Russian
     // profile: the figures are numbers, the period, the reasons and the sentence texts.
-    QTemporaryDir folder;
-    QFile file(folder.filePath("copied.html"));
+    TestFolder folder{"window"};
+    QFile file(QtFile(folder, "copied.html"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(html.toUtf8());
     file.close();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "DataWindowFixture.h"
 #include "ScenarioRunner.h"
 
@@ -14,6 +16,10 @@ struct TableCase {
     QStringList cells;
     std::vector<std::string> typed;
 };
+
+void PrintTo(const TableCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 std::vector<TableCase> TableCases() {
     QStringList thirty, thirtyOne;

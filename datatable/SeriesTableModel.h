@@ -9,6 +9,8 @@
 
 class QUndoStack;
 
+namespace trevian {
+
 // What the data table holds: the first year and the text of each year's value as the user left
 // it, so that nothing typed is ever changed.
 struct SeriesState {
@@ -80,3 +82,5 @@ private:
     std::string separator_ = ".";
     QUndoStack* undo_;
 };
+
+} // namespace trevian

@@ -213,9 +213,15 @@ void ResultsOut::SaveChartTo(const std::filesystem::path& target, ChartFormat fo
     case ChartFormat::Png3x:
         WriteFile(target, ChartPng(chart_, 1 + static_cast<int>(format)));
         break;
-    case ChartFormat::Svg:
-        WriteFile(target, ChartSvg(chart_, LoadExportBackends()));
+    case ChartFormat::Svg: {
+        // The export module writes the SVG; the drawing is the screen's, as in the other formats.
+        const QSize size = chart_.size();
+        WriteFile(target, LoadExportBackends().Svg(
+                              size, chart_.logicalDpiX(), chart_.title(), [&](QPainter& painter) {
+                                  DrawChart(painter, chart_, QRectF(QPointF(0, 0), QSizeF(size)));
+                              }));
         break;
+    }
     case ChartFormat::Pdf:
         WriteFile(target, ChartPdf(chart_));
         break;

@@ -12,7 +12,6 @@
 #include "Chart.h"
 #include "ChartLayout.h"
 #include "ChartPainter.h"
-#include "ExportBackends.h"
 
 namespace trevian {
 
@@ -146,12 +145,6 @@ QByteArray ChartPdf(const TChart& chart) {
     DrawChart(painter, chart, QRectF(QPointF(0, 0), QSizeF(pdf.width(), pdf.height())));
     painter.end();
     return bytes;
-}
-
-QByteArray ChartSvg(const TChart& chart, ExportBackends& backends) {
-    return backends.Svg(chart.size(), chart.logicalDpiX(), chart.title(), [&](QPainter& painter) {
-        DrawChart(painter, chart, QRectF(QPointF(0, 0), QSizeF(chart.size())));
-    });
 }
 
 } // namespace trevian

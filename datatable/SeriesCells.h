@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace trevian {
+
 // What the data table makes of the text of a value cell. A cell is a value when it reads as a
 // number with the window's decimal separator or, failing that, with the other of "," and "."
 // (a series pasted from elsewhere); spaces around it and digit groups are allowed.
@@ -20,3 +22,5 @@ QString CellProblem(const QString& cell, const std::string& separator);
 
 // A canonical number (with ".") as the table shows it, with the separator.
 QString WithSeparator(const std::string& canonical, const std::string& separator);
+
+} // namespace trevian

@@ -4,6 +4,8 @@
 
 #include "Dispatch.h"
 
+namespace trevian {
+
 QString AskSaveFileName(QWidget* parent, const QString& title, const QString& start,
                         const QStringList& filters, const QStringList& suffixes,
                         int* chosenFilter) {
@@ -14,7 +16,7 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& st
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(suffixes.value(0));
-    trevian::Bind(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    Bind(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
         dialog.setDefaultSuffix(suffixes.value(filters.indexOf(filter)));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -25,3 +27,5 @@ QString AskSaveFileName(QWidget* parent, const QString& title, const QString& st
     }
     return dialog.selectedFiles().front();
 }
+
+} // namespace trevian

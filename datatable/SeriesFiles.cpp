@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -16,23 +15,24 @@
 #include "SeriesCells.h"
 #include "SeriesTableModel.h"
 #include "LoadableModule.h"
+#include "NumberText.h"
 #include "SheetModule.h"
 #include "SheetModulePaths.h"
+
+namespace trevian {
 
 namespace {
 
 [[noreturn]] void FailOpen(const QString& path, const QString& reason) {
-    throw trevian::Exception(
-        ("Не удалось открыть файл «" + QDir::toNativeSeparators(path) + "»: " + reason)
-            .toStdString());
+    throw Exception(("Не удалось открыть файл «" + QDir::toNativeSeparators(path) + "»: " + reason)
+                        .toStdString());
 }
 
 SheetModuleEntry LoadSheetModule() {
     // Loaded once; the module stays for the rest of the run.
-    static const SheetModuleEntry entry =
-        reinterpret_cast<SheetModuleEntry>(trevian::ResolveModuleEntry(
-            kSheetModuleInstalled, kSheetModuleBuilt, kSheetModuleEntry,
-            QStringLiteral("Не удалось загрузить модуль чтения таблиц XLSX и ODS")));
+    static const SheetModuleEntry entry = reinterpret_cast<SheetModuleEntry>(
+        ResolveModuleEntry(kSheetModuleInstalled, kSheetModuleBuilt, kSheetModuleEntry,
+                           QStringLiteral("Не удалось загрузить модуль чтения таблиц XLSX и ODS")));
     return entry;
 }
 
@@ -43,29 +43,29 @@ bool IsWorkbook(std::string_view bytes) {
 
 void StopIfAsked(const std::atomic<bool>* stop) {
     if (stop && stop->load()) {
-        throw trevian::EAbort();
+        throw EAbort();
     }
 }
 
 } // namespace
 
-trevian::exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool>* stop) {
+exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool>* stop) {
     try {
         const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
-        const std::string bytes = trevian::exchange::ReadSeriesBytes(name.toStdString(), stop);
+        const std::string bytes = exchange::ReadSeriesBytes(name.toStdString(), stop);
         StopIfAsked(stop);
         if (IsWorkbook(bytes)) {
-            trevian::exchange::SeriesTable table;
+            exchange::SeriesTable table;
             std::string message;
             if (!LoadSheetModule()(name.constData(), bytes.data(), bytes.size(), stop, &table,
                                    &message)) {
                 StopIfAsked(stop);
-                throw trevian::exchange::EInputError(message);
+                throw exchange::EInputError(message);
             }
             return table;
         }
-        return trevian::exchange::SeriesFromText(bytes);
-    } catch (const trevian::exchange::EInputError& error) {
+        return exchange::SeriesFromText(bytes);
+    } catch (const exchange::EInputError& error) {
         const QString message = QString::fromStdString(error.Message());
         // The bounded read's messages and the module's own name the file already.
         if (message.contains(QStringLiteral("«"))) {
@@ -77,18 +77,19 @@ trevian::exchange::SeriesTable ReadSeriesFile(const QString& path, const std::at
 
 void WriteSeriesFile(const QString& path, const SeriesState& state, const std::string& separator) {
     const char mark = separator == "," ? ',' : '.';
-    trevian::exchange::CsvWriter writer(QFile::encodeName(path).toStdString(),
-                                        trevian::exchange::CsvOptions::ForSpreadsheets(mark));
-    using Row = std::array<trevian::exchange::Cell, 2>;
+    exchange::CsvWriter writer(QFile::encodeName(path).toStdString(),
+                               exchange::CsvOptions::ForSpreadsheets(mark));
+    using Row = std::array<exchange::Cell, 2>;
     writer.WriteRow(Row{std::string_view("Год"), std::string_view("Заболеваемость")});
     for (int row = 0; row < state.values.size(); ++row) {
         const std::string year = std::to_string(state.firstYear + row);
         const std::optional<std::string> number = CellNumber(state.values[row], separator);
-        std::string value = number.value_or(state.values[row].toStdString());
-        if (number) {
-            std::replace(value.begin(), value.end(), '.', mark);
-        }
+        const std::string value =
+            number ? trevian::WithDecimalSeparator(*number, std::string_view(&mark, 1))
+                   : state.values[row].toStdString();
         writer.WriteRow(Row{std::string_view(year), std::string_view(value)});
     }
     writer.Commit();
 }
+
+} // namespace trevian

@@ -7,16 +7,18 @@
 
 #include "SeriesTableModel.h"
 
+namespace trevian {
+
 // The data table kept between program starts: a small JSON file, written through the one safe
 // writer (synced, then renamed over the old one), so that a full disk or a crash mid-write leaves
-// the previous table. The store remembers what it last read or wrote, so that a table another
-// copy of the program saved since is never overwritten unseen.
-class SeriesStore {
+// the previous table. It remembers what it last read or wrote, so that a table another copy of
+// the program saved since is never overwritten unseen.
+class KeptTable {
 public:
     // The file in the user's data folder (QStandardPaths::AppDataLocation).
     static QString DefaultPath();
 
-    explicit SeriesStore(QString path);
+    explicit KeptTable(QString path);
 
     struct Loaded {
         std::optional<SeriesState> state;
@@ -30,14 +32,14 @@ public:
     // format, stays where it is, and Save refuses to write over it.
     Loaded Load();
 
-    // Whether the file is still what this store last read or wrote (or still absent).
+    // Whether the file is still what this table last read or wrote (or still absent).
     bool Unchanged() const;
     // The table in the file now, when it is one, and its name.
     std::optional<SeriesState> ReadCurrent(QString* name = nullptr) const;
     // Takes the file as it is now as the kept table, as if just loaded.
     void Adopt();
 
-    // Throws trevian::Exception when the file cannot be written; the old one stays.
+    // Throws Exception when the file cannot be written; the old one stays.
     // The name is kept beside the table when it is not empty.
     void Save(const SeriesState& state, const QString& name = QString());
     // A free name beside the kept table, for a table set aside.
@@ -54,8 +56,10 @@ public:
 
 private:
     QString path_;
-    // The digest of what this store last read or wrote; empty while there is no file.
+    // The digest of what this table last read or wrote; empty while there is no file.
     QByteArray known_;
     // Why nothing may be written over the file, when it cannot be read or is of a newer format.
     QString refusal_;
 };
+
+} // namespace trevian

@@ -1,4 +1,4 @@
-#include "SeriesStore.h"
+#include "KeptTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,6 +18,8 @@
 #include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExchangeErrors.h"
+
+namespace trevian {
 
 namespace {
 
@@ -94,7 +96,7 @@ QString ReadReason(int error) {
     case EFBIG:
         return QStringLiteral("он больше 256 МБ");
     default:
-        return QString::fromStdString(trevian::exchange::AtomicFile::Reason(error));
+        return QString::fromStdString(exchange::AtomicFile::Reason(error));
     }
 }
 
@@ -168,36 +170,35 @@ QByteArray Serialise(const SeriesState& state, const QString& name) {
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
-// Writes through the one safe writer; its errors become the store's own message.
+// Writes through the one safe writer; its errors become the kept table's own message.
 void WriteTable(const QString& path, const QByteArray& bytes) {
     const auto fail = [&](const QString& reason) {
-        throw trevian::Exception(
-            ("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
-                .toStdString());
+        throw Exception(("Не удалось сохранить таблицу данных в «" + Shown(path) + "»: " + reason)
+                            .toStdString());
     };
     if (bytes.size() > MaxFileBytes) {
         fail(QStringLiteral("таблица больше 256 МБ"));
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
-        trevian::exchange::AtomicFile file(QFile::encodeName(path).toStdString());
+        exchange::AtomicFile file(QFile::encodeName(path).toStdString());
         file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         file.Commit();
-    } catch (const trevian::exchange::EOutputError& error) {
+    } catch (const exchange::EOutputError& error) {
         fail(QString::fromStdString(error.Reason().empty() ? error.Message() : error.Reason()));
     }
 }
 
 } // namespace
 
-QString SeriesStore::DefaultPath() {
+QString KeptTable::DefaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/series.json");
 }
 
-SeriesStore::SeriesStore(QString path) : path_(std::move(path)) {}
+KeptTable::KeptTable(QString path) : path_(std::move(path)) {}
 
-SeriesStore::Loaded SeriesStore::Load() {
+KeptTable::Loaded KeptTable::Load() {
     refusal_.clear();
     const FileBytes file = ReadFile(path_);
     known_ = Digest(file);
@@ -251,11 +252,11 @@ SeriesStore::Loaded SeriesStore::Load() {
                 .arg(Shown(path_))};
 }
 
-bool SeriesStore::Unchanged() const {
+bool KeptTable::Unchanged() const {
     return Digest(ReadFile(path_)) == known_;
 }
 
-std::optional<SeriesState> SeriesStore::ReadCurrent(QString* name) const {
+std::optional<SeriesState> KeptTable::ReadCurrent(QString* name) const {
     const FileBytes file = ReadFile(path_);
     if (!file.exists || file.error != 0) {
         return std::nullopt;
@@ -267,13 +268,13 @@ std::optional<SeriesState> SeriesStore::ReadCurrent(QString* name) const {
     return parsed.state;
 }
 
-void SeriesStore::Adopt() {
+void KeptTable::Adopt() {
     known_ = Digest(ReadFile(path_));
 }
 
-void SeriesStore::Save(const SeriesState& state, const QString& name) {
+void KeptTable::Save(const SeriesState& state, const QString& name) {
     if (!refusal_.isEmpty()) {
-        throw trevian::Exception(refusal_.toStdString());
+        throw Exception(refusal_.toStdString());
     }
     FileBytes written;
     written.exists = true;
@@ -282,7 +283,7 @@ void SeriesStore::Save(const SeriesState& state, const QString& name) {
     known_ = Digest(written);
 }
 
-QString SeriesStore::AsideName() const {
+QString KeptTable::AsideName() const {
     QString aside = path_ + QStringLiteral(".other");
     for (int k = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++k) {
         aside = path_ + QStringLiteral(".other-%1").arg(k);
@@ -290,15 +291,17 @@ QString SeriesStore::AsideName() const {
     return aside;
 }
 
-void SeriesStore::SaveAs(const QString& name, const SeriesState& state,
-                         const QString& seriesName) const {
+void KeptTable::SaveAs(const QString& name, const SeriesState& state,
+                       const QString& seriesName) const {
     WriteTable(name, Serialise(state, seriesName));
 }
 
-void SeriesStore::MoveTo(const QString& name) const {
+void KeptTable::MoveTo(const QString& name) const {
     if (!QFile::rename(path_, name)) {
-        throw trevian::Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
-                                     .arg(Shown(path_), Shown(name))
-                                     .toStdString());
+        throw Exception(QStringLiteral("Не удалось переложить таблицу данных «%1» в «%2»")
+                            .arg(Shown(path_), Shown(name))
+                            .toStdString());
     }
 }
+
+} // namespace trevian

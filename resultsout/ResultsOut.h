@@ -15,10 +15,10 @@ class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QWidget;
-class RunHistory;
 
 namespace trevian {
 
+class RunHistory;
 class TChart;
 
 // How the results leave the main window: the clipboard, files, the chart as an image and the

@@ -6,6 +6,8 @@
 
 #include "AnalysisRun.h"
 
+namespace trevian {
+
 // Every run of the main window, finished or failed, as computed: what exports and the statistics
 // read, never the text of the columns, which the user may edit.
 class RunHistory : public QObject {
@@ -14,11 +16,11 @@ class RunHistory : public QObject {
 public:
     using QObject::QObject;
 
-    const std::deque<trevian::RunRecord>& Runs() const { return runs_; }
+    const std::deque<RunRecord>& Runs() const { return runs_; }
     bool IsEmpty() const { return runs_.empty(); }
 
     // A new record for the run about to start; it stays valid while the history is not cleared.
-    trevian::RunRecord& Begin();
+    RunRecord& Begin();
     // Announces the newest record as complete, whether the run finished or failed.
     void Finish();
     void Clear();
@@ -27,5 +29,7 @@ signals:
     void changed();
 
 private:
-    std::deque<trevian::RunRecord> runs_;
+    std::deque<RunRecord> runs_;
 };
+
+} // namespace trevian

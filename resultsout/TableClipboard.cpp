@@ -2,8 +2,11 @@
 
 #include <QMimeData>
 
-#include <charconv>
 #include <string>
+
+#include "Cell.h"
+
+namespace trevian {
 
 namespace {
 
@@ -28,9 +31,7 @@ void AppendHtmlRow(QString& html, const QStringList& cells, const char* tag) {
 // The shortest text that reads back to the same double, with ".": what x:num and sdval hold.
 // LibreOffice takes sdval only beside sdnum, whose 1033 says the value is written the en-US way.
 QString ValueText(double value) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return QString::fromLatin1(buffer, end - buffer);
+    return QString::fromStdString(trevian::exchange::ShortestText(value));
 }
 
 QString HtmlStart() {
@@ -112,3 +113,5 @@ std::unique_ptr<QMimeData> TableMimeData(const QStringList& headers,
     data->setHtml(TableAsHtml(headers, rows));
     return data;
 }
+
+} // namespace trevian

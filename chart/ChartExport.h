@@ -8,7 +8,6 @@ class QPainter;
 
 namespace trevian {
 
-class ExportBackends;
 class TChart;
 
 enum class ChartInk {
@@ -29,6 +28,5 @@ void DrawChart(QPainter& painter, const TChart& chart, const QRectF& target,
 QImage ChartImage(const TChart& chart, qreal scale);
 QByteArray ChartPng(const TChart& chart, qreal scale);
 QByteArray ChartPdf(const TChart& chart);
-QByteArray ChartSvg(const TChart& chart, ExportBackends& backends);
 
 } // namespace trevian

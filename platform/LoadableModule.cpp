@@ -6,8 +6,8 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include "BuildTree.h"
 #include "Exceptions.h"
-#include "SheetModulePaths.h"
 
 namespace trevian {
 

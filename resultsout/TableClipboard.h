@@ -8,6 +8,8 @@
 
 class QMimeData;
 
+namespace trevian {
+
 // A table as the clipboard carries it to spreadsheets and word processors: tab-separated text,
 // one line a row, and an HTML table, each with the headers as the first row.
 QString TableAsTabSeparated(const QStringList& headers, const std::vector<QStringList>& rows);
@@ -26,3 +28,5 @@ QString TableAsHtml(const QStringList& headers,
                     const std::vector<std::vector<ClipboardCell>>& rows);
 std::unique_ptr<QMimeData> TableMimeData(const QStringList& headers,
                                          const std::vector<std::vector<ClipboardCell>>& rows);
+
+} // namespace trevian

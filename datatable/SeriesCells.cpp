@@ -1,6 +1,9 @@
 #include "SeriesCells.h"
 
 #include "NumberCells.h"
+#include "NumberText.h"
+
+namespace trevian {
 
 namespace {
 
@@ -13,9 +16,9 @@ char MarkOf(const std::string& separator) {
 std::optional<std::string> CellNumber(const QString& cell, const std::string& separator) {
     const std::string text = cell.toStdString();
     const char own = MarkOf(separator);
-    std::optional<std::string> canonical = trevian::exchange::CanonicalNumber(text, own);
+    std::optional<std::string> canonical = exchange::CanonicalNumber(text, own);
     if (!canonical) {
-        canonical = trevian::exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
+        canonical = exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
     }
     return canonical;
 }
@@ -36,7 +39,7 @@ QString CellProblem(const QString& cell, const std::string& separator) {
         return QStringLiteral("Пустая ячейка: введите заболеваемость за этот год");
     }
     // A letter that looks like a digit ("6З,8") is named, or the cell reads as a number to the eye.
-    const std::string stray = trevian::exchange::StrayCharacter(cell.toStdString());
+    const std::string stray = exchange::StrayCharacter(cell.toStdString());
     const QString where =
         stray.empty() ? QString() : QString::fromStdString(stray) + QStringLiteral("; ");
     return QStringLiteral("«") + cell.trimmed() + QStringLiteral("» — не число: ") + where +
@@ -45,7 +48,7 @@ QString CellProblem(const QString& cell, const std::string& separator) {
 }
 
 QString WithSeparator(const std::string& canonical, const std::string& separator) {
-    QString text = QString::fromStdString(canonical);
-    text.replace(QLatin1Char('.'), QString::fromStdString(separator));
-    return text;
+    return QString::fromStdString(trevian::WithDecimalSeparator(canonical, separator));
 }
+
+} // namespace trevian

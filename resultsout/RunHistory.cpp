@@ -1,6 +1,8 @@
 #include "RunHistory.h"
 
-trevian::RunRecord& RunHistory::Begin() {
+namespace trevian {
+
+RunRecord& RunHistory::Begin() {
     return runs_.emplace_back();
 }
 
@@ -12,3 +14,5 @@ void RunHistory::Clear() {
     runs_.clear();
     emit changed();
 }
+
+} // namespace trevian

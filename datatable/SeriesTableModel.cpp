@@ -12,6 +12,8 @@
 #include "NumberText.h"
 #include "SeriesCells.h"
 
+namespace trevian {
+
 namespace {
 
 // The cell's own background tinted red, as much as white turns into the form's pink: on a dark
@@ -176,8 +178,8 @@ int SeriesTableModel::FirstProblemRow() const {
 
 std::vector<std::string> SeriesTableModel::Answers() const {
     std::vector<std::string> answers;
-    answers.push_back(trevian::FormatInt(state_.firstYear));
-    answers.push_back(trevian::FormatInt(state_.firstYear + rowCount() - 1));
+    answers.push_back(FormatInt(state_.firstYear));
+    answers.push_back(FormatInt(state_.firstYear + rowCount() - 1));
     for (const QString& value : state_.values) {
         answers.push_back(CellAnswer(value, separator_).value_or(value.toStdString()));
     }
@@ -249,3 +251,5 @@ QVariant SeriesTableModel::headerData(int section, Qt::Orientation orientation, 
     }
     return section + 1;
 }
+
+} // namespace trevian

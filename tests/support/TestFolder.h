@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace trevian::testing {
+
+// An empty folder of its own for a test, removed with all it holds when the object goes. mkdtemp
+// makes the name, so no two processes share it: ctest runs the same test in the C and the Russian
+// locale at once, and several test processes side by side. It lies under gtest's temporary folder
+// (TEST_TMPDIR, else TMPDIR, else /tmp).
+class TestFolder {
+public:
+    // `purpose` is only a part of the name, to tell whose folder a leftover is.
+    explicit TestFolder(std::string_view purpose = "test") {
+        std::string pattern = ::testing::TempDir();
+        if (pattern.empty() || pattern.back() != '/') {
+            pattern += '/';
+        }
+        pattern += "trevian-";
+        pattern += purpose;
+        pattern += "-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+        }
+        path_ = pattern;
+    }
+    ~TestFolder() {
+        std::error_code ignored;
+        // A test may leave a part read-only: the files in it are removed all the same.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // A name in the folder; the file is not made.
+    std::filesystem::path File(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace trevian::testing
