@@ -64,24 +64,25 @@ bool IsPackedCell(float value) {
 void AppendPackedCell(std::string& out, float value, char separator) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    if ((bits & 0x80000000u) != 0) {
-        out += '-';
-    }
     const int decimals = static_cast<int>((bits >> DigitBits) & 7u);
     std::uint32_t digits = bits & MaxPackedDigits;
-    // At least one digit before the mark: 5 with two decimals is 0.05.
+    // Written from the end: the digits, the mark after the whole part, the sign. At least one
+    // digit before the mark: 5 with two decimals is 0.05.
     char text[16];
-    int length = 0;
+    char* start = text + sizeof text;
+    int written = 0;
     do {
-        text[length++] = static_cast<char>('0' + digits % 10);
-        digits /= 10;
-    } while (digits != 0 || length <= decimals);
-    for (int k = length - 1; k >= 0; --k) {
-        out += text[k];
-        if (k == decimals && k != 0) {
-            out += separator;
+        if (written == decimals && written != 0) {
+            *--start = separator;
         }
+        *--start = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+        ++written;
+    } while (digits != 0 || written <= decimals);
+    if ((bits & 0x80000000u) != 0) {
+        *--start = '-';
     }
+    out.append(start, static_cast<std::size_t>(text + sizeof text - start));
 }
 
 } // namespace trevian::batch

@@ -123,5 +123,32 @@ TEST(SeriesGroupingTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
     }
 }
 
+// Every count of decimals with digits across the whole packed range: the typed text is the
+// cell's own digits with the separator given, and packs again to the same value.
+TEST(SeriesGroupingTest, PackedCellsAreTypedAsTheDigitsTheyHold) {
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+        for (std::uint32_t digits = 0; digits <= 262143; digits += digits < 2000 ? 1 : 613) {
+            for (const bool negative : {false, true}) {
+                // The text made here by other means: the digits, padded to one before the mark.
+                std::string expected = std::to_string(digits);
+                if (expected.size() <= static_cast<std::size_t>(decimals)) {
+                    expected.insert(0, static_cast<std::size_t>(decimals) + 1 - expected.size(), '0');
+                }
+                if (decimals > 0) {
+                    expected.insert(expected.size() - static_cast<std::size_t>(decimals), ",");
+                }
+                if (negative) {
+                    expected.insert(0, "-");
+                }
+                const std::optional<float> packed = PackPlainCell(expected, ',');
+                ASSERT_TRUE(packed.has_value()) << expected;
+                std::string typed = "x";
+                AppendPackedCell(typed, *packed, ',');
+                ASSERT_EQ(typed, "x" + expected);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace trevian::batch
