@@ -29,7 +29,7 @@ CellFault ValueProblem(std::string text, bool canonical, const Field& field) {
     CellFault problem;
     problem.canonical = canonical;
     problem.line = field.line;
-    problem.column = field.column;
+    problem.column = field.Column();
     problem.text = std::move(text);
     return problem;
 }

@@ -30,7 +30,7 @@ Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t fir
         auto& record = records.emplace_back();
         for (const Field& field : reader.Fields()) {
             record.push_back(std::string(field.text) + "@" + std::to_string(field.line) + ":" +
-                             std::to_string(field.column));
+                             std::to_string(field.Column()));
         }
     }
     return records;
