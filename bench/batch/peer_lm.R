@@ -1,32 +1,44 @@
-# The analyst's way in R: lm() per series, every figure written with formatC(digits = 15).
-# Usage: Rscript peer_lm.R INPUT SERIES_OUTPUT YEARS_OUTPUT
+# Plain R: read.csv, lm() per series, the coefficients gathered and the growth figures and
+# verdicts computed on the vectors, one write.csv (15 significant digits, the precision
+# trevian-batch prints); no number is formatted by hand.
+# Usage: Rscript peer_lm.R INPUT SERIES_OUTPUT [YEARS_OUTPUT]
 args <- commandArgs(trailingOnly = TRUE)
 data <- read.csv(args[1], encoding = "UTF-8", stringsAsFactors = FALSE)
-key <- paste(data$region, data$disease, sep = ",")
+key <- paste(data$region, data$disease, sep = "\r")
 groups <- split(seq_len(nrow(data)), factor(key, levels = unique(key)))
-# width = 1: no padding to the width of the widest number.
-text <- function(x) formatC(x, digits = 15, format = "g", width = 1)
-
-series_lines <- character(length(groups))
-year_lines <- vector("list", length(groups))
-for (g in seq_along(groups)) {
+count <- length(groups)
+a <- b <- numeric(count)
+first_year <- last_year <- integer(count)
+years <- !is.na(args[3]) && nzchar(args[3])
+trend <- if (years) numeric(nrow(data)) else NULL
+for (g in seq_len(count)) {
     rows <- groups[[g]]
-    y <- data$value[rows]
-    n <- length(y)
-    x <- seq_len(n)
-    fit <- lm(y ~ x)
-    a <- unname(coef(fit)[1])
-    b <- unname(coef(fit)[2])
-    trend <- unname(fitted(fit))
-    deviation <- unname(residuals(fit))
-    rate <- (trend[n] / trend[1])^(1 / (n - 1))
-    increment <- rate * 100 - 100
-    name <- names(groups)[g]
-    series_lines[g] <- paste(name, data$year[rows[1]], data$year[rows[n]], text(a), text(b),
-                             text(rate), text(increment), sep = ",")
-    year_lines[[g]] <- paste(name, data$year[rows], text(y), text(trend), text(deviation),
-                             sep = ",")
+    year <- data$year[rows]
+    first_year[g] <- min(year)
+    last_year[g] <- max(year)
+    # The years of a series counted from its first, 1, 2, ..., as trevian-batch counts them.
+    x <- year - first_year[g] + 1
+    fit <- lm(data$value[rows] ~ x)
+    a[g] <- fit$coefficients[[1]]
+    b[g] <- fit$coefficients[[2]]
+    if (years) trend[rows] <- fit$fitted.values
 }
-writeLines(c("region,disease,first_year,last_year,a,b,growth_rate,growth_increment",
-             series_lines), args[2])
-writeLines(c("region,disease,year,value,trend,deviation", unlist(year_lines)), args[3])
+n <- last_year - first_year + 1
+rate <- ((a + b * n) / (a + b))^(1 / (n - 1))
+increment <- rate * 100 - 100
+first <- vapply(groups, `[`, 1L, 1L)
+result <- data.frame(region = data$region[first], disease = data$disease[first],
+                     first_year = first_year, last_year = last_year, a = a, b = b,
+                     growth_rate = rate, growth_increment = increment,
+                     direction = ifelse(increment >= 0, "Заболеваемость имеет тенденцию к повышению",
+                                        "Заболеваемость имеет тенденцию к снижению"),
+                     intensity = as.character(cut(abs(increment), c(-Inf, 1, 2, 3, 5, Inf),
+                         labels = c("тенденция стабильная", "тенденция слабо выраженая",
+                                    "тенденция умеренно выраженая", "тенденция выраженая",
+                                    "тенденция резко выраженая"))))
+write.csv(result, args[2], row.names = FALSE, fileEncoding = "UTF-8")
+if (years) {
+    data$trend <- trend
+    data$deviation <- data$value - trend
+    write.csv(data, args[3], row.names = FALSE, fileEncoding = "UTF-8")
+}

@@ -1,54 +1,88 @@
 #!/usr/bin/python3
-"""The fastest honest NumPy version: the whole fit vectorised over all series at once, every
-figure written with np.savetxt and %.15g.
+"""NumPy, vectorised over all series at once: the series found by their keys, the closed-form
+least-squares sums by np.bincount, the growth figures and the verdicts as arrays, written with
+np.savetxt at 15 significant digits, the precision trevian-batch prints.
 
-Usage: peer_numpy.py INPUT SERIES_OUTPUT YEARS_OUTPUT
-The input is the generator's long table, whose rows come grouped by series in year order, so a
-reshape groups them; a general reader would have to sort, which this one is spared.
+Usage: peer_numpy.py INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+The rows of a series may be anywhere in the file (series after series, or year after year); the
+years of a series are counted from its first, 1, 2, …, as trevian-batch counts them.
 """
 import sys
 
 import numpy as np
 
+INCREASE = "Заболеваемость имеет тенденцию к повышению"
+DECREASE = "Заболеваемость имеет тенденцию к снижению"
+BANDS = ["тенденция стабильная", "тенденция слабо выраженая", "тенденция умеренно выраженая",
+         "тенденция выраженая", "тенденция резко выраженая"]
+
 
 def main():
-    source, series_output, years_output = sys.argv[1:4]
-    table = np.loadtxt(source, delimiter=",", skiprows=1, usecols=(2, 3), dtype=np.float64,
-                       encoding="utf-8")
+    source, series_output = sys.argv[1:3]
+    years_output = sys.argv[3] if len(sys.argv) > 3 else None
     with open(source, encoding="utf-8") as lines:
-        next(lines)
-        keys = [line.rsplit(",", 2)[0] for line in lines]
-    years = table[:, 0].astype(np.int64)
-    values = table[:, 1]
-    # Series boundaries from the key column; every series has the same length here.
-    n = int(np.argmax(np.array(keys[1:]) != np.array(keys[:-1]))) + 1 if len(keys) > 1 else 1
-    y = values.reshape(-1, n)
-    x = np.arange(1, n + 1, dtype=np.float64)
-    xm = x.mean()
-    ym = y.mean(axis=1)
-    b = ((x - xm) * (y - ym[:, None])).sum(axis=1) / ((x - xm) ** 2).sum()
-    a = ym - b * xm
-    trend = a[:, None] + b[:, None] * x
-    deviation = y - trend
-    # A trend that changes sign has no real growth rate: NaN, as in the other programs.
-    with np.errstate(invalid="ignore"):
-        rate = (trend[:, -1] / trend[:, 0]) ** (1.0 / (n - 1))
-    increment = rate * 100 - 100
+        header = next(lines).rstrip("\n").split(",")
+        keys = np.array([line.rsplit(",", 2)[0] for line in lines])
+    numbers = np.loadtxt(source, delimiter=",", skiprows=1, usecols=(2, 3), dtype=np.float64,
+                         encoding="utf-8")
+    year = numbers[:, 0].astype(np.int64)
+    value = numbers[:, 1]
 
-    series_keys = np.array(keys[::n], dtype=object)
-    first = years[::n]
-    last = years[n - 1::n]
+    # Series in the order of their first row, as trevian-batch writes them.
+    unique, first_row, inverse = np.unique(keys, return_index=True, return_inverse=True)
+    order = np.argsort(first_row, kind="stable")
+    rank = np.empty_like(order)
+    rank[order] = np.arange(order.size)
+    series = rank[inverse]
+    count = order.size
+
+    first = np.full(count, np.iinfo(np.int64).max)
+    np.minimum.at(first, series, year)
+    last = np.full(count, np.iinfo(np.int64).min)
+    np.maximum.at(last, series, year)
+    x = (year - first[series] + 1).astype(np.float64)
+    n = np.bincount(series, minlength=count).astype(np.float64)
+    sx = np.bincount(series, x, count)
+    sy = np.bincount(series, value, count)
+    sxy = np.bincount(series, x * value, count)
+    sxx = np.bincount(series, x * x, count)
+    b = (sxy - sx * sy / n) / (sxx - sx * sx / n)
+    a = (sy - b * sx) / n
+    # A trend that changes sign has no growth rate: NaN, where trevian-batch names the error.
+    with np.errstate(invalid="ignore", divide="ignore"):
+        rate = ((a + b * n) / (a + b)) ** (1.0 / (n - 1))
+    increment = rate * 100 - 100
+    direction = np.where(increment >= 0, INCREASE, DECREASE)
+    intensity = np.array(BANDS, dtype=object)[np.searchsorted([1, 2, 3, 5], np.abs(increment),
+                                                              side="left").clip(0, 4)]
+
+    names = unique[order]
     with open(series_output, "w", encoding="utf-8") as out:
-        out.write("region,disease,first_year,last_year,a,b,growth_rate,growth_increment\n")
-        numbers = np.column_stack([a, b, rate, increment])
-        rows = np.column_stack([series_keys, first, last, numbers]).astype(object)
-        np.savetxt(out, rows, fmt=["%s", "%d", "%d", "%.15g", "%.15g", "%.15g", "%.15g"],
-                   delimiter=",")
-    with open(years_output, "w", encoding="utf-8") as out:
-        out.write("region,disease,year,value,trend,deviation\n")
-        rows = np.column_stack([np.array(keys, dtype=object), years, y.ravel(), trend.ravel(),
-                                deviation.ravel()]).astype(object)
-        np.savetxt(out, rows, fmt=["%s", "%d", "%.15g", "%.15g", "%.15g"], delimiter=",")
+        out.write(",".join(header[:-2] + ["first_year", "last_year", "a", "b", "growth_rate",
+                                          "growth_increment", "direction", "intensity"]) + "\n")
+        rows = np.empty((count, 9), dtype=object)
+        rows[:, 0] = names
+        rows[:, 1] = first
+        rows[:, 2] = last
+        rows[:, 3] = a
+        rows[:, 4] = b
+        rows[:, 5] = rate
+        rows[:, 6] = increment
+        rows[:, 7] = direction
+        rows[:, 8] = intensity
+        np.savetxt(out, rows, fmt=["%s", "%d", "%d", "%.15g", "%.15g", "%.15g", "%.15g", "%s",
+                                   "%s"], delimiter=",")
+    if years_output:
+        trend = a[series] + b[series] * x
+        with open(years_output, "w", encoding="utf-8") as out:
+            out.write(",".join(header[:-2] + ["year", "value", "trend", "deviation"]) + "\n")
+            rows = np.empty((keys.size, 5), dtype=object)
+            rows[:, 0] = keys
+            rows[:, 1] = year
+            rows[:, 2] = value
+            rows[:, 3] = trend
+            rows[:, 4] = value - trend
+            np.savetxt(out, rows, fmt=["%s", "%d", "%.15g", "%.15g", "%.15g"], delimiter=",")
 
 
 if __name__ == "__main__":
