@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "NumberText.h"
@@ -664,6 +666,58 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
     };
 }
 
+namespace {
+
+// The fixed form with `digits` significant digits, trailing zeros dropped, when it holds no more
+// digits than those: the scientific form's digits, which are rounded at the same place, moved
+// round its point. One conversion and one string, where the fixed form took two and several.
+// None for a number with more whole digits than significant ones.
+std::optional<std::string> ShortFixedText(double value, int digits, std::string_view separator) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                   std::chars_format::scientific, digits - 1);
+    const char* p = buffer;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* const e = std::find(p, static_cast<const char*>(end.ptr), 'e');
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end.ptr, exponent);
+    if (exponent > digits - 1) {
+        return std::nullopt;
+    }
+    char significant[24];
+    int count = 0;
+    bool zero = true;
+    for (const char* q = p; q < e; ++q) {
+        if (*q != '.') {
+            significant[count++] = *q;
+            zero = zero && *q == '0';
+        }
+    }
+    // A minus only before a digit that is not zero.
+    std::string text = negative && !zero ? "-" : "";
+    // The whole digits, at least a zero, then the fraction without its trailing zeros.
+    const int whole = exponent >= 0 ? exponent + 1 : 0;
+    if (whole == 0) {
+        text += '0';
+    } else {
+        text.append(significant, static_cast<std::size_t>(whole));
+    }
+    int last = count;
+    while (last > whole && significant[last - 1] == '0') {
+        --last;
+    }
+    const int leadingZeros = exponent < 0 ? -exponent - 1 : 0;
+    if (last > whole) {
+        text += separator;
+        text.append(static_cast<std::size_t>(leadingZeros), '0');
+        text.append(significant + whole, static_cast<std::size_t>(last - whole));
+    }
+    return text;
+}
+
+} // namespace
+
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits) {
     if (!figure.value || !std::isfinite(*figure.value)) {
@@ -687,6 +741,9 @@ std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
         exponent.erase(0, exponent.find_first_not_of("-0"));
         return WithDecimalSeparator(text.substr(0, e), decimalSeparator) + "E" +
                (negative ? "-" : "") + exponent;
+    }
+    if (std::optional<std::string> text = ShortFixedText(value, digits, decimalSeparator)) {
+        return std::move(*text);
     }
     return WithDecimalSeparator(DropTrailingZeros(FixedSignificant(value, digits)),
                                 decimalSeparator);

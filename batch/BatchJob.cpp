@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mpfr.h>
+#include <mutex>
 #include <vector>
 
 #include "ChunkParser.h"
@@ -32,6 +33,31 @@ struct BlockOutput {
     std::string series;
     std::string years;
     std::uint64_t failed = 0;
+};
+
+// The blocks' output buffers, handed back once written: a few tens of them, allocated once,
+// where blocks freed on the writing thread and allocated anew on the workers left each worker's
+// heap holding memory it could not give back.
+class BufferPool {
+public:
+    std::string Take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) {
+            return {};
+        }
+        std::string buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void Give(std::string& buffer) {
+        buffer.clear();
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> free_;
 };
 
 struct HeaderRecord {
@@ -86,7 +112,7 @@ std::string SourceName(const std::string& input) {
 // The series of the input, read on several threads and gathered in the order of the input.
 struct ReadInput {
     Layout layout;
-    SeriesStore store;
+    SeriesGrouping store;
     std::uint64_t skippedRows = 0;
 };
 
@@ -98,6 +124,10 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
     chunkOptions.blockBytes = 1 << 20;
+    // A wide table has a column a series: a million of them, in rows of up to 8 MiB, which a
+    // few tens of blocks in flight still hold in memory.
+    chunkOptions.limits.maxFields = std::size_t{1} << 20;
+    chunkOptions.limits.maxRecordBytes = std::size_t{8} << 20;
     if (CanReadWorkbooks()) {
         chunkOptions.workbook = [](std::string_view bytes) { return WorkbookAsCsv(bytes); };
     }
@@ -223,6 +253,7 @@ int RunBatch(const BatchOptions& options) {
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
         std::size_t next = 0;
+        BufferPool buffers;
         std::uint64_t done = 0;
         std::uint64_t failed = 0;
         RunOrdered<Block, BlockOutput>(
@@ -236,6 +267,10 @@ int RunBatch(const BatchOptions& options) {
                 return true;
             },
             [&](Block& block, BlockOutput& output) {
+                output.series = buffers.Take();
+                if (wantYears) {
+                    output.years = buffers.Take();
+                }
                 thread_local std::vector<SeriesEntry> entries;
                 thread_local SeriesOutcome outcome;
                 for (std::size_t i = block.begin; i < block.end; ++i) {
@@ -254,8 +289,10 @@ int RunBatch(const BatchOptions& options) {
             },
             [&](Block& block, BlockOutput& output) {
                 seriesWriter.Write(output.series);
+                buffers.Give(output.series);
                 if (yearWriter) {
                     yearWriter->Write(output.years);
+                    buffers.Give(output.years);
                 }
                 failed += output.failed;
                 done += block.end - block.begin;

@@ -20,16 +20,16 @@ using exchange::Field;
 
 struct ValueReading {
     float value = 0;
-    std::optional<CellProblem> problem;
+    std::optional<CellFault> problem;
 };
 
 // A canonical number ("." as its mark) parsed and stored as the run parses and stores an entry.
 // An overflow on store is the run's error, so the text is kept for the run to meet it.
-CellProblem ValueProblem(std::string text, bool canonical, const Field& field) {
-    CellProblem problem;
+CellFault ValueProblem(std::string text, bool canonical, const Field& field) {
+    CellFault problem;
     problem.canonical = canonical;
     problem.line = field.line;
-    problem.column = field.column;
+    problem.column = field.Column();
     problem.text = std::move(text);
     return problem;
 }
@@ -61,15 +61,15 @@ ValueReading ReadValue(const Field& field, char decimalMark) {
     return reading;
 }
 
-CellProblem RowProblem(const Field& field, std::string message) {
-    CellProblem problem = ValueProblem(std::string(exchange::TrimCell(field.text)), false, field);
-    problem.kind = CellProblem::Kind::Row;
+CellFault RowProblem(const Field& field, std::string message) {
+    CellFault problem = ValueProblem(std::string(exchange::TrimCell(field.text)), false, field);
+    problem.kind = CellFault::Kind::Row;
     problem.message = std::move(message);
     return problem;
 }
 
 // The year as the run reads a typed year; the run's own message when it is not one.
-std::optional<CellProblem> ReadYear(const Field& field, std::int32_t& year) {
+std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
     const std::string_view text = exchange::TrimCell(field.text);
     try {
         year = ParseInt(text);
@@ -114,7 +114,7 @@ bool IsBlankRecord(std::span<const Field> fields) {
     return true;
 }
 
-void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<CellProblem> problem) {
+void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<CellFault> problem) {
     if (problem) {
         row.problem = static_cast<std::int32_t>(out.problems.size());
         out.problems.push_back(std::move(*problem));
@@ -147,7 +147,7 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
         }
         ++out.rowCount;
         RowItem row;
-        std::optional<CellProblem> yearProblem;
+        std::optional<CellFault> yearProblem;
         if (fields.size() > layout.yearColumn) {
             yearProblem = ReadYear(fields[layout.yearColumn], row.year);
         }
@@ -200,8 +200,8 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             }
             continue;
         }
-        std::optional<CellProblem> problem = std::move(yearProblem);
-        if (!problem || (value.problem && value.problem->kind == CellProblem::Kind::Row)) {
+        std::optional<CellFault> problem = std::move(yearProblem);
+        if (!problem || (value.problem && value.problem->kind == CellFault::Kind::Row)) {
             problem = std::move(value.problem);
         }
         row.value = value.value;
@@ -235,7 +235,7 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             continue;
         }
         std::int32_t year = 0;
-        std::optional<CellProblem> yearProblem = ReadYear(fields[layout.yearColumn], year);
+        std::optional<CellFault> yearProblem = ReadYear(fields[layout.yearColumn], year);
         HeldLine* held = nullptr;
         if (yearProblem) {
             held = &Hold(out, reader);
@@ -274,7 +274,7 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
     held.clear();
 }
 
-void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
+void MergeInOrder(SeriesGrouping& store, ParsedChunk& chunk, std::vector<HeldLine>& held) {
     if (chunk.anyYear && !held.empty()) {
         ParsedChunk released;
         released.wide = chunk.wide;

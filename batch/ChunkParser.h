@@ -7,7 +7,7 @@
 #include "ChunkedInput.h"
 #include "ColumnNames.h"
 #include "ColumnRoles.h"
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 namespace trevian::batch {
 
@@ -37,7 +37,7 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out);
 // Merges a block into the store in input order: the lines held at the end of the blocks before
 // it go in first as rows when the block reads a year, and its own held lines join `held`. What
 // is left in `held` at the end of the input is under the table.
-void MergeInOrder(SeriesStore& store, ParsedChunk& chunk, std::vector<HeldLine>& held);
+void MergeInOrder(SeriesGrouping& store, ParsedChunk& chunk, std::vector<HeldLine>& held);
 
 // A line's cells that are not blank, joined by spaces and cut at sixty characters: how a skipped
 // line is quoted.

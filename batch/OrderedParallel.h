@@ -59,7 +59,10 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         bool done = false;
     };
     std::mutex mutex;
-    std::condition_variable changed;
+    // Each side is woken only for what it waits on: a worker for a task made (one worker a
+    // task), the calling thread for the oldest task done.
+    std::condition_variable taskMade;
+    std::condition_variable frontDone;
     std::deque<Slot> slots; // in sequence order, from the oldest unconsumed one
     bool stopping = false;
 
@@ -67,7 +70,7 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         std::unique_lock lock(mutex);
         for (;;) {
             Slot* slot = nullptr;
-            changed.wait(lock, [&] {
+            taskMade.wait(lock, [&] {
                 for (Slot& candidate : slots) {
                     if (!candidate.taken) {
                         slot = &candidate;
@@ -92,7 +95,9 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
             }
             lock.lock();
             slot->done = true;
-            changed.notify_all();
+            if (slot == &slots.front()) {
+                frontDone.notify_one();
+            }
         }
     };
 
@@ -102,7 +107,7 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        changed.notify_all();
+        taskMade.notify_all();
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -124,13 +129,13 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 lock.lock();
                 if (more) {
                     slots.push_back(Slot{made++, std::move(task), Result(), nullptr});
-                    changed.notify_all();
+                    taskMade.notify_one();
                 }
             }
             if (slots.empty()) {
                 break;
             }
-            changed.wait(lock, [&] { return slots.front().done; });
+            frontDone.wait(lock, [&] { return slots.front().done; });
             Slot& front = slots.front();
             lock.unlock();
             if (front.error) {

@@ -39,7 +39,7 @@ public:
             AppendPackedCell(text, entry.value, settings_.separator[0]);
             return text;
         }
-        if (const CellProblem* problem = ProblemOf(entry)) {
+        if (const CellFault* problem = ProblemOf(entry)) {
             if (!problem->canonical) {
                 // Not a number by the data window's rule ("." "1e" "-."), though the prompt's
                 // own parser may take it: refused as the prompt refuses a value, by its place.
@@ -50,7 +50,7 @@ public:
         return EntryText(entry.value, settings_.separator);
     }
 
-    std::string TypedText(const CellProblem& problem) const {
+    std::string TypedText(const CellFault& problem) const {
         if (!problem.canonical || settings_.separator == ".") {
             return problem.text;
         }
@@ -60,7 +60,7 @@ public:
     void AddPoint(SeriesTarget, double, const std::string&) override {}
 
     // The cell whose entry the run refused: the last one answered when it was not stored.
-    const CellProblem* RefusedCell(const RunRecord& record) const {
+    const CellFault* RefusedCell(const RunRecord& record) const {
         if (answered_ < 3 || record.values.size() >= answered_ - 2) {
             return nullptr;
         }
@@ -68,11 +68,11 @@ public:
     }
 
 private:
-    const CellProblem* ProblemOf(const SeriesEntry& entry) const {
+    const CellFault* ProblemOf(const SeriesEntry& entry) const {
         if (!std::isnan(entry.value) || IsPackedCell(entry.value) || !series_.problems) {
             return nullptr;
         }
-        for (const CellProblem& problem : *series_.problems) {
+        for (const CellFault& problem : *series_.problems) {
             if (problem.year == entry.year) {
                 return &problem;
             }
@@ -86,7 +86,7 @@ private:
     std::size_t answered_ = 0;
 };
 
-std::string Location(const RunSettings& settings, const CellProblem& problem) {
+std::string Location(const RunSettings& settings, const CellFault& problem) {
     return settings.sourceName + ":" + std::to_string(problem.line) + ":" +
            std::to_string(problem.column) + ": ";
 }
@@ -100,7 +100,7 @@ void Fail(SeriesOutcome& out, std::string message) {
 bool FailsBeforeRun(const SeriesData& series, std::span<const SeriesEntry> entries,
                     const RunSettings& settings, SeriesOutcome& out) {
     if (series.rowFault) {
-        const CellProblem& problem = series.problems->front();
+        const CellFault& problem = series.problems->front();
         Fail(out, Location(settings, problem) + problem.message);
         return true;
     }
@@ -190,7 +190,7 @@ void AnalyseSeries(const SeriesData& series, const RunSettings& settings, Series
             out.error += errors[i];
             continue;
         }
-        if (const CellProblem* cell = surroundings.RefusedCell(out.record)) {
+        if (const CellFault* cell = surroundings.RefusedCell(out.record)) {
             out.error += Location(settings, *cell);
             if (cell->canonical) {
                 out.error += "'" + surroundings.TypedText(*cell) + "': ";

@@ -5,7 +5,7 @@
 
 #include "AnalysisRun.h"
 #include "ErrorBoxText.h"
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 namespace trevian::batch {
 

@@ -27,23 +27,30 @@ std::string SourceName(const std::string& path) {
     return path == "-" ? std::string("стандартный ввод") : "файл «" + path + "»";
 }
 
-// The '\n' bytes, eight at a time: a byte of x ^ "\n\n..." is zero exactly where a '\n' is.
+// The '\n' bytes, sixteen at a time: each lane of a byte vector counts its matches, up to 255
+// blocks before the lanes are summed.
 std::uint64_t CountNewlines(std::string_view text) {
-    constexpr std::uint64_t kNewlines = 0x0A0A0A0A0A0A0A0AULL;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = sizeof(Bytes);
+    const char* p = text.data();
+    std::size_t left = text.size();
     std::uint64_t count = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        const std::uint64_t x = word ^ kNewlines;
-        // The high bit of each byte ends up set exactly when the byte is not zero.
-        const std::uint64_t nonzero = (((x & kLow7) + kLow7) | x) & ~kLow7;
-        // One bit a byte, summed by the multiplication into the top byte.
-        count += 8 - (((nonzero >> 7) * 0x0101010101010101ULL) >> 56);
+    while (left >= kLanes) {
+        Bytes lanes = {};
+        const std::size_t blocks = std::min<std::size_t>(left / kLanes, 255);
+        for (std::size_t k = 0; k < blocks; ++k, p += kLanes) {
+            Bytes word;
+            std::memcpy(&word, p, kLanes);
+            // A match is all ones, minus one in the lane.
+            lanes -= reinterpret_cast<Bytes>(word == '\n');
+        }
+        left -= blocks * kLanes;
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            count += lanes[lane];
+        }
     }
-    for (; i < text.size(); ++i) {
-        count += text[i] == '\n';
+    for (; left > 0; --left, ++p) {
+        count += *p == '\n';
     }
     return count;
 }
@@ -195,9 +202,24 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     // DetectDialect drops the partial last line of a sample it is given in part.
     std::string_view sample = buffer_;
     if (sample.size() > kDialectSampleBytes) {
-        const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
-        sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
-                                                                      : lastBreak + 1);
+        const std::string_view head = sample.substr(0, kDialectSampleBytes);
+        if (std::count(head.begin(), head.end(), '\n') < 2) {
+            // Lines longer than the sample: it takes the first two whole, read on for them.
+            const auto secondBreak = [this] {
+                const std::size_t first = buffer_.find('\n');
+                return first == std::string::npos ? first : buffer_.find('\n', first + 1);
+            };
+            while (secondBreak() == std::string::npos && buffer_.size() < kLongLinesSampleBytes &&
+                   Fill(kReadBytes)) {
+            }
+            const std::size_t second = secondBreak();
+            sample = buffer_;
+            if (second != std::string::npos) {
+                sample = sample.substr(0, second + 1);
+            }
+        } else {
+            sample = sample.substr(0, head.find_last_of('\n') + 1);
+        }
     }
     RequireText(sample);
     if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
@@ -270,25 +292,25 @@ void DecodeChunk(Chunk& chunk) {
     if (!chunk.undecoded) {
         return;
     }
-    RequireText(chunk.text, chunk.firstLine);
     if (chunk.cp1251) {
+        RequireText(chunk.text, chunk.firstLine);
         std::string decoded;
         decoded.reserve(chunk.text.size() + chunk.text.size() / 2);
         AppendCp1251AsUtf8(chunk.text, decoded, chunk.firstLine);
         chunk.text.swap(decoded);
     } else {
-        RequireUtf8(chunk.text, chunk.firstLine);
+        RequireUtf8Text(chunk.text, chunk.firstLine);
     }
     chunk.undecoded = false;
 }
 
 void ChunkedInput::Decode(std::string_view raw, Chunk& chunk) {
     if (options_.decodeLater) {
-        // Only the choice of encoding is made here, since it depends on the blocks before.
+        // Only the choice of encoding is made here, since it depends on the blocks before; Next
+        // hands the bytes over itself.
         if (encoding_ == Encoding::Unknown && HasHighBytes(raw)) {
             encoding_ = ReadsAsUtf8(raw) ? Encoding::Utf8 : Encoding::Cp1251;
         }
-        chunk.text.assign(raw);
         chunk.undecoded = true;
         chunk.cp1251 = encoding_ == Encoding::Cp1251;
         return;
@@ -325,9 +347,17 @@ bool ChunkedInput::Next(Chunk& chunk) {
         }
         if (end > 0) {
             chunk.firstLine = nextLine_;
-            const std::string_view raw(buffer_.data(), end);
-            Decode(raw, chunk);
-            nextLine_ += CountLines(raw);
+            nextLine_ += CountLines(std::string_view(buffer_.data(), end));
+            if (options_.decodeLater) {
+                // The block keeps the bytes as read, so only the part after its end is copied.
+                Decode(std::string_view(buffer_.data(), end), chunk);
+                chunk.text.swap(buffer_);
+                buffer_.reserve(options_.blockBytes);
+                buffer_.assign(chunk.text, end);
+                chunk.text.resize(end);
+                return true;
+            }
+            Decode(std::string_view(buffer_.data(), end), chunk);
             buffer_.erase(0, end);
             return true;
         }

@@ -29,7 +29,11 @@ std::vector<std::vector<std::string>> Records(std::string_view text, char delimi
     Dialect dialect;
     dialect.delimiter = delimiter;
     dialect.quoting = quoting;
-    RecordReader reader(text, dialect);
+    // The sample bounds the records, up to a wide table's million columns.
+    ReaderLimits limits;
+    limits.maxRecordBytes = std::max(limits.maxRecordBytes, text.size());
+    limits.maxFields = std::size_t{1} << 20;
+    RecordReader reader(text, dialect, 1, limits);
     try {
         while (records.size() < kDialectSampleRecords && reader.Next()) {
             if (reader.Blank()) {
@@ -145,6 +149,17 @@ bool FirstRowIsHeader(const Sample& records, char decimalMark) {
 
 Dialect DetectDialect(std::string_view utf8) {
     std::string_view text = utf8.substr(0, kDialectSampleBytes);
+    if (text.size() < utf8.size() && std::count(text.begin(), text.end(), '\n') < 2) {
+        // Lines longer than the sample (a wide table of tens of thousands of series): the first
+        // two lines whole, the header and a row to judge it by, within a bound.
+        const std::string_view longer = utf8.substr(0, kLongLinesSampleBytes);
+        const std::size_t first = longer.find('\n');
+        const std::size_t second =
+            first == std::string_view::npos ? first : longer.find('\n', first + 1);
+        if (second != std::string_view::npos) {
+            text = longer.substr(0, second + 1);
+        }
+    }
     const bool cut = text.size() < utf8.size();
     if (cut) {
         // The last line of a cut sample is partial; it would disagree with the others.

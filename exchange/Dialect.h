@@ -19,6 +19,8 @@ struct Dialect {
 
 // How much of the text DetectDialect looks at.
 inline constexpr std::size_t kDialectSampleBytes = 64 * 1024;
+// The sample when its first two lines are longer: up to the end of the second within this.
+inline constexpr std::size_t kLongLinesSampleBytes = 8 << 20;
 inline constexpr std::size_t kDialectSampleRecords = 200;
 
 // The dialect of UTF-8 text, judged from its first records. The delimiter is the one of tab,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -322,6 +323,93 @@ void RequireText(std::string_view bytes, std::uint64_t firstLine) {
             }
         }
     }
+}
+
+namespace {
+
+// Whether the eight bytes, all ASCII, hold one below a space: a line break, a tab or a control
+// character, then looked at byte by byte.
+bool AnyBelowSpace(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
+}
+
+// Whether the eight bytes (the first at the bottom) are four two-byte sequences: leads
+// 0xC2..0xDF, each followed by a continuation byte. A word of Cyrillic letters.
+bool FourTwoByteLetters(std::uint64_t word) {
+    constexpr std::uint64_t kPairs = 0x0001000100010001ULL;
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    }
+    if ((word & (kPairs * 0xC0E0)) != kPairs * 0x80C0) {
+        return false;
+    }
+    // 0xC0 and 0xC1 would be overlong: a lead needs a bit among 0x1E.
+    const std::uint64_t leadBits = word & (kPairs * 0x001E);
+    return ((leadBits + kPairs * 0x00FF) & (kPairs * 0x0100)) == kPairs * 0x0100;
+}
+
+// True when the bytes hold no control character RequireText refuses and are valid UTF-8: one
+// pass, eight ASCII bytes at a time.
+bool IsCleanUtf8Text(std::string_view bytes) {
+    const std::array<std::uint8_t, 256>& forbidden = ControlBytes();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                if (AnyBelowSpace(word)) {
+                    for (int i = 0; i < 8; ++i) {
+                        if (forbidden[p[i]] != 0) {
+                            return false;
+                        }
+                    }
+                }
+                p += 8;
+                continue;
+            }
+        }
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (FourTwoByteLetters(word)) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            if (forbidden[lead] != 0) {
+                return false;
+            }
+            ++p;
+            continue;
+        }
+        // Two-byte letters (Cyrillic) are the common case of a text outside ASCII.
+        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
+            continue;
+        }
+        const int length = SequenceLength(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+} // namespace
+
+void RequireUtf8Text(std::string_view bytes, std::uint64_t firstLine) {
+    if (IsCleanUtf8Text(bytes)) {
+        return;
+    }
+    // The first control character is named before any bad byte, wherever each stands.
+    RequireText(bytes, firstLine);
+    RequireUtf8(bytes, firstLine);
 }
 
 void AppendCp1251AsUtf8(std::string_view bytes, std::string& out, std::uint64_t firstLine) {

@@ -73,4 +73,7 @@ std::string_view WorkbookKind(std::string_view bytes);
 // break, a vertical tab or a form feed.
 void RequireText(std::string_view bytes, std::uint64_t firstLine = 1);
 
+// RequireText and then RequireUtf8, with their errors, in one scan of text that passes both.
+void RequireUtf8Text(std::string_view bytes, std::uint64_t firstLine = 1);
+
 } // namespace trevian::exchange

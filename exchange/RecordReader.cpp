@@ -2,6 +2,7 @@
 
 #include "ExchangeErrors.h"
 
+#include <bit>
 #include <cstring>
 
 namespace trevian::exchange {
@@ -38,22 +39,38 @@ void RecordReader::Fail(const std::string& what, std::uint64_t line, std::uint64
     throw EInputError(message + ": " + what, line, column);
 }
 
-// Counted on from the last place asked for, so that each line is counted once.
-std::uint32_t RecordReader::ColumnAt(std::size_t offset) {
-    if (countedLine_ != lineStart_ || offset < countedTo_) {
-        countedLine_ = lineStart_;
-        countedTo_ = lineStart_;
-        counted_ = 0;
+namespace {
+
+// A character is a byte that does not continue a UTF-8 sequence (10xxxxxx): eight bytes at a
+// time, the continuations found by their top two bits.
+std::uint32_t CharactersIn(const char* begin, const char* end) {
+    constexpr std::uint64_t kTop = 0x8080808080808080ULL;
+    std::uint32_t characters = 0;
+    for (; end - begin >= 8; begin += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, begin, 8);
+        const std::uint64_t continuations = word & ~(word << 1) & kTop;
+        characters += 8 - static_cast<std::uint32_t>(std::popcount(continuations));
     }
-    for (; countedTo_ < offset; ++countedTo_) {
-        counted_ += (static_cast<unsigned char>(text_[countedTo_]) & 0xC0) != 0x80;
+    for (; begin < end; ++begin) {
+        characters += (static_cast<unsigned char>(*begin) & 0xC0) != 0x80;
     }
-    return counted_ + 1;
+    return characters;
+}
+
+} // namespace
+
+std::uint32_t Field::Column() const {
+    return CharactersIn(lineStart, start) + 1;
+}
+
+std::uint32_t RecordReader::ColumnAt(std::size_t offset) const {
+    return CharactersIn(text_.data() + lineStart_, text_.data() + offset) + 1;
 }
 
 void RecordReader::ReadQuoted(std::size_t fieldStart) {
     const std::uint64_t fieldLine = line_;
-    const std::uint32_t column = ColumnAt(fieldStart);
+    const std::size_t fieldLineStart = lineStart_;
     const char* const base = text_.data();
     const std::size_t size = text_.size();
     std::size_t segment = fieldStart + 1;
@@ -75,7 +92,8 @@ void RecordReader::ReadQuoted(std::size_t fieldStart) {
         }
         if (!found) {
             pos_ = size;
-            Fail("кавычка не закрыта", fieldLine, column);
+            Fail("кавычка не закрыта", fieldLine,
+                 CharactersIn(base + fieldLineStart, base + fieldStart) + 1);
         }
         if (close + 1 < size && base[close + 1] == '"') {
             if (!escaped) {
@@ -89,11 +107,11 @@ void RecordReader::ReadQuoted(std::size_t fieldStart) {
         if (escaped) {
             scratch_.append(base + segment, close - segment);
             unescaped_.emplace_back(fields_.size(), scratchStart);
-            fields_.push_back(
-                {std::string_view(nullptr, scratch_.size() - scratchStart), fieldLine, column});
+            fields_.push_back({std::string_view(nullptr, scratch_.size() - scratchStart),
+                               fieldLine, base + fieldStart, base + fieldLineStart});
         } else {
-            fields_.push_back(
-                {std::string_view(base + segment, close - segment), fieldLine, column});
+            fields_.push_back({std::string_view(base + segment, close - segment), fieldLine,
+                               base + fieldStart, base + fieldLineStart});
         }
         pos_ = close + 1;
         if (pos_ < size && !stops_[static_cast<unsigned char>(base[pos_])]) {
@@ -124,8 +142,8 @@ bool RecordReader::Next() {
             while (p < size && !stops_[static_cast<unsigned char>(base[p])]) {
                 ++p;
             }
-            fields_.push_back(
-                {std::string_view(base + fieldStart, p - fieldStart), line_, ColumnAt(fieldStart)});
+            fields_.push_back(FieldAt(std::string_view(base + fieldStart, p - fieldStart), line_,
+                                      fieldStart));
             pos_ = p;
         }
         if (pos_ - recordStart_ > limits_.maxRecordBytes) {

@@ -19,10 +19,16 @@ struct Field {
     // Into the reader's text, or, for a quoted field with doubled quotes, into the reader's own
     // buffer; valid until the next record is read.
     std::string_view text;
-    // Where the field starts: its line, and its column in that line, from 1, in characters (as
-    // an editor shows it, whatever encoding the file was in).
+    // The line the field starts on.
     std::uint64_t line;
-    std::uint32_t column;
+    // Where the field starts in the reader's text (its opening quote, if quoted), and where its
+    // line starts there: its column is counted only when it is asked for.
+    const char* start;
+    const char* lineStart;
+
+    // The column in the line, from 1, in characters (as an editor shows it, whatever encoding
+    // the file was in).
+    std::uint32_t Column() const;
 };
 
 // Reads records one after another from UTF-8 text without copying it. Line breaks are "\n",
@@ -46,7 +52,10 @@ public:
 
 private:
     void ReadQuoted(std::size_t fieldStart);
-    std::uint32_t ColumnAt(std::size_t offset);
+    std::uint32_t ColumnAt(std::size_t offset) const;
+    Field FieldAt(std::string_view text, std::uint64_t line, std::size_t start) const {
+        return {text, line, text_.data() + start, text_.data() + lineStart_};
+    }
     // column 0: the message names the line alone.
     [[noreturn]] void Fail(const std::string& what, std::uint64_t line,
                            std::uint64_t column = 0) const;
@@ -60,10 +69,6 @@ private:
     std::size_t lineStart_ = 0;
     std::uint64_t line_;
     std::uint64_t recordLine_ = 0;
-    // The characters of the current line counted so far, up to countedTo_.
-    std::size_t countedLine_ = std::string_view::npos;
-    std::size_t countedTo_ = 0;
-    std::uint32_t counted_ = 0;
     std::vector<Field> fields_;
     std::string scratch_;
     // Fields whose text is in scratch_, by index, with their offsets there; pointed at scratch_

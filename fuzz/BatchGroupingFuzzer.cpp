@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dialect = exchange::DetectDialect(chunk.text);
     settings.limits = {4096, 64};
     settings.ratePer = 100000;
-    SeriesStore store;
+    SeriesGrouping store;
     // The same rows in two blocks, split at a record boundary near the middle.
-    SeriesStore split;
+    SeriesGrouping split;
     try {
         exchange::RecordReader reader(chunk.text, settings.dialect, 1, settings.limits);
         if (!reader.Next()) {

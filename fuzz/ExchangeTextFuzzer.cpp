@@ -31,7 +31,7 @@ std::optional<Records> ReadAll(std::string_view text, const Dialect& dialect) {
         while (reader.Next()) {
             auto& record = records.emplace_back();
             for (const Field& field : reader.Fields()) {
-                Require(field.column >= 1 && field.line >= reader.Line(),
+                Require(field.Column() >= 1 && field.line >= reader.Line(),
                         "field placed before its record", text);
                 record.emplace_back(field.text);
             }

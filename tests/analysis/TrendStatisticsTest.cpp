@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -741,6 +744,59 @@ TEST(TrendStatisticsTextTest, FigureTextShowsAValueOrTheReason) {
     }
     EXPECT_EQ(FigureText({0.25, {}}, "."), "0.25");
     EXPECT_EQ(FigureText({0.25, {}}, "٫"), "0٫25");
+}
+
+// A figure's fixed text as printf makes it: the exponent of the scientific form with the digits
+// asked for, then the fixed form with as many decimals as leave that many significant digits,
+// no minus before nothing but zeros, trailing zeros and a bare point dropped.
+std::string PrintfFixedText(double value, int digits, const std::string& separator) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+    const int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::max(0, digits - 1 - exponent), value);
+    std::string text = buffer;
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+        text.erase(0, 1);
+    }
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+        if (const std::size_t kept = text.find('.'); kept != std::string::npos) {
+            text.replace(kept, 1, separator);
+        }
+    }
+    return text;
+}
+
+// Figures in the fixed range (from 1e-4 to below 1e15) against printf, every count of digits:
+// random magnitudes, the numbers that round up to the next power of ten, and both zeros.
+TEST(TrendStatisticsTextTest, FixedFigureTextsAreThoseOfPrintf) {
+    std::mt19937_64 random(23);
+    std::vector<double> values = {0.0, -0.0, 1e-4, 0.00099999999999999, 9.9999999999999995,
+                                  99999.999999999, 1e15 - 1, 123456789012345.6, 0.5, -20};
+    for (int exponent = -4; exponent < 15; ++exponent) {
+        const double power = std::pow(10.0, exponent);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(-std::nextafter(power, 1e300));
+        values.push_back(power * 9.9999999999999);
+    }
+    std::uniform_real_distribution<double> logMagnitude(-4, 15);
+    for (int i = 0; i < 5000; ++i) {
+        const double value = std::pow(10.0, logMagnitude(random));
+        values.push_back(random() % 2 ? -value : value);
+    }
+    for (const double value : values) {
+        if (std::fabs(value) >= 1e15 || (value != 0 && std::fabs(value) < 1e-4)) {
+            continue;
+        }
+        for (int digits = 1; digits <= 17; ++digits) {
+            ASSERT_EQ(FigureText({value, {}}, ",", digits), PrintfFixedText(value, digits, ","))
+                << std::hexfloat << value << " with " << digits << " digits";
+        }
+    }
 }
 
 // The log-linear group from the exact logarithms of the stored values in 256 bits; only the

@@ -61,6 +61,40 @@ TEST_F(BatchCommandLineTest, FailingSeriesAreCountedAndExitOne) {
               std::string::npos);
 }
 
+// A wide table of a hundred thousand series, a column each: as many columns as the rows hold,
+// with no count of columns refused, and each series its own column's figures.
+TEST_F(BatchCommandLineTest, AWideTableOfAHundredThousandSeriesRuns) {
+    constexpr int Series = 100000;
+    std::string text = "Год";
+    for (int s = 0; s < Series; ++s) {
+        text += ";r" + std::to_string(s);
+    }
+    text += '\n';
+    // Series s is s % 1000 + 10, + 11, + 12: a = s % 1000 + 9, b = 1, exactly.
+    for (int year = 0; year < 3; ++year) {
+        text += std::to_string(2001 + year);
+        for (int s = 0; s < Series; ++s) {
+            text += ";" + std::to_string(s % 1000 + 10 + year);
+        }
+        text += '\n';
+    }
+    WriteFile(Path("wide.csv"), text);
+    const Result result = Shell(Run("-q --no-statistics -j 4 " + Path("wide.csv") + " -o " +
+                                    Path("out.csv") + " 2>&1"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    std::istringstream out(ReadFile(Path("out.csv")));
+    std::string line;
+    std::getline(out, line);
+    EXPECT_EQ(line.substr(0, line.find(',', line.find(',') + 1)), "\xEF\xBB\xBFseries,first_year");
+    int rows = 0;
+    for (; std::getline(out, line); ++rows) {
+        const std::string start = "r" + std::to_string(rows) + ",2001,2003," +
+                                  std::to_string(rows % 1000 + 9) + ",1,";
+        ASSERT_EQ(line.substr(0, start.size()), start) << "row " << rows;
+    }
+    EXPECT_EQ(rows, Series);
+}
+
 // A report's CSV as Calc saves it, with a title line above the header: read as the data window
 // reads it, the title named on standard error as left out.
 TEST_F(BatchCommandLineTest, ATitleLineAboveTheHeaderIsLeftOutAsInTheDataWindow) {
@@ -420,11 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"no_year_column", "region,value\nA,1\nA,2\n", "нет столбца года"},
         Refusal{"no_header", "1999,1\n2000,2\n", "не похожа на заголовок"},
         Refusal{"empty", "", "нет ни одной строки"},
+        // Beyond a wide table's million columns and a row of 8 MiB.
         Refusal{"too_many_columns",
-                "year,value" + std::string(20000, ',') + "\n1999,1" + std::string(20000, ',') +
+                "year,value" + std::string(1 << 20, ',') + "\n1999,1" + std::string(1 << 20, ',') +
                     "\n",
                 "заголовок"},
-        Refusal{"line_of_megabytes", "year,value\n1999," + std::string(3 << 20, '1') + "\n",
+        Refusal{"line_of_megabytes", "year,value\n1999," + std::string(9 << 20, '1') + "\n",
                 "длиннее"},
         Refusal{"cases_without_rate", "region,year,cases,population\nA,1999,1,100\n", "--rate-per"},
         // A workbook of the old format: what it is, and what to do.

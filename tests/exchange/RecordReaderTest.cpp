@@ -30,7 +30,7 @@ Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t fir
         auto& record = records.emplace_back();
         for (const Field& field : reader.Fields()) {
             record.push_back(std::string(field.text) + "@" + std::to_string(field.line) + ":" +
-                             std::to_string(field.column));
+                             std::to_string(field.Column()));
         }
     }
     return records;
@@ -95,7 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ColumnsInCharactersAfterAQuotedBreak",
                    "Район,\"Север\nЮг\",Год,\"Знач\"\n",
                    WithDelimiter(','),
-                   {{"Район@1:1", "Север\nЮг@1:7", "Год@2:5", "Знач@2:9"}}}),
+                   {{"Район@1:1", "Север\nЮг@1:7", "Год@2:5", "Знач@2:9"}}},
+        // Fields long enough to be counted a word at a time, with letters of two, three and four
+        // bytes.
+        ReaderCase{"ColumnsInCharactersPastLongFields",
+                   "Заболеваемость гриппом;Северо-Западный округ;2001;12,5\n"
+                   "№ участка — «Ёлки» \xF0\x9F\x8C\xB2 длинное название;Ё;x\n",
+                   WithDelimiter(';'),
+                   {{"Заболеваемость гриппом@1:1", "Северо-Западный округ@1:24", "2001@1:46",
+                     "12,5@1:51"},
+                    {"№ участка — «Ёлки» \xF0\x9F\x8C\xB2 длинное название@2:1", "Ё@2:39",
+                     "x@2:41"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordReader, NumbersLinesFromTheFirstLineGiven) {

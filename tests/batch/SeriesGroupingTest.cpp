@@ -1,4 +1,4 @@
-#include "SeriesStore.h"
+#include "SeriesGrouping.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace trevian::batch {
 namespace {
 
 // The series of a long table read as one block.
-std::vector<SeriesData> Group(const std::string& text, SeriesStore& store,
+std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
                               std::vector<std::vector<SeriesEntry>>& entries) {
     ParseSettings settings;
     settings.dialect = exchange::DetectDialect(text);
@@ -39,8 +39,8 @@ std::vector<SeriesData> Group(const std::string& text, SeriesStore& store,
     return series;
 }
 
-TEST(SeriesStoreTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
-    SeriesStore store;
+TEST(SeriesGroupingTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
+    SeriesGrouping store;
     std::vector<std::vector<SeriesEntry>> entries;
     const std::vector<SeriesData> series =
         Group("region,year,value\n"
@@ -70,7 +70,7 @@ TEST(SeriesStoreTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsO
     EXPECT_EQ(series[3].repeatedYear, 2000);
 }
 
-TEST(SeriesStoreTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
+TEST(SeriesGroupingTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
     const struct {
         std::string cell;
         char mark;
@@ -120,6 +120,33 @@ TEST(SeriesStoreTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
     // No stored value and no refused cell reads as packed.
     for (const float value : {0.0f, -1.5f, 3e38f, std::nanf(""), INFINITY, -INFINITY}) {
         EXPECT_FALSE(IsPackedCell(value)) << value;
+    }
+}
+
+// Every count of decimals with digits across the whole packed range: the typed text is the
+// cell's own digits with the separator given, and packs again to the same value.
+TEST(SeriesGroupingTest, PackedCellsAreTypedAsTheDigitsTheyHold) {
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+        for (std::uint32_t digits = 0; digits <= 262143; digits += digits < 2000 ? 1 : 613) {
+            for (const bool negative : {false, true}) {
+                // The text made here by other means: the digits, padded to one before the mark.
+                std::string expected = std::to_string(digits);
+                if (expected.size() <= static_cast<std::size_t>(decimals)) {
+                    expected.insert(0, static_cast<std::size_t>(decimals) + 1 - expected.size(), '0');
+                }
+                if (decimals > 0) {
+                    expected.insert(expected.size() - static_cast<std::size_t>(decimals), ",");
+                }
+                if (negative) {
+                    expected.insert(0, "-");
+                }
+                const std::optional<float> packed = PackPlainCell(expected, ',');
+                ASSERT_TRUE(packed.has_value()) << expected;
+                std::string typed = "x";
+                AppendPackedCell(typed, *packed, ',');
+                ASSERT_EQ(typed, "x" + expected);
+            }
+        }
     }
 }
 

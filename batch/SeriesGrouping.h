@@ -9,10 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KeyTable.h"
+#include "PackedCell.h"
+
 namespace trevian::batch {
 
 // A cell that cannot give its series a value or a year, with where it stands.
-struct CellProblem {
+struct CellFault {
     enum class Kind : std::uint8_t {
         // A value the run itself must reject: `text` is given to it as the typed entry, and its
         // own error names it.
@@ -39,21 +42,12 @@ struct SeriesEntry {
     float value;
 };
 
-// A plain cell — an optional minus, digits, and at most seven decimals after the file's mark,
-// 262,143 at most without the mark — packed into the payload of a signalling NaN, so that the
-// run is typed the cell's own digits and the value is parsed once, by the run. Nothing for any
-// other cell, which is read in full instead.
-std::optional<float> PackPlainCell(std::string_view text, char decimalMark);
-bool IsPackedCell(float value);
-// Appends the packed cell's text with the separator given.
-void AppendPackedCell(std::string& out, float value, char separator);
-
 // What a series' run needs, in year order: a view the store builds for one series at a time.
 struct SeriesData {
     std::string_view key;
     std::span<const SeriesEntry> entries;
     // The cells among the entries that the run must refuse, or the row that fails the series.
-    const std::vector<CellProblem>* problems = nullptr;
+    const std::vector<CellFault>* problems = nullptr;
     std::int32_t minYear = 0;
     std::int32_t maxYear = 0;
     bool anyYear = false;
@@ -75,41 +69,13 @@ struct RowItem {
     std::int32_t problem = -1;
 };
 
-// Keys interned into one arena, each found by a hash table of ids: no string a key.
-class KeyTable {
-public:
-    // The key's id, a new one (the next in order) when it was not there.
-    std::uint32_t Intern(std::string_view key, std::uint64_t hash);
-    std::uint32_t Intern(std::string_view key) { return Intern(key, Hash(key)); }
-    // A new id whatever the key, which Intern does not find: the wide layout's columns, whose
-    // names may repeat.
-    std::uint32_t Append(std::string_view key);
-    std::string_view operator[](std::uint32_t id) const;
-    std::uint64_t HashOf(std::uint32_t id) const { return hashes_[id]; }
-    std::size_t Size() const { return ends_.size(); }
-    void Clear();
-    // Frees the hash table; the keys stay readable.
-    void DropIndex();
-
-    static std::uint64_t Hash(std::string_view key);
-
-private:
-    void Grow();
-
-    std::string bytes_;
-    std::vector<std::uint64_t> ends_;
-    std::vector<std::uint64_t> hashes_;
-    // Open addressing: id + 1, 0 for an empty slot.
-    std::vector<std::uint32_t> slots_;
-};
-
 // A row held back until the input shows whether a year follows it: a total or a footnote under
 // the table is left out and named, a row that is not a year among years is refused by its line.
 struct HeldRow {
     // The long layout's joined key; the wide layout's series is the row's own key.
     std::string key;
     RowItem row;
-    std::optional<CellProblem> problem;
+    std::optional<CellFault> problem;
 };
 
 struct HeldLine {
@@ -126,7 +92,7 @@ struct ParsedChunk {
     KeyTable keys;
     bool wide = false;
     std::vector<RowItem> rows;
-    std::vector<CellProblem> problems;
+    std::vector<CellFault> problems;
     // Rows that belong to no series (too few fields), as messages naming their line.
     std::vector<std::string> skipped;
     std::uint64_t rowCount = 0;
@@ -139,10 +105,10 @@ struct ParsedChunk {
 // The series of an input in the order of their first appearance, each in at most thirty slots:
 // a series that can run spans at most thirty years, so its years fall in distinct slots of
 // year mod 30, and one that spans more fails at its period whatever its values.
-class SeriesStore {
+class SeriesGrouping {
 public:
-    SeriesStore();
-    ~SeriesStore();
+    SeriesGrouping();
+    ~SeriesGrouping();
     // Reserves the series the wide layout names, in column order.
     void AddKnown(std::string_view key);
     void Merge(ParsedChunk& chunk);
@@ -157,12 +123,12 @@ private:
     struct Slots;
     Slots& At(std::size_t i);
     const Slots& At(std::size_t i) const;
-    void Add(std::uint32_t id, const RowItem& row, std::vector<CellProblem>& problems);
+    void Add(std::uint32_t id, const RowItem& row, std::vector<CellFault>& problems);
     void DropProblems(std::uint32_t id, Slots& series);
 
     KeyTable keys_;
     std::vector<std::unique_ptr<Slots[]>> pages_;
-    std::unordered_map<std::uint32_t, std::vector<CellProblem>> problems_;
+    std::unordered_map<std::uint32_t, std::vector<CellFault>> problems_;
     // Chunk key to series, reused from chunk to chunk.
     std::vector<std::uint32_t> ids_;
 };
