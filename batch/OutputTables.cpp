@@ -7,12 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 #include "JsonLinesWriter.h"
 #include "NumberText.h"
 #include "XlsxWriter.h"
@@ -296,27 +295,29 @@ struct FileIdentity {
     bool exists = false;
     bool regular = false;
     bool device = false;
-    dev_t device_id = 0;
-    ino_t inode = 0;
+    std::uint64_t device_id = 0;
+    std::uint64_t inode = 0;
     // For a file not there yet: its path with the links and dots of its folders resolved.
     std::filesystem::path path;
 };
 
 FileIdentity Identify(const std::string& name, int standardStream) {
     FileIdentity identity;
-    struct stat info {};
-    const bool found =
-        name == "-" ? ::fstat(standardStream, &info) == 0 : ::stat(name.c_str(), &info) == 0;
+    namespace files = exchange::files;
+    files::Status info;
+    const bool found = name == "-" ? files::StatusOfOpen(standardStream, info)
+                                   : files::StatusOf(files::PathFromUtf8(name), info);
     if (found) {
         identity.exists = true;
-        identity.regular = S_ISREG(info.st_mode);
-        identity.device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
-        identity.device_id = info.st_dev;
-        identity.inode = info.st_ino;
+        identity.regular = info.kind == files::Kind::Regular;
+        identity.device = info.kind == files::Kind::Device;
+        identity.device_id = info.device;
+        identity.inode = info.node;
     }
     if (name != "-") {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(files::PathFromUtf8(name), error);
         identity.path = std::filesystem::weakly_canonical(absolute, error);
         if (error) {
             identity.path = absolute.lexically_normal();
@@ -337,11 +338,11 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 void RefuseOverlappingOutputs(const std::string& input,
                               const std::optional<std::filesystem::path>& output,
                               const std::optional<std::filesystem::path>& years) {
-    const FileIdentity source = Identify(input, STDIN_FILENO);
+    const FileIdentity source = Identify(input, exchange::files::kStandardInput);
     const auto check = [&](const std::optional<std::filesystem::path>& target,
                            const char* option) -> std::optional<FileIdentity> {
-        const std::string name = target ? target->string() : std::string("-");
-        FileIdentity identity = Identify(name, STDOUT_FILENO);
+        const std::string name = target ? exchange::files::Utf8Name(*target) : std::string("-");
+        FileIdentity identity = Identify(name, exchange::files::kStandardOutput);
         // Only a regular file can be read and written over; a terminal that is both standard
         // input and output is not one.
         if (source.regular && identity.regular && SameFile(source, identity)) {

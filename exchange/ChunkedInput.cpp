@@ -4,12 +4,11 @@
 
 #include "Encoding.h"
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace trevian::exchange {
 
@@ -145,9 +144,9 @@ std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool at
 ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     : path_(path), options_(options) {
     if (path == "-") {
-        fd_ = STDIN_FILENO;
+        fd_ = files::kStandardInput;
     } else {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = files::OpenForReading(files::PathFromUtf8(path));
         if (fd_ < 0) {
             FailRead(errno);
         }
@@ -211,7 +210,7 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
 
 ChunkedInput::~ChunkedInput() {
     if (ownsFd_) {
-        ::close(fd_);
+        files::Close(fd_);
     }
 }
 
@@ -243,7 +242,7 @@ bool ChunkedInput::Fill(std::size_t want) {
     target.resize(start + want);
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = ::read(fd_, target.data() + start + got, want - got);
+        const ssize_t n = files::Read(fd_, target.data() + start + got, want - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

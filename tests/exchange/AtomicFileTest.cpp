@@ -77,9 +77,9 @@ ssize_t FakeWrite(int fd, const void* data, std::size_t size) {
             errno = failing.error;
             return -1;
         }
-        return ::write(fd, data, size / 2);
+        return SystemFileCalls().write(fd, data, size / 2);
     }
-    return ::write(fd, data, size);
+    return SystemFileCalls().write(fd, data, size);
 }
 
 int FakeSync(int fd) {
@@ -87,11 +87,11 @@ int FakeSync(int fd) {
         errno = failing.error;
         return -1;
     }
-    return ::fsync(fd);
+    return SystemFileCalls().fsync(fd);
 }
 
 int FakeClose(int fd) {
-    const int done = ::close(fd);
+    const int done = SystemFileCalls().close(fd);
     if (failing.call == Call::Close) {
         // A network file system reports a failed write only here.
         errno = failing.error;
@@ -100,12 +100,12 @@ int FakeClose(int fd) {
     return done;
 }
 
-int FakeRename(const char* from, const char* to) {
+int FakeRename(const fs::path& from, const fs::path& to) {
     if (failing.call == Call::Rename) {
         errno = failing.error;
         return -1;
     }
-    return ::rename(from, to);
+    return SystemFileCalls().rename(from, to);
 }
 
 const FileCalls FakeCalls{FakeWrite, FakeSync, FakeClose, FakeRename};
