@@ -1,5 +1,6 @@
 #include "CNumberText.h"
 
+#include <cfenv>
 #include <cstdlib>
 #include <locale.h>
 
@@ -15,7 +16,11 @@ locale_t CLocale() {
 } // namespace
 
 long double ReadCNumber(const char* text) {
-    return strtold_l(text, nullptr, CLocale());
+    std::fenv_t environment;
+    std::feholdexcept(&environment);
+    const long double value = strtold_l(text, nullptr, CLocale());
+    std::fesetenv(&environment);
+    return value;
 }
 
 } // namespace trevian

@@ -204,15 +204,12 @@ std::optional<Extended> LibraryConvert(const RealEntry& entry) {
     }
 
     // glibc rounds correctly to nearest even, including into the subnormal range. The conversion
-    // must neither trap nor leave its inexact or underflow flags for the checked arithmetic.
-    std::fenv_t environment;
-    std::feholdexcept(&environment);
+    // neither traps nor leaves its inexact or underflow flags for the checked arithmetic.
     const int savedErrno = errno;
     errno = 0;
     const Extended value = ReadCNumber(canonical.c_str());
     const bool overflow = errno == ERANGE && std::isinf(value);
     errno = savedErrno;
-    std::fesetenv(&environment);
     if (overflow) {
         return std::nullopt;
     }

@@ -13,8 +13,8 @@ std::wstring Wide(std::string_view utf8) {
     if (utf8.empty()) {
         return {};
     }
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                             nullptr, 0);
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
                           length);
@@ -47,8 +47,7 @@ void* LoadSharedLibrary(const std::string& file, std::string& reason) {
         ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                              FORMAT_MESSAGE_IGNORE_INSERTS,
                          nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-        reason = file + ": " +
-                 (text != nullptr ? Utf8(text) : "ошибка " + std::to_string(error));
+        reason = file + ": " + (text != nullptr ? Utf8(text) : "ошибка " + std::to_string(error));
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                    reason.back() == ' ' || reason.back() == '.')) {
             reason.pop_back();

@@ -101,9 +101,9 @@ int CreateTemporary(const std::filesystem::path& target, const std::filesystem::
     static std::atomic<unsigned> counter{0};
     // O_EXCL with a fresh name each try; the permissions are those of a new file under the umask.
     for (int attempt = 0;; ++attempt) {
-        temporary = folder / files::PathFromUtf8("." + stem + ".tmp-" +
-                                                 std::to_string(files::ProcessId()) + "-" +
-                                                 std::to_string(counter++));
+        temporary =
+            folder / files::PathFromUtf8("." + stem + ".tmp-" + std::to_string(files::ProcessId()) +
+                                         "-" + std::to_string(counter++));
         // Registered before it exists: a signal between the open and the registration would
         // otherwise leave the file behind.
         slot = RegisterTemporary(temporary);
@@ -132,7 +132,9 @@ void SetFileCallsForTesting(const FileCalls* replacement) {
 std::string AtomicFile::Reason(int error) {
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return "на диске нет места";
     case EFBIG:
         return "файл больше, чем позволяет диск";

@@ -152,59 +152,70 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
         }
         ownsFd_ = true;
     }
-    // Enough for the dialect to be judged, whatever the block size.
-    const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
-    while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
-    }
-    if (IsZipWorkbook(buffer_) && options_.workbook) {
-        // A sheet is read whole, as the data window reads it, within the same bound.
-        while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
+    // A constructor that throws has no destructor run: the file is closed here, or it would stay
+    // open (and, on Windows, could not be removed or replaced until the program ends).
+    try {
+        // Enough for the dialect to be judged, whatever the block size.
+        const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
+        while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
         }
-        if (buffer_.size() > kMaxWorkbookBytes) {
-            throw EInputError("Не удалось прочитать " + SourceName(path_) +
-                              ": книга больше 50 МБ, для таблицы рядов это слишком много");
+        if (IsZipWorkbook(buffer_) && options_.workbook) {
+            // A sheet is read whole, as the data window reads it, within the same bound.
+            while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
+            }
+            if (buffer_.size() > kMaxWorkbookBytes) {
+                throw EInputError("Не удалось прочитать " + SourceName(path_) +
+                                  ": книга больше 50 МБ, для таблицы рядов это слишком много");
+            }
+            try {
+                buffer_ = options_.workbook(buffer_);
+            } catch (const EInputError& error) {
+                throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " +
+                                  error.Message());
+            }
+            eof_ = true;
+            encoding_ = Encoding::Utf8;
         }
-        try {
-            buffer_ = options_.workbook(buffer_);
-        } catch (const EInputError& error) {
-            throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + error.Message());
+        if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
+            throw EInputError(
+                "Не удалось прочитать " + SourceName(path_) + ": это " + std::string(workbook) +
+                (options_.workbook
+                     ? ", а читаются таблицы CSV и TSV и книги XLSX и ODS: сохраните "
+                       "книгу как XLSX, ODS или CSV"
+                     : ", а читаются только таблицы CSV и TSV: сохраните лист как CSV"));
         }
-        eof_ = true;
-        encoding_ = Encoding::Utf8;
-    }
-    if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
-        throw EInputError(
-            "Не удалось прочитать " + SourceName(path_) + ": это " + std::string(workbook) +
-            (options_.workbook ? ", а читаются таблицы CSV и TSV и книги XLSX и ODS: сохраните "
-                                 "книгу как XLSX, ODS или CSV"
-                               : ", а читаются только таблицы CSV и TSV: сохраните лист как CSV"));
-    }
-    if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
-        // From here on the blocks, their boundaries and their lines are those of the UTF-8.
-        utf16_ = std::make_unique<Utf16Decoder>(utf16->littleEndian);
-        raw_ = std::move(buffer_);
-        buffer_.clear();
-        utf16_->Append(std::string_view(raw_).substr(utf16->markLength), buffer_, eof_);
-        raw_.clear();
-        encoding_ = Encoding::Utf8;
-    } else if (const std::size_t bom = Utf8BomLength(buffer_)) {
-        buffer_.erase(0, bom);
-        encoding_ = Encoding::Utf8;
-    }
-    // DetectDialect drops the partial last line of a sample it is given in part.
-    std::string_view sample = buffer_;
-    if (sample.size() > kDialectSampleBytes) {
-        const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
-        sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
-                                                                      : lastBreak + 1);
-    }
-    RequireText(sample);
-    if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
-        dialect_ = DetectDialect(sample);
-    } else {
-        std::string decoded;
-        AppendCp1251AsUtf8(sample, decoded);
-        dialect_ = DetectDialect(decoded);
+        if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
+            // From here on the blocks, their boundaries and their lines are those of the UTF-8.
+            utf16_ = std::make_unique<Utf16Decoder>(utf16->littleEndian);
+            raw_ = std::move(buffer_);
+            buffer_.clear();
+            utf16_->Append(std::string_view(raw_).substr(utf16->markLength), buffer_, eof_);
+            raw_.clear();
+            encoding_ = Encoding::Utf8;
+        } else if (const std::size_t bom = Utf8BomLength(buffer_)) {
+            buffer_.erase(0, bom);
+            encoding_ = Encoding::Utf8;
+        }
+        // DetectDialect drops the partial last line of a sample it is given in part.
+        std::string_view sample = buffer_;
+        if (sample.size() > kDialectSampleBytes) {
+            const std::size_t lastBreak = sample.substr(0, kDialectSampleBytes).find_last_of('\n');
+            sample = sample.substr(0, lastBreak == std::string_view::npos ? kDialectSampleBytes
+                                                                          : lastBreak + 1);
+        }
+        RequireText(sample);
+        if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
+            dialect_ = DetectDialect(sample);
+        } else {
+            std::string decoded;
+            AppendCp1251AsUtf8(sample, decoded);
+            dialect_ = DetectDialect(decoded);
+        }
+    } catch (...) {
+        if (ownsFd_) {
+            files::Close(fd_);
+        }
+        throw;
     }
 }
 

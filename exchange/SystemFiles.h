@@ -70,5 +70,9 @@ unsigned long ProcessId();
 std::string ErrorName(int error);
 // The name as UTF-8 text, for a message.
 std::string Utf8Name(const std::filesystem::path& path);
+// The name by which a library that takes char* names and opens them with fopen (libxlsxwriter)
+// reaches an existing file or folder: on Windows its short name, which is in ASCII whatever the
+// letters of the long one.
+std::string NarrowName(const std::filesystem::path& path);
 
 } // namespace trevian::exchange::files

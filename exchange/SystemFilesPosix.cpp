@@ -13,11 +13,11 @@ namespace {
 
 void Describe(const struct stat& info, Status& status) {
     const mode_t mode = info.st_mode;
-    status.kind = S_ISREG(mode)    ? Kind::Regular
-                  : S_ISDIR(mode)  ? Kind::Folder
-                  : S_ISFIFO(mode) ? Kind::Pipe
-                  : S_ISSOCK(mode) ? Kind::Socket
-                  : S_ISLNK(mode)  ? Kind::Link
+    status.kind = S_ISREG(mode)                    ? Kind::Regular
+                  : S_ISDIR(mode)                  ? Kind::Folder
+                  : S_ISFIFO(mode)                 ? Kind::Pipe
+                  : S_ISSOCK(mode)                 ? Kind::Socket
+                  : S_ISLNK(mode)                  ? Kind::Link
                   : S_ISCHR(mode) || S_ISBLK(mode) ? Kind::Device
                                                    : Kind::Other;
     status.size = static_cast<std::uint64_t>(info.st_size);
@@ -138,6 +138,10 @@ std::string ErrorName(int error) {
 }
 
 std::string Utf8Name(const std::filesystem::path& path) {
+    return path.native();
+}
+
+std::string NarrowName(const std::filesystem::path& path) {
     return path.native();
 }
 

@@ -94,9 +94,9 @@ bool StatusOf(const std::filesystem::path& path, Status& status, bool) {
     status.size = static_cast<std::uint64_t>(info.st_size);
     status.mode = info.st_mode & 0777;
     // Opened for no access at all, so that a file another program holds open is described too.
-    const HANDLE handle = ::CreateFileW(path.c_str(), 0,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     Identify(handle, status);
     if (handle != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle);
@@ -200,13 +200,92 @@ unsigned long ProcessId() {
     return ::GetCurrentProcessId();
 }
 
-std::string ErrorName(int) {
-    return {};
+std::string ErrorName(int error) {
+    // The C library has no names of its own; these are the POSIX ones of its numbers.
+    switch (error) {
+    case EPERM:
+        return "EPERM";
+    case ENOENT:
+        return "ENOENT";
+    case EIO:
+        return "EIO";
+    case ENXIO:
+        return "ENXIO";
+    case EBADF:
+        return "EBADF";
+    case EAGAIN:
+        return "EAGAIN";
+    case ENOMEM:
+        return "ENOMEM";
+    case EACCES:
+        return "EACCES";
+    case EBUSY:
+        return "EBUSY";
+    case EEXIST:
+        return "EEXIST";
+    case EXDEV:
+        return "EXDEV";
+    case ENODEV:
+        return "ENODEV";
+    case ENOTDIR:
+        return "ENOTDIR";
+    case EISDIR:
+        return "EISDIR";
+    case EINVAL:
+        return "EINVAL";
+    case ENFILE:
+        return "ENFILE";
+    case EMFILE:
+        return "EMFILE";
+    case EFBIG:
+        return "EFBIG";
+    case ENOSPC:
+        return "ENOSPC";
+    case ESPIPE:
+        return "ESPIPE";
+    case EROFS:
+        return "EROFS";
+    case EPIPE:
+        return "EPIPE";
+    case ENAMETOOLONG:
+        return "ENAMETOOLONG";
+    case ENOTEMPTY:
+        return "ENOTEMPTY";
+    default:
+        return {};
+    }
 }
 
 std::string Utf8Name(const std::filesystem::path& path) {
     const std::u8string name = path.u8string();
     return std::string(name.begin(), name.end());
+}
+
+} // namespace trevian::exchange::files
+
+namespace trevian::exchange::files {
+
+std::string NarrowName(const std::filesystem::path& path) {
+    const std::wstring& name = path.native();
+    std::wstring shortName(name.size() + 1, L'\0');
+    DWORD length =
+        ::GetShortPathNameW(name.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (length > shortName.size()) {
+        shortName.resize(length);
+        length = ::GetShortPathNameW(name.c_str(), shortName.data(), length);
+    }
+    if (length == 0) {
+        shortName = name;
+    } else {
+        shortName.resize(length);
+    }
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, shortName.c_str(), static_cast<int>(shortName.size()),
+                              nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, shortName.c_str(), static_cast<int>(shortName.size()),
+                          narrow.data(), size, nullptr, nullptr);
+    return narrow;
 }
 
 } // namespace trevian::exchange::files

@@ -10,8 +10,8 @@ void AppendUtf8(const wchar_t* units, std::size_t count, std::string& out) {
     if (count == 0) {
         return;
     }
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, units, static_cast<int>(count), nullptr,
-                                             0, nullptr, nullptr);
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, units, static_cast<int>(count), nullptr, 0,
+                                             nullptr, nullptr);
     const std::size_t used = out.size();
     out.resize(used + static_cast<std::size_t>(length));
     ::WideCharToMultiByte(CP_UTF8, 0, units, static_cast<int>(count), out.data() + used, length,
@@ -56,7 +56,8 @@ Utf16Conversion::Stop Utf16Conversion::Convert(std::string_view in, std::size_t&
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned first = bytes[2 * i];
         const unsigned second = bytes[2 * i + 1];
-        units[i] = static_cast<wchar_t>(littleEndian_ ? first | (second << 8) : (first << 8) | second);
+        units[i] =
+            static_cast<wchar_t>(littleEndian_ ? first | (second << 8) : (first << 8) | second);
     }
     // The units up to the first that does not belong to a valid sequence.
     std::size_t good = 0;

@@ -155,7 +155,10 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, AtomicFileFailureTest,
     testing::Values(Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+                    // Windows has no disk quotas of this kind.
                     Injected{"write_quota", Call::Write, EDQUOT, "на диске нет места"},
+#endif
                     Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
                     Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC,
                              "на диске нет места"},

@@ -16,7 +16,9 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <vector>
 
 using namespace trevian::exchange;
@@ -229,6 +231,9 @@ TEST_F(WritersTest, FailureLeavesNoFileBehind) {
                                        "»: нет такой папки");
     }
 
+#ifndef _WIN32
+    // (Windows has no file size limit to stand in for it; the injected failures of the safe
+    // writer's tests cover a full disk there.)
     // A disk that fills up half way: the file size limit stands in for it. The old target stays
     // as it was and no temporary file is left.
     const fs::path path = folder_ / "out.csv";
@@ -262,8 +267,12 @@ TEST_F(WritersTest, FailureLeavesNoFileBehind) {
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "old");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
+#else
+    std::ofstream(folder_ / "out.csv") << "old";
+#endif
 
-    // A writer abandoned without Commit leaves nothing either.
+    // A writer abandoned without Commit leaves nothing either (on Windows an XLSX writer's open
+    // temporary file would stay until the program ends).
     {
         JsonLinesWriter writer(folder_ / "abandoned.jsonl");
         const std::vector<JsonMember> object{{"a", 1.0}};
