@@ -347,7 +347,8 @@ void AtomicFile::Finish() {
         return;
     }
     if (handedOver_) {
-        fd_ = files::OpenForReading(temporary_);
+        // For writing, though nothing is written: Windows syncs only a file open for writing.
+        fd_ = files::OpenForWriting(temporary_);
         if (fd_ < 0) {
             Fail(target_, errno);
         }

@@ -220,6 +220,45 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     EXPECT_EQ(calc, ReadBackWithLibreOffice("--widths " + c.string()));
 }
 
+// Every writer under a folder and a file of Cyrillic names: the names reach the system whole
+// (on Windows through its wide-character calls, and libxlsxwriter, which opens its files by
+// narrow names, through their short forms), the files are complete where they were asked for,
+// and no temporary file is left beside them.
+TEST_F(WritersTest, CyrillicFolderAndFileNames) {
+    const fs::path folder = folder_ / fs::path(u8"Данные за годы");
+    fs::create_directories(folder);
+    {
+        CsvWriter writer(folder / fs::path(u8"ряды.csv"));
+        const std::vector<Cell> row{std::string_view("Год"), 1999.0};
+        writer.WriteRow(row);
+        writer.Commit();
+    }
+    {
+        XlsxWriter writer(folder / fs::path(u8"ряды.xlsx"));
+        const std::vector<Cell> row{std::string_view("Год"), 1999.0};
+        writer.WriteRow(row);
+        writer.Commit();
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ряды.csv", "ряды.xlsx"}));
+
+    std::ifstream csv(folder / fs::path(u8"ряды.csv"), std::ios::binary);
+    std::stringstream text;
+    text << csv.rdbuf();
+    EXPECT_EQ(text.str(), "\xD0\x93\xD0\xBE\xD0\xB4,1999\n");
+    std::ifstream xlsx(folder / fs::path(u8"ряды.xlsx"), std::ios::binary);
+    std::string head(4, '\0');
+    xlsx.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("PK\x03\x04", 4)) << "a zip file";
+    xlsx.seekg(0, std::ios::end);
+    EXPECT_GT(xlsx.tellg(), 1000);
+}
+
 TEST_F(WritersTest, FailureLeavesNoFileBehind) {
     // A missing folder.
     try {
