@@ -152,25 +152,27 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
     EXPECT_EQ(Entries(folder_), std::vector<std::string>{"table.csv"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, AtomicFileFailureTest,
-    testing::Values(Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
+const Injected kInjectedFailures[] = {
+    Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
 #ifdef EDQUOT
-                    // Windows has no disk quotas of this kind.
-                    Injected{"write_quota", Call::Write, EDQUOT, "на диске нет места"},
+    // Windows has no disk quotas of this kind.
+    Injected{"write_quota", Call::Write, EDQUOT, "на диске нет места"},
 #endif
-                    Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
-                    Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC,
-                             "на диске нет места"},
-                    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0, "на диске нет места"},
-                    Injected{"sync_no_room", Call::Sync, ENOSPC, "на диске нет места"},
-                    Injected{"sync_broken_disk", Call::Sync, EIO, "ошибка ввода-вывода на диске"},
-                    Injected{"close_no_room", Call::Close, ENOSPC, "на диске нет места"},
-                    Injected{"rename_refused", Call::Rename, EACCES, "нет прав на запись"},
-                    // An error with no text of its own is named by its code, never in English.
-                    Injected{"rename_across_devices", Call::Rename, EXDEV,
-                             "системная ошибка с кодом 18 (EXDEV)"}),
-    [](const testing::TestParamInfo<Injected>& info) { return std::string(info.param.name); });
+    Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
+    Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC, "на диске нет места"},
+    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0, "на диске нет места"},
+    Injected{"sync_no_room", Call::Sync, ENOSPC, "на диске нет места"},
+    Injected{"sync_broken_disk", Call::Sync, EIO, "ошибка ввода-вывода на диске"},
+    Injected{"close_no_room", Call::Close, ENOSPC, "на диске нет места"},
+    Injected{"rename_refused", Call::Rename, EACCES, "нет прав на запись"},
+    // An error with no text of its own is named by its code, never in English.
+    Injected{"rename_across_devices", Call::Rename, EXDEV, "системная ошибка с кодом 18 (EXDEV)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, AtomicFileFailureTest, testing::ValuesIn(kInjectedFailures),
+                         [](const testing::TestParamInfo<Injected>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Real disks, mounted by tests/exchange/on-small-disks in a namespace of the test's own: a 64 kB
 // tmpfs, and a read-only one that holds kept.json.

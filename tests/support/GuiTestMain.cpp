@@ -19,6 +19,11 @@ namespace {
 // none reads what another (or the developer's desktop) left there.
 class PrivateHome {
 public:
+#ifdef _WIN32
+    // Windows gives Qt its folders from the user's profile, not from the environment: the tests of
+    // a Windows build share the Wine prefix's profile, which is the build's own.
+    PrivateHome() = default;
+#else
     PrivateHome() {
         const char* temporary = std::getenv("TMPDIR");
         std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary
@@ -38,9 +43,12 @@ public:
             setenv(variable, folder.c_str(), 1);
         }
     }
+#endif
     ~PrivateHome() {
         std::error_code ignored;
-        std::filesystem::remove_all(home_, ignored);
+        if (!home_.empty()) {
+            std::filesystem::remove_all(home_, ignored);
+        }
     }
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
