@@ -1,4 +1,5 @@
 #include "OutputTables.h"
+#include "ThreadScratch.h"
 
 #include <array>
 #include <cerrno>
@@ -61,7 +62,8 @@ std::optional<double> FigureValue(std::string_view text) {
 // The lines of each result target, in order, from one pass over the record; the storage is the
 // thread's own and is reused from series to series.
 const std::array<std::vector<std::string_view>, ResultTargetCount>& Lines(const RunRecord& record) {
-    thread_local std::array<std::vector<std::string_view>, ResultTargetCount> lines;
+    auto& lines =
+        ThreadScratch<std::array<std::vector<std::string_view>, ResultTargetCount>>([] {});
     for (std::vector<std::string_view>& target : lines) {
         target.clear();
     }
@@ -155,7 +157,7 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     switch (shape_.format) {
     case Format::Csv:
     case Format::Tsv: {
-        thread_local std::vector<exchange::Cell> row;
+        auto& row = ThreadScratch<std::vector<exchange::Cell>>([] {});
         row.assign(cells.begin(), cells.end());
         exchange::CsvWriter::AppendRow(out, row, TextOptions(shape_));
         out += '\n';
@@ -199,7 +201,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     const auto& equation = lines[static_cast<std::size_t>(ResultTarget::Equation)];
     const auto& growth = lines[static_cast<std::size_t>(ResultTarget::Growth)];
     const auto& conclusions = lines[static_cast<std::size_t>(ResultTarget::Conclusions)];
-    thread_local std::vector<std::string_view> cells;
+    auto& cells = ThreadScratch<std::vector<std::string_view>>([] {});
     cells.assign(key.begin(), key.end());
     cells.push_back(first);
     cells.push_back(last);
@@ -210,7 +212,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     cells.push_back(LineAt(conclusions, 0));
     cells.push_back(LineAt(conclusions, 1));
     cells.push_back(outcome.error);
-    thread_local std::vector<std::string> texts;
+    auto& texts = ThreadScratch<std::vector<std::string>>([] {});
     texts.clear();
     if (statisticsColumns && statistics) {
         const LinearFitStatistics& linear = statistics->linear;
@@ -255,10 +257,10 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         // or escapes, since none holds a quote, a line break, a backslash or the separator.
         const exchange::CsvOptions options = TextOptions(encoder.Shape());
         const char separator = options.separator;
-        thread_local std::string prefix;
+        auto& prefix = ThreadScratch<std::string>([] {});
         prefix.clear();
         if (!key.empty()) {
-            thread_local std::vector<exchange::Cell> keyCells;
+            auto& keyCells = ThreadScratch<std::vector<exchange::Cell>>([] {});
             keyCells.assign(key.begin(), key.end());
             exchange::CsvWriter::AppendRow(prefix, keyCells, options);
             prefix += separator;
@@ -276,7 +278,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         }
         return;
     }
-    thread_local std::vector<std::string_view> cells;
+    auto& cells = ThreadScratch<std::vector<std::string_view>>([] {});
     cells.assign(key.begin(), key.end());
     const std::size_t fixed = cells.size();
     for (std::size_t i = 0; i < years.size(); ++i) {

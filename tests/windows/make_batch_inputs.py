@@ -3,7 +3,7 @@
 
 Usage: make_batch_inputs.py FOLDER
 Long and wide tables, a decimal point and a decimal comma, UTF-8 and Windows-1251, a Cyrillic
-file name, and series that fail in every way a series can: a value that is not a number, too few
+file name, many series at once, and series that fail in every way a series can: a value that is not a number, too few
 years, a trend through zero, a growth that changes sign, a gap in the years, a repeated year.
 """
 import os
@@ -62,6 +62,15 @@ def main():
         cells += ["x" if k == 3 else f"{k + 1}", "0"]
         lines.append(f"{year}\t" + "\t".join(cells))
     write(os.path.join(folder, "wide.tsv"), "\n".join(lines) + "\n")
+    # Many series, for all the worker threads (each of which ends when the run does).
+    with open(os.path.join(folder, "many.csv"), "w", encoding="utf-8", newline="") as out:
+        out.write("region,disease,year,value\n")
+        for s in range(20000):
+            level = rng.uniform(5, 500)
+            slope = rng.uniform(-0.025, 0.025) * level
+            for k in range(30):
+                value = abs(level + slope * (k + 1) + rng.gauss(0, 0.08) * level) + 0.5
+                out.write(f"r{s % 50},d{s},{1994 + k},{value:.2f}\n")
     # Not a table at all.
     write(os.path.join(folder, "empty.csv"), "")
 
