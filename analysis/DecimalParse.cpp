@@ -1,4 +1,5 @@
 #include "DecimalParse.h"
+#include "CNumberText.h"
 
 #include <array>
 #include <bit>
@@ -6,7 +7,6 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace trevian {
@@ -182,13 +182,6 @@ std::optional<ShortDecimal> Shorten(const RealEntry& entry) {
     return decimal;
 }
 
-// The C library's decimal point follows setlocale(), which the windows set from the user's
-// environment; the canonical texts handed to strtold are always in the C locale.
-locale_t CLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
 std::optional<Extended> LibraryConvert(const RealEntry& entry) {
     // The number is rewritten as "[-]digits[.digits]e[-]exponent" for the C library.
     std::string canonical;
@@ -211,15 +204,12 @@ std::optional<Extended> LibraryConvert(const RealEntry& entry) {
     }
 
     // glibc rounds correctly to nearest even, including into the subnormal range. The conversion
-    // must neither trap nor leave its inexact or underflow flags for the checked arithmetic.
-    std::fenv_t environment;
-    std::feholdexcept(&environment);
+    // neither traps nor leaves its inexact or underflow flags for the checked arithmetic.
     const int savedErrno = errno;
     errno = 0;
-    const Extended value = strtold_l(canonical.c_str(), nullptr, CLocale());
+    const Extended value = ReadCNumber(canonical.c_str());
     const bool overflow = errno == ERANGE && std::isinf(value);
     errno = savedErrno;
-    std::fesetenv(&environment);
     if (overflow) {
         return std::nullopt;
     }

@@ -1,32 +1,28 @@
 #include "MpfrLibrary.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
+#include "DynamicLibrary.h"
 #include "Exceptions.h"
 
 namespace trevian {
 
 namespace {
 
-// The library's run-time name; the package depends on the package that provides it.
-constexpr const char* LibraryName = "libmpfr.so.6";
-
 template <class Function> void Resolve(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(handle, name));
+    function = reinterpret_cast<Function>(SharedLibrarySymbol(handle, name));
     if (function == nullptr) {
         throw Exception(std::string("В библиотеке MPFR нет функции ") + name);
     }
 }
 
 MpfrLibrary Load() {
-    // Never closed: the functions stay in use until the process ends.
-    void* handle = dlopen(LibraryName, RTLD_NOW | RTLD_LOCAL);
+    // The library's run-time name; the package depends on the package that provides it. Never
+    // closed: the functions stay in use until the process ends.
+    std::string reason;
+    void* handle = LoadSharedLibrary(SharedLibraryFileName("mpfr", 6), reason);
     if (handle == nullptr) {
-        const char* reason = dlerror();
-        throw Exception(std::string("Не удалось загрузить библиотеку MPFR: ") +
-                        (reason != nullptr ? reason : LibraryName));
+        throw Exception("Не удалось загрузить библиотеку MPFR: " + reason);
     }
     MpfrLibrary library{};
     Resolve(handle, "mpfr_init2", library.init2);

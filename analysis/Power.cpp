@@ -1,4 +1,5 @@
 #include "Power.h"
+#include "ExtendedPower.h"
 
 #include <cmath>
 #include <cstdint>
@@ -56,10 +57,11 @@ private:
 
 } // namespace
 
-// glibc's powl on x86-64 is documented accurate to 1 ulp of the 64-bit significand. A double's
-// rounding boundary is the midpoint between two doubles, 1024 such ulps from each; an estimate
-// more than Margin of them away from it rounds to the same double as the true power does. The
-// margin is 32 times the documented error, and the tests compare with MPFR on millions of bases.
+// glibc's powl on x86-64 is documented accurate to 1 ulp of the 64-bit significand (MinGW's to 4
+// within the range AccurateExtendedPower accepts). A double's rounding boundary is the midpoint
+// between two doubles, 1024 such ulps from each; an estimate more than Margin of them away from
+// it rounds to the same double as the true power does. The margin is 32 times glibc's documented
+// error, and the tests compare with MPFR on millions of bases.
 constexpr std::uint64_t Margin = 32;
 
 bool FastPower(double base, double exponent, double& result) {
@@ -74,8 +76,9 @@ bool FastPower(double base, double exponent, double& result) {
     if (one + 0x1p-63L == one) {
         return false;
     }
-    const long double estimate = std::pow(static_cast<long double>(base), exponent);
-    if (!(estimate > 0x1p-1000L && estimate < 0x1p1000L)) {
+    long double estimate = 0;
+    if (!AccurateExtendedPower(base, exponent, estimate) ||
+        !(estimate > 0x1p-1000L && estimate < 0x1p1000L)) {
         return false;
     }
     // The 64-bit significand of the estimate: its low 11 bits are below a double's last bit.

@@ -1,4 +1,5 @@
 #include "BatchJob.h"
+#include "ThreadScratch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -271,13 +272,13 @@ int RunBatch(const BatchOptions& options) {
                 if (wantYears) {
                     output.years = buffers.Take();
                 }
-                thread_local std::vector<SeriesEntry> entries;
-                thread_local SeriesOutcome outcome;
+                auto& entries = ThreadScratch<std::vector<SeriesEntry>>([] {});
+                auto& outcome = ThreadScratch<SeriesOutcome>([] {});
                 for (std::size_t i = block.begin; i < block.end; ++i) {
                     const SeriesData series = read.store.View(i, entries);
                     outcome.Clear();
                     AnalyseSeries(series, settings, outcome);
-                    thread_local std::vector<std::string_view> key;
+                    auto& key = ThreadScratch<std::vector<std::string_view>>([] {});
                     SplitKey(series.key, read.layout.keyNames.size(), key);
                     AppendSeriesRow(seriesEncoder, output.series, key, outcome, options.statistics,
                                     settings.separator);

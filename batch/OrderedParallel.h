@@ -8,22 +8,15 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace trevian::batch {
 
 // The cores this process may run on: its affinity mask, which `taskset`, cgroups' cpusets and
-// containers narrow, where the hardware count would give every core of the machine.
-inline unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+// containers narrow, where the hardware count would give every core of the machine. One
+// implementation for each system.
+unsigned UsableCores();
 
 // Tasks made one after another on the calling thread, worked on by `jobs` threads, and their
 // results consumed on the calling thread in the order the tasks were made, so the output does

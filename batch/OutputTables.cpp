@@ -1,4 +1,5 @@
 #include "OutputTables.h"
+#include "ThreadScratch.h"
 
 #include <array>
 #include <cerrno>
@@ -7,12 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "CsvWriter.h"
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 #include "JsonLinesWriter.h"
 #include "NumberText.h"
 #include "XlsxWriter.h"
@@ -171,7 +171,7 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     switch (shape_.format) {
     case Format::Csv:
     case Format::Tsv: {
-        thread_local std::vector<exchange::Cell> row;
+        auto& row = ThreadScratch<std::vector<exchange::Cell>>([] {});
         row.assign(cells.begin(), cells.end());
         exchange::CsvWriter::AppendRow(out, row, TextOptions(shape_));
         out += '\n';
@@ -210,7 +210,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
     const RunRecord& record = outcome.record;
     const std::optional<TrendStatistics>& statistics = record.statistics;
     // Made here, each once, by the window's rules; the cells point into them.
-    thread_local std::vector<std::string> texts;
+    auto& texts = ThreadScratch<std::vector<std::string>>([] {});
     texts.clear();
     texts.push_back(OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear));
     texts.push_back(OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear));
@@ -238,7 +238,7 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
         texts.resize(texts.size() + StatisticsCellCount);
     }
     const auto text = [&](std::size_t i) { return std::string_view(texts[i]); };
-    thread_local std::vector<std::string_view> cells;
+    auto& cells = ThreadScratch<std::vector<std::string_view>>([] {});
     cells.assign(key.begin(), key.end());
     for (std::size_t i = 0; i < 6; ++i) {
         cells.push_back(text(i));
@@ -258,7 +258,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     const RunRecord& record = outcome.record;
     // The years the run showed: those of its trend.
     const std::size_t shown = record.firstYear ? record.trend.size() : 0;
-    thread_local std::array<std::string, 4> texts;
+    auto& texts = ThreadScratch<std::array<std::string, 4>>([] {});
     const auto makeTexts = [&](std::size_t i) {
         texts[0] = FormatInt(*record.firstYear + static_cast<std::int32_t>(i));
         texts[1] = FormatReal(record.values[i], separator);
@@ -271,10 +271,10 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         // or escapes, since none holds a quote, a line break, a backslash or the separator.
         const exchange::CsvOptions options = TextOptions(encoder.Shape());
         const char fieldSeparator = options.separator;
-        thread_local std::string prefix;
+        auto& prefix = ThreadScratch<std::string>([] {});
         prefix.clear();
         if (!key.empty()) {
-            thread_local std::vector<exchange::Cell> keyCells;
+            auto& keyCells = ThreadScratch<std::vector<exchange::Cell>>([] {});
             keyCells.assign(key.begin(), key.end());
             exchange::CsvWriter::AppendRow(prefix, keyCells, options);
             prefix += fieldSeparator;
@@ -292,7 +292,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         }
         return;
     }
-    thread_local std::vector<std::string_view> cells;
+    auto& cells = ThreadScratch<std::vector<std::string_view>>([] {});
     cells.assign(key.begin(), key.end());
     const std::size_t fixed = cells.size();
     for (std::size_t i = 0; i < shown; ++i) {
@@ -309,27 +309,29 @@ struct FileIdentity {
     bool exists = false;
     bool regular = false;
     bool device = false;
-    dev_t device_id = 0;
-    ino_t inode = 0;
+    std::uint64_t device_id = 0;
+    std::uint64_t inode = 0;
     // For a file not there yet: its path with the links and dots of its folders resolved.
     std::filesystem::path path;
 };
 
 FileIdentity Identify(const std::string& name, int standardStream) {
     FileIdentity identity;
-    struct stat info {};
-    const bool found =
-        name == "-" ? ::fstat(standardStream, &info) == 0 : ::stat(name.c_str(), &info) == 0;
+    namespace files = exchange::files;
+    files::Status info;
+    const bool found = name == "-" ? files::StatusOfOpen(standardStream, info)
+                                   : files::StatusOf(files::PathFromUtf8(name), info);
     if (found) {
         identity.exists = true;
-        identity.regular = S_ISREG(info.st_mode);
-        identity.device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
-        identity.device_id = info.st_dev;
-        identity.inode = info.st_ino;
+        identity.regular = info.kind == files::Kind::Regular;
+        identity.device = info.kind == files::Kind::Device;
+        identity.device_id = info.device;
+        identity.inode = info.node;
     }
     if (name != "-") {
         std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+        const std::filesystem::path absolute =
+            std::filesystem::absolute(files::PathFromUtf8(name), error);
         identity.path = std::filesystem::weakly_canonical(absolute, error);
         if (error) {
             identity.path = absolute.lexically_normal();
@@ -350,11 +352,11 @@ bool SameFile(const FileIdentity& a, const FileIdentity& b) {
 void RefuseOverlappingOutputs(const std::string& input,
                               const std::optional<std::filesystem::path>& output,
                               const std::optional<std::filesystem::path>& years) {
-    const FileIdentity source = Identify(input, STDIN_FILENO);
+    const FileIdentity source = Identify(input, exchange::files::kStandardInput);
     const auto check = [&](const std::optional<std::filesystem::path>& target,
                            const char* option) -> std::optional<FileIdentity> {
-        const std::string name = target ? target->string() : std::string("-");
-        FileIdentity identity = Identify(name, STDOUT_FILENO);
+        const std::string name = target ? exchange::files::Utf8Name(*target) : std::string("-");
+        FileIdentity identity = Identify(name, exchange::files::kStandardOutput);
         // Only a regular file can be read and written over; a terminal that is both standard
         // input and output is not one.
         if (source.regular && identity.regular && SameFile(source, identity)) {

@@ -1,53 +1,43 @@
 #include "SheetInput.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <array>
-#include <climits>
 #include <cstdio>
 
 #include "BatchSheetModule.h"
+#include "DynamicLibrary.h"
 #include "ExchangeErrors.h"
 #include "SheetModule.h"
+#include "SystemFiles.h"
 
 namespace trevian::batch {
 
 namespace {
 
-std::string ProgramFolder() {
-    std::array<char, PATH_MAX> path{};
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (length <= 0) {
-        return {};
-    }
-    const std::string program(path.data(), static_cast<std::size_t>(length));
-    return program.substr(0, program.find_last_of('/'));
-}
-
 // Found as the windows find it: beside the installed program, or, for a program run from the
 // build tree, where it was built; never on a search path.
 SheetCellsEntry LoadEntry() {
-    const std::string folder = ProgramFolder();
+    const std::string folder = RunningProgramFolder();
     std::string candidates[2] = {folder + "/" + kBatchSheetModuleInstalled, {}};
     if (folder.starts_with(std::string(kBatchBuildTree) + "/")) {
         candidates[1] = kBatchSheetModuleBuilt;
     }
     std::string problem = "файл модуля «" + candidates[0] + "» не найден";
     for (const std::string& candidate : candidates) {
-        if (candidate.empty() || ::access(candidate.c_str(), F_OK) != 0) {
+        exchange::files::Status status;
+        if (candidate.empty() ||
+            !exchange::files::StatusOf(exchange::files::PathFromUtf8(candidate), status)) {
             continue;
         }
         // Never closed: the entry stays valid for the rest of the run.
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string reason;
+        void* module = LoadSharedLibrary(candidate, reason);
         if (module == nullptr) {
-            std::fprintf(stderr, "%s\n", ::dlerror());
+            std::fprintf(stderr, "%s\n", reason.c_str());
             problem = "файл «" + candidate +
                       "» не загружается: нет одной из библиотек, которые ему нужны, или он "
                       "повреждён";
             continue;
         }
-        if (void* entry = ::dlsym(module, kSheetCellsEntry)) {
+        if (void* entry = SharedLibrarySymbol(module, kSheetCellsEntry)) {
             return reinterpret_cast<SheetCellsEntry>(entry);
         }
         problem =

@@ -4,11 +4,13 @@
 #include <exception>
 #include <map>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "AtomicFile.h"
 #include "BatchJob.h"
+#include "Console.h"
 #include "OptionErrors.h"
+#include "SystemFiles.h"
 
 namespace {
 
@@ -38,6 +40,12 @@ void TranslateLabels(CLI::App& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    trevian::batch::PrepareStandardStreams();
+    std::vector<std::string> arguments = trevian::batch::Utf8Arguments(argc, argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
     // An interrupted run leaves no hidden temporary files beside its outputs.
     trevian::exchange::AtomicFile::RemoveTemporariesOnSignals();
     using trevian::batch::Format;
@@ -95,7 +103,7 @@ int main(int argc, char** argv) {
     app.add_flag("-q,--quiet", quiet, "Без строки хода работы");
 
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argumentPointers.size()), argumentPointers.data());
     } catch (const CLI::CallForHelp& help) {
         return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
@@ -108,10 +116,10 @@ int main(int argc, char** argv) {
 
     options.format = formats.at(CLI::detail::to_lower(format));
     if (!output.empty()) {
-        options.output = output;
+        options.output = trevian::exchange::files::PathFromUtf8(output);
     }
     if (!years.empty()) {
-        options.years = years;
+        options.years = trevian::exchange::files::PathFromUtf8(years);
     }
     if (ratePer > 0) {
         options.ratePer = ratePer;
@@ -121,7 +129,7 @@ int main(int argc, char** argv) {
     }
     options.jobs = jobs;
     options.statistics = !noStatistics;
-    options.progress = !quiet && ::isatty(STDERR_FILENO) != 0;
+    options.progress = !quiet && trevian::batch::StandardErrorIsTerminal();
     try {
         return trevian::batch::RunBatch(options);
     } catch (const std::exception& error) {

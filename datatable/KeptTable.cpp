@@ -10,14 +10,13 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdint>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 
 namespace trevian {
 
@@ -42,28 +41,29 @@ struct FileBytes {
 };
 
 FileBytes ReadFile(const QString& path) {
+    namespace files = ::trevian::exchange::files;
     FileBytes file;
     // Not blocking, so that a FIFO in its place does not hang the window.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = files::OpenForReading(files::PathFromUtf8(path.toStdString()), true);
     if (fd < 0) {
         file.exists = errno != ENOENT;
         file.error = errno;
         return file;
     }
     file.exists = true;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    files::Status info;
+    if (!files::StatusOfOpen(fd, info)) {
         file.error = errno;
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (info.kind == files::Kind::Folder) {
         file.error = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (info.kind != files::Kind::Regular) {
         file.error = ENODEV;
-    } else if (info.st_size > MaxFileBytes) {
+    } else if (info.size > static_cast<std::uint64_t>(MaxFileBytes)) {
         file.error = EFBIG;
     }
     while (file.error == 0) {
         char piece[1 << 16];
-        const ssize_t got = ::read(fd, piece, sizeof piece);
+        const ssize_t got = files::Read(fd, piece, sizeof piece);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -77,7 +77,7 @@ FileBytes ReadFile(const QString& path) {
             file.bytes.append(piece, got);
         }
     }
-    ::close(fd);
+    files::Close(fd);
     if (file.error != 0) {
         file.bytes.clear();
     }

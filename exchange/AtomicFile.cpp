@@ -1,18 +1,15 @@
 #include "AtomicFile.h"
 
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace trevian::exchange {
 
@@ -23,11 +20,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 // gigabytes at once.
 constexpr std::uint64_t kWritebackStep = 64u << 20;
 
-ssize_t SystemWrite(int fd, const void* data, std::size_t size) {
-    return ::write(fd, data, size);
-}
-
-const FileCalls kSystemCalls{SystemWrite, ::fsync, ::close, ::rename};
+const FileCalls kSystemCalls{files::Write, files::Sync, files::Close, files::Replace};
 std::atomic<const FileCalls*> calls{&kSystemCalls};
 
 const FileCalls& Calls() {
@@ -36,22 +29,23 @@ const FileCalls& Calls() {
 
 // The temporary files still open, for a signal handler that may only make async-signal-safe
 // calls: fixed slots, each claimed, filled and then marked live, never freed.
+constexpr std::size_t kSlotPath = 4096;
 struct TemporarySlot {
     std::atomic<int> state{0}; // 0 free, 1 being filled, 2 live
-    char path[PATH_MAX];
+    std::filesystem::path::value_type path[kSlotPath];
 };
 constexpr int kSlots = 64;
 TemporarySlot slots[kSlots];
 
 int RegisterTemporary(const std::filesystem::path& path) {
-    const std::string& name = path.native();
-    if (name.size() >= PATH_MAX) {
+    const std::filesystem::path::string_type& name = path.native();
+    if (name.size() >= kSlotPath) {
         return -1;
     }
     for (int i = 0; i < kSlots; ++i) {
         int expected = 0;
         if (slots[i].state.compare_exchange_strong(expected, 1)) {
-            std::memcpy(slots[i].path, name.c_str(), name.size() + 1);
+            std::copy(name.c_str(), name.c_str() + name.size() + 1, slots[i].path);
             slots[i].state.store(2, std::memory_order_release);
             return i;
         }
@@ -69,7 +63,7 @@ void ForgetTemporary(int& slot) {
 void RemoveTemporariesAndReraise(int signal) {
     for (TemporarySlot& slot : slots) {
         if (slot.state.load(std::memory_order_acquire) == 2) {
-            ::unlink(slot.path);
+            files::Remove(slot.path);
         }
     }
     // The handler was reset on entry and the signal is not blocked: it now ends the process.
@@ -81,8 +75,8 @@ void RemoveTemporariesAndReraise(int signal) {
 std::filesystem::path Destination(const std::filesystem::path& target) {
     std::filesystem::path path = target;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        files::Status info;
+        if (!files::StatusOf(path, info, false) || info.kind != files::Kind::Link) {
             return path;
         }
         std::error_code error;
@@ -107,12 +101,13 @@ int CreateTemporary(const std::filesystem::path& target, const std::filesystem::
     static std::atomic<unsigned> counter{0};
     // O_EXCL with a fresh name each try; the permissions are those of a new file under the umask.
     for (int attempt = 0;; ++attempt) {
-        temporary = folder / ("." + stem + ".tmp-" + std::to_string(::getpid()) + "-" +
-                              std::to_string(counter++));
+        temporary =
+            folder / files::PathFromUtf8("." + stem + ".tmp-" + std::to_string(files::ProcessId()) +
+                                         "-" + std::to_string(counter++));
         // Registered before it exists: a signal between the open and the registration would
         // otherwise leave the file behind.
         slot = RegisterTemporary(temporary);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = files::CreateNew(temporary);
         if (fd >= 0) {
             return fd;
         }
@@ -126,6 +121,10 @@ int CreateTemporary(const std::filesystem::path& target, const std::filesystem::
 
 } // namespace
 
+const FileCalls& SystemFileCalls() {
+    return kSystemCalls;
+}
+
 void SetFileCallsForTesting(const FileCalls* replacement) {
     calls.store(replacement != nullptr ? replacement : &kSystemCalls, std::memory_order_release);
 }
@@ -133,7 +132,9 @@ void SetFileCallsForTesting(const FileCalls* replacement) {
 std::string AtomicFile::Reason(int error) {
     switch (error) {
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return "на диске нет места";
     case EFBIG:
         return "файл больше, чем позволяет диск";
@@ -167,9 +168,9 @@ std::string AtomicFile::Reason(int error) {
     case EINTR:
         return "запись прервана";
     default: {
-        const char* name = ::strerrorname_np(error);
+        const std::string name = files::ErrorName(error);
         return "системная ошибка с кодом " + std::to_string(error) +
-               (name != nullptr ? std::string(" (") + name + ")" : std::string());
+               (!name.empty() ? " (" + name + ")" : std::string());
     }
     }
 }
@@ -179,40 +180,29 @@ void AtomicFile::Fail(const std::filesystem::path& target, int error) {
     if (target == "-") {
         throw EOutputError("Не удалось записать стандартный вывод: " + reason, reason);
     }
-    throw EOutputError("Не удалось записать файл «" + target.string() + "»: " + reason, reason);
+    throw EOutputError("Не удалось записать файл «" + files::Utf8Name(target) + "»: " + reason,
+                       reason);
 }
 
 void AtomicFile::RemoveTemporariesOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporariesAndReraise;
-    sigemptyset(&action.sa_mask);
-    // Reset and not blocked inside the handler, so that raising it again ends the process.
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        struct sigaction previous {};
-        // A signal the caller's parent ignored (nohup) stays ignored.
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-            continue;
-        }
-        ::sigaction(signal, &action, nullptr);
-    }
+    files::OnEndingSignals(RemoveTemporariesAndReraise);
 }
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
     if (target_ == "-") {
-        fd_ = STDOUT_FILENO;
+        fd_ = files::kStandardOutput;
         stream_ = true;
         return;
     }
     destination_ = Destination(target_);
-    struct stat existing {};
-    const bool exists = ::stat(destination_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
+    files::Status existing;
+    const bool exists = files::StatusOf(destination_, existing);
+    if (exists && existing.kind == files::Kind::Folder) {
         Fail(target_, EISDIR);
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (exists && existing.kind != files::Kind::Regular) {
         // A FIFO, a device or a socket: renaming a file over it would replace the node itself.
-        fd_ = ::open(destination_.c_str(), O_WRONLY | O_CLOEXEC);
+        fd_ = files::OpenForWriting(destination_);
         if (fd_ < 0) {
             Fail(target_, errno);
         }
@@ -220,25 +210,22 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         closeStream_ = true;
         return;
     }
-    fd_ = CreateTemporary(target_, destination_.parent_path(), destination_.filename().string(),
-                          temporary_, slot_);
+    fd_ = CreateTemporary(target_, destination_.parent_path(),
+                          files::Utf8Name(destination_.filename()), temporary_, slot_);
     if (exists) {
         // The replacement keeps the old file's permissions (a private file stays private) and,
         // where allowed, its owner.
-        if (::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
-            // Only root may give a file away; the owner stays the writer.
-        }
-        ::fchmod(fd_, existing.st_mode & 07777);
+        files::KeepModeAndOwner(fd_, existing);
     }
     buffer_.reserve(kBuffer);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0 && (!stream_ || closeStream_)) {
-        ::close(fd_);
+        files::Close(fd_);
     }
     if (!temporary_.empty() && !published_) {
-        ::unlink(temporary_.c_str());
+        files::Remove(temporary_);
     }
     ForgetTemporary(slot_);
 }
@@ -287,8 +274,7 @@ void AtomicFile::Write(std::string_view bytes) {
     if (!stream_ && written_ - writebackStarted_ >= kWritebackStep) {
         Flush();
         // Only a request to start: a failure to write shows in Finish's sync.
-        ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_),
-                          static_cast<off_t>(written_ - writebackStarted_), SYNC_FILE_RANGE_WRITE);
+        files::StartWriteback(fd_, writebackStarted_, written_ - writebackStarted_);
         writebackStarted_ = written_;
     }
 }
@@ -298,7 +284,7 @@ void AtomicFile::HandOver() {
         // The other writer needs a file by name; its bytes go into the stream at Finish.
         const int fd =
             CreateTemporary(target_, TemporaryFolder(), "trevian-stream", temporary_, slot_);
-        ::close(fd);
+        files::Close(fd);
     } else {
         CloseFile();
     }
@@ -314,19 +300,19 @@ void AtomicFile::CloseFile() {
 }
 
 void AtomicFile::CopyHandedOverIntoStream() {
-    const int in = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = files::OpenForReading(temporary_);
     if (in < 0) {
         Fail(target_, errno);
     }
     std::string piece(kBuffer, '\0');
     for (;;) {
-        const ssize_t got = ::read(in, piece.data(), piece.size());
+        const ssize_t got = files::Read(in, piece.data(), piece.size());
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             const int error = got < 0 ? errno : 0;
-            ::close(in);
+            files::Close(in);
             if (error != 0) {
                 Fail(target_, error);
             }
@@ -335,11 +321,11 @@ void AtomicFile::CopyHandedOverIntoStream() {
         try {
             WriteOut(piece.data(), static_cast<std::size_t>(got));
         } catch (...) {
-            ::close(in);
+            files::Close(in);
             throw;
         }
     }
-    ::unlink(temporary_.c_str());
+    files::Remove(temporary_);
     temporary_.clear();
     ForgetTemporary(slot_);
 }
@@ -361,7 +347,8 @@ void AtomicFile::Finish() {
         return;
     }
     if (handedOver_) {
-        fd_ = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        // For writing, though nothing is written: Windows syncs only a file open for writing.
+        fd_ = files::OpenForWriting(temporary_);
         if (fd_ < 0) {
             Fail(target_, errno);
         }
@@ -380,7 +367,7 @@ void AtomicFile::Publish() {
     if (stream_ || published_) {
         return;
     }
-    if (Calls().rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    if (Calls().rename(temporary_, destination_) != 0) {
         Fail(target_, errno);
     }
     published_ = true;
@@ -390,14 +377,8 @@ void AtomicFile::Publish() {
     if (folder.empty()) {
         folder = ".";
     }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        const bool synced = Calls().fsync(fd) == 0 || errno == EINVAL;
-        const int error = errno;
-        ::close(fd);
-        if (!synced) {
-            Fail(target_, error);
-        }
+    if (files::SyncFolder(folder) != 0) {
+        Fail(target_, errno);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,10 +16,12 @@ struct FileCalls {
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*fsync)(int fd);
     int (*close)(int fd);
-    int (*rename)(const char* from, const char* to);
+    int (*rename)(const std::filesystem::path& from, const std::filesystem::path& to);
 };
 // The calls every AtomicFile uses from now on; nullptr gives back the system's.
 void SetFileCallsForTesting(const FileCalls* calls);
+// The system's own calls, for a replacement that fails some and passes the others on.
+const FileCalls& SystemFileCalls();
 
 // A file written beside its target under a temporary name and renamed over the target only when
 // it is complete, so a failure (no room, no permission) never leaves a half-written file: every

@@ -2,11 +2,9 @@
 
 #include "ExchangeErrors.h"
 #include "SeriesTable.h"
+#include "SystemFiles.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace trevian::exchange {
 
@@ -38,17 +36,17 @@ std::string Reason(int error) {
     }
 }
 
-void RequireRegular(const std::string& path, mode_t mode) {
-    if (S_ISREG(mode)) {
+void RequireRegular(const std::string& path, files::Kind kind) {
+    if (kind == files::Kind::Regular) {
         return;
     }
-    if (S_ISDIR(mode)) {
+    if (kind == files::Kind::Folder) {
         FailOpen(path, "это папка, а не файл");
     }
-    if (S_ISFIFO(mode)) {
+    if (kind == files::Kind::Pipe) {
         FailOpen(path, "это именованный канал, а не файл");
     }
-    if (S_ISSOCK(mode)) {
+    if (kind == files::Kind::Socket) {
         FailOpen(path, "это сокет, а не файл");
     }
     FailOpen(path, "это устройство, а не файл");
@@ -61,7 +59,7 @@ void RequireRegular(const std::string& path, mode_t mode) {
 class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
+    ~Descriptor() { files::Close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
@@ -73,24 +71,25 @@ private:
 } // namespace
 
 std::string ReadSeriesBytes(const std::string& path, const std::atomic<bool>* stop) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    const std::filesystem::path name = files::PathFromUtf8(path);
+    files::Status info;
+    if (!files::StatusOf(name, info)) {
         FailOpen(path, Reason(errno));
     }
-    RequireRegular(path, info.st_mode);
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxSeriesInputBytes) {
+    RequireRegular(path, info.kind);
+    if (info.size > kMaxSeriesInputBytes) {
         TooLarge(path);
     }
     // Opened without waiting, so that a pipe put in the file's place since is refused at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = files::OpenForReading(name, true);
     if (fd < 0) {
         FailOpen(path, Reason(errno));
     }
     const Descriptor file(fd);
-    if (::fstat(fd, &info) != 0) {
+    if (!files::StatusOfOpen(fd, info)) {
         FailOpen(path, Reason(errno));
     }
-    RequireRegular(path, info.st_mode);
+    RequireRegular(path, info.kind);
     // Read to one byte past the bound, so that a file that grew since is caught too.
     std::string bytes;
     char buffer[1 << 16];
@@ -98,7 +97,7 @@ std::string ReadSeriesBytes(const std::string& path, const std::atomic<bool>* st
         if (stop && stop->load(std::memory_order_relaxed)) {
             throw EAbort();
         }
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = files::Read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }

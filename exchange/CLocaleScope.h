@@ -1,7 +1,6 @@
 #pragma once
 
-#include <clocale>
-#include <locale.h>
+#include <string>
 
 namespace trevian::exchange {
 
@@ -9,21 +8,18 @@ namespace trevian::exchange {
 // setlocale() was given: the windows' QApplication sets the user's locale, and a library that
 // writes its doubles with printf (libxlsxwriter) would otherwise write "90,1" into a file format
 // that knows only "90.1". Thread-local, so other threads and the process locale are untouched.
+// One implementation for each system: uselocale, or a thread's own locale on Windows.
 class CLocaleScope {
 public:
-    CLocaleScope() : previous_(uselocale(C())) {}
-    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope();
+    ~CLocaleScope();
     CLocaleScope(const CLocaleScope&) = delete;
     CLocaleScope& operator=(const CLocaleScope&) = delete;
 
 private:
-    // Made once and never freed: a locale object may be in use on any thread until the end.
-    static locale_t C() {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        return c;
-    }
-
-    locale_t previous_;
+    void* previous_ = nullptr;
+    int previousMode_ = 0;
+    std::string previousName_;
 };
 
 } // namespace trevian::exchange

@@ -4,12 +4,11 @@
 
 #include "Encoding.h"
 #include "ExchangeErrors.h"
+#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace trevian::exchange {
 
@@ -152,88 +151,99 @@ std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool at
 ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
     : path_(path), options_(options) {
     if (path == "-") {
-        fd_ = STDIN_FILENO;
+        fd_ = files::kStandardInput;
     } else {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = files::OpenForReading(files::PathFromUtf8(path));
         if (fd_ < 0) {
             FailRead(errno);
         }
         ownsFd_ = true;
     }
-    // Enough for the dialect to be judged, whatever the block size.
-    const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
-    while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
-    }
-    if (IsZipWorkbook(buffer_) && options_.workbook) {
-        // A sheet is read whole, as the data window reads it, within the same bound.
-        while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
+    // A constructor that throws has no destructor run: the file is closed here, or it would stay
+    // open (and, on Windows, could not be removed or replaced until the program ends).
+    try {
+        // Enough for the dialect to be judged, whatever the block size.
+        const std::size_t head = std::max(options_.blockBytes, kDialectSampleBytes);
+        while (buffer_.size() < head && Fill(std::min(kReadBytes, head - buffer_.size()))) {
         }
-        if (buffer_.size() > kMaxWorkbookBytes) {
-            throw EInputError("Не удалось прочитать " + SourceName(path_) + ": книга больше " +
-                              SeriesInputLimitText() + ", для таблицы рядов это слишком много");
-        }
-        try {
-            buffer_ = options_.workbook(buffer_);
-        } catch (const EInputError& error) {
-            throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + error.Message());
-        }
-        eof_ = true;
-        encoding_ = Encoding::Utf8;
-    }
-    if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
-        throw EInputError(
-            "Не удалось прочитать " + SourceName(path_) + ": это " + std::string(workbook) +
-            (options_.workbook ? ", а читаются таблицы CSV и TSV и книги XLSX и ODS: сохраните "
-                                 "книгу как XLSX, ODS или CSV"
-                               : ", а читаются только таблицы CSV и TSV: сохраните лист как CSV"));
-    }
-    if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
-        // From here on the blocks, their boundaries and their lines are those of the UTF-8.
-        utf16_ = std::make_unique<Utf16Decoder>(utf16->littleEndian);
-        raw_ = std::move(buffer_);
-        buffer_.clear();
-        utf16_->Append(std::string_view(raw_).substr(utf16->markLength), buffer_, eof_);
-        raw_.clear();
-        encoding_ = Encoding::Utf8;
-    } else if (const std::size_t bom = Utf8BomLength(buffer_)) {
-        buffer_.erase(0, bom);
-        encoding_ = Encoding::Utf8;
-    }
-    // DetectDialect drops the partial last line of a sample it is given in part.
-    std::string_view sample = buffer_;
-    if (sample.size() > kDialectSampleBytes) {
-        const std::string_view head = sample.substr(0, kDialectSampleBytes);
-        if (std::count(head.begin(), head.end(), '\n') < 2) {
-            // Lines longer than the sample: it takes the first two whole, read on for them.
-            const auto secondBreak = [this] {
-                const std::size_t first = buffer_.find('\n');
-                return first == std::string::npos ? first : buffer_.find('\n', first + 1);
-            };
-            while (secondBreak() == std::string::npos && buffer_.size() < kLongLinesSampleBytes &&
-                   Fill(kReadBytes)) {
+        if (IsZipWorkbook(buffer_) && options_.workbook) {
+            // A sheet is read whole, as the data window reads it, within the same bound.
+            while (buffer_.size() <= kMaxWorkbookBytes && Fill(kReadBytes)) {
             }
-            const std::size_t second = secondBreak();
-            sample = buffer_;
-            if (second != std::string::npos) {
-                sample = sample.substr(0, second + 1);
+            if (buffer_.size() > kMaxWorkbookBytes) {
+                throw EInputError("Не удалось прочитать " + SourceName(path_) + ": книга больше " +
+                                  SeriesInputLimitText() + ", для таблицы рядов это слишком много");
             }
+            try {
+                buffer_ = options_.workbook(buffer_);
+            } catch (const EInputError& error) {
+                throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " +
+                                  error.Message());
+            }
+            eof_ = true;
+            encoding_ = Encoding::Utf8;
+        }
+        if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
+            throw EInputError(
+                "Не удалось прочитать " + SourceName(path_) + ": это " + std::string(workbook) +
+                (options_.workbook
+                     ? ", а читаются таблицы CSV и TSV и книги XLSX и ODS: сохраните "
+                       "книгу как XLSX, ODS или CSV"
+                     : ", а читаются только таблицы CSV и TSV: сохраните лист как CSV"));
+        }
+        if (const std::optional<Utf16Form> utf16 = DetectUtf16(buffer_)) {
+            // From here on the blocks, their boundaries and their lines are those of the UTF-8.
+            utf16_ = std::make_unique<Utf16Decoder>(utf16->littleEndian);
+            raw_ = std::move(buffer_);
+            buffer_.clear();
+            utf16_->Append(std::string_view(raw_).substr(utf16->markLength), buffer_, eof_);
+            raw_.clear();
+            encoding_ = Encoding::Utf8;
+        } else if (const std::size_t bom = Utf8BomLength(buffer_)) {
+            buffer_.erase(0, bom);
+            encoding_ = Encoding::Utf8;
+        }
+        // DetectDialect drops the partial last line of a sample it is given in part.
+        std::string_view sample = buffer_;
+        if (sample.size() > kDialectSampleBytes) {
+            const std::string_view head = sample.substr(0, kDialectSampleBytes);
+            if (std::count(head.begin(), head.end(), '\n') < 2) {
+                // Lines longer than the sample: it takes the first two whole, read on for them.
+                const auto secondBreak = [this] {
+                    const std::size_t first = buffer_.find('\n');
+                    return first == std::string::npos ? first : buffer_.find('\n', first + 1);
+                };
+                while (secondBreak() == std::string::npos &&
+                       buffer_.size() < kLongLinesSampleBytes && Fill(kReadBytes)) {
+                }
+                const std::size_t second = secondBreak();
+                sample = buffer_;
+                if (second != std::string::npos) {
+                    sample = sample.substr(0, second + 1);
+                }
+            } else {
+                sample = sample.substr(0, head.find_last_of('\n') + 1);
+            }
+        }
+        RequireText(sample);
+        if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
+            dialect_ = DetectDialect(sample);
         } else {
-            sample = sample.substr(0, head.find_last_of('\n') + 1);
+            std::string decoded;
+            AppendCp1251AsUtf8(sample, decoded);
+            dialect_ = DetectDialect(decoded);
         }
-    }
-    RequireText(sample);
-    if (encoding_ == Encoding::Utf8 || ReadsAsUtf8(sample)) {
-        dialect_ = DetectDialect(sample);
-    } else {
-        std::string decoded;
-        AppendCp1251AsUtf8(sample, decoded);
-        dialect_ = DetectDialect(decoded);
+    } catch (...) {
+        if (ownsFd_) {
+            files::Close(fd_);
+        }
+        throw;
     }
 }
 
 ChunkedInput::~ChunkedInput() {
     if (ownsFd_) {
-        ::close(fd_);
+        files::Close(fd_);
     }
 }
 
@@ -265,7 +275,7 @@ bool ChunkedInput::Fill(std::size_t want) {
     target.resize(start + want);
     std::size_t got = 0;
     while (got < want) {
-        const ssize_t n = ::read(fd_, target.data() + start + got, want - got);
+        const ssize_t n = files::Read(fd_, target.data() + start + got, want - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;

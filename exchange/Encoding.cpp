@@ -1,6 +1,7 @@
 #include "Encoding.h"
 
 #include "ExchangeErrors.h"
+#include "TextConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 
 namespace trevian::exchange {
 
@@ -19,38 +19,7 @@ std::uint64_t LineAt(std::string_view bytes, std::size_t offset, std::uint64_t f
            static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n'));
 }
 
-class Iconv {
-public:
-    Iconv(const char* to, const char* from) : handle_(iconv_open(to, from)) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw EInputError(std::string("Преобразование кодировки ") + from +
-                              " недоступно в системе");
-        }
-    }
-    ~Iconv() { iconv_close(handle_); }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-
-    // The converted text, or false when the input holds a sequence the source encoding lacks.
-    bool Convert(std::string_view in, std::string& out) {
-        out.resize(in.size() * 4 + 16);
-        char* inPtr = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        char* outPtr = out.data();
-        std::size_t outLeft = out.size();
-        const std::size_t result = iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
-        if (result == static_cast<std::size_t>(-1)) {
-            return false;
-        }
-        out.resize(out.size() - outLeft);
-        return true;
-    }
-
-private:
-    iconv_t handle_;
-};
-
-// Windows-1251 is one byte a character, so the whole code page is decoded once through iconv
+// Windows-1251 is one byte a character, so the whole code page is decoded once by the system
 // and the text then goes through the table, which is many times faster than a call per chunk.
 struct Cp1251Table {
     std::array<std::array<char, 3>, 256> bytes{};
@@ -60,11 +29,9 @@ struct Cp1251Table {
 const Cp1251Table& Cp1251() {
     static const Cp1251Table table = [] {
         Cp1251Table t;
-        Iconv convert("UTF-8", "CP1251");
-        std::string out;
         for (int byte = 0; byte < 256; ++byte) {
-            const char in = static_cast<char>(byte);
-            if (convert.Convert(std::string_view(&in, 1), out) && !out.empty() && out.size() <= 3) {
+            const std::string out = Cp1251ByteAsUtf8(static_cast<unsigned char>(byte));
+            if (!out.empty() && out.size() <= 3) {
                 std::copy(out.begin(), out.end(), t.bytes[byte].begin());
                 t.lengths[byte] = static_cast<std::uint8_t>(out.size());
             }
@@ -164,38 +131,19 @@ std::optional<Utf16Form> DetectUtf16(std::string_view bytes) {
     return std::nullopt;
 }
 
-Utf16Decoder::Utf16Decoder(bool littleEndian)
-    : handle_(iconv_open("UTF-8", littleEndian ? "UTF-16LE" : "UTF-16BE")) {
-    if (handle_ == reinterpret_cast<void*>(-1)) {
-        throw EInputError("Преобразование кодировки UTF-16 недоступно в системе");
-    }
-}
+Utf16Decoder::Utf16Decoder(bool littleEndian) : handle_(new Utf16Conversion(littleEndian)) {}
 
 Utf16Decoder::~Utf16Decoder() {
-    iconv_close(static_cast<iconv_t>(handle_));
+    delete static_cast<Utf16Conversion*>(handle_);
 }
 
 void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
     pending_.append(bytes);
     const std::size_t start = out.size();
-    char* in = pending_.data();
-    std::size_t inLeft = pending_.size();
-    while (inLeft > 0) {
-        // A unit of two bytes is at most three bytes of UTF-8, a pair of four at most four.
-        const std::size_t used = out.size();
-        out.resize(used + inLeft + inLeft / 2 + 16);
-        char* outPtr = out.data() + used;
-        std::size_t outLeft = out.size() - used;
-        const std::size_t result =
-            iconv(static_cast<iconv_t>(handle_), &in, &inLeft, &outPtr, &outLeft);
-        const int error = errno;
-        out.resize(out.size() - outLeft);
-        if (result != static_cast<std::size_t>(-1) || error == E2BIG) {
-            continue;
-        }
-        if (error == EINVAL && !last) {
-            break;
-        }
+    std::size_t consumed = 0;
+    const Utf16Conversion::Stop stop =
+        static_cast<Utf16Conversion*>(handle_)->Convert(pending_, consumed, out);
+    if (stop == Utf16Conversion::Stop::Invalid || (stop == Utf16Conversion::Stop::Cut && last)) {
         const std::uint64_t line =
             lines_ + 1 +
             static_cast<std::uint64_t>(
@@ -206,7 +154,7 @@ void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
     }
     lines_ += static_cast<std::uint64_t>(
         std::count(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n'));
-    pending_.erase(0, pending_.size() - inLeft);
+    pending_.erase(0, consumed);
 }
 
 bool ReadsAsUtf8(std::string_view bytes) {

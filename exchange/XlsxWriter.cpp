@@ -3,9 +3,11 @@
 #include "CLocaleScope.h"
 #include "ExchangeErrors.h"
 #include "StandardErrorSilenced.h"
+#include "SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -32,7 +34,7 @@ XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetNam
     const StandardErrorSilenced libraryLines;
     file_.HandOver();
     // Its temporary files go beside the target too, not to a /tmp that may be small.
-    folder_ = file_.TemporaryPath().parent_path().string();
+    folder_ = files::NarrowName(file_.TemporaryPath().parent_path());
     if (folder_.empty()) {
         folder_ = ".";
     }
@@ -40,13 +42,13 @@ XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetNam
     options.constant_memory = LXW_TRUE;
     options.tmpdir = folder_.data();
     errno = 0;
-    workbook_ = workbook_new_opt(file_.TemporaryPath().c_str(), &options);
+    workbook_ = workbook_new_opt(files::NarrowName(file_.TemporaryPath()).c_str(), &options);
     if (!workbook_) {
         AtomicFile::Fail(file_.Target(), errno != 0 ? errno : ENOMEM);
     }
     bold_ = workbook_add_format(workbook_);
     if (!bold_) {
-        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+        throw EOutputError("Не удалось записать файл «" + files::Utf8Name(file_.Target()) +
                            "»: не создан лист книги");
     }
     format_set_bold(bold_);
@@ -59,7 +61,7 @@ void XlsxWriter::AddSheet() {
         sheets_ == 1 ? sheetName_ : sheetName_ + " (" + std::to_string(sheets_) + ")";
     sheet_ = workbook_add_worksheet(workbook_, name.c_str());
     if (!sheet_) {
-        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+        throw EOutputError("Не удалось записать файл «" + files::Utf8Name(file_.Target()) +
                            "»: не создан лист книги");
     }
     row_ = 0;
@@ -76,6 +78,17 @@ void XlsxWriter::SetWidths() {
 
 XlsxWriter::~XlsxWriter() {
     if (workbook_) {
+        // Abandoned: the library frees a sheet without closing the temporary file its rows went
+        // to. POSIX systems have removed that file's name already; Windows removes the file only
+        // when it is closed, so it would stay in the target's folder until the program ends.
+        lxw_worksheet* sheet = nullptr;
+        LXW_FOREACH_WORKSHEET(sheet, workbook_) {
+            if (sheet->optimize_tmpfile != nullptr) {
+                std::fclose(sheet->optimize_tmpfile);
+                sheet->optimize_tmpfile = nullptr;
+                sheet->file = nullptr;
+            }
+        }
         lxw_workbook_free(workbook_);
     }
 }
@@ -85,20 +98,20 @@ void XlsxWriter::Check(int error) {
         return;
     }
     if (error == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+        throw EOutputError("Не удалось записать файл «" + files::Utf8Name(file_.Target()) +
                            "»: в ячейке XLSX помещается не больше 32767 знаков");
     }
     if (errno != 0) {
         AtomicFile::Fail(file_.Target(), errno);
     }
     // The library's own texts are English; its code is enough to find the cause.
-    throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+    throw EOutputError("Не удалось записать файл «" + files::Utf8Name(file_.Target()) +
                        "»: ошибка библиотеки XLSX с кодом " + std::to_string(error));
 }
 
 void XlsxWriter::Write(std::span<const Cell> cells, bool header) {
     if (cells.size() > LXW_COL_MAX) {
-        throw EOutputError("Не удалось записать файл «" + file_.Target().string() +
+        throw EOutputError("Не удалось записать файл «" + files::Utf8Name(file_.Target()) +
                            "»: на листе XLSX помещается не больше 16384 столбцов");
     }
     if (widths_.size() < cells.size()) {

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#if TREVIAN_HAVE_SVG
 #include <QSvgGenerator>
+#endif
+#include <stdexcept>
 
 #include "ResultsFiles.h"
 
@@ -21,6 +24,7 @@ public:
         results::SaveXlsx(table, target);
     }
 
+#if TREVIAN_HAVE_SVG
     QByteArray Svg(QSize size, int dotsPerInch, const QString& title,
                    const std::function<void(QPainter&)>& paint) override {
         QBuffer buffer;
@@ -37,6 +41,12 @@ public:
         painter.end();
         return buffer.data();
     }
+#else
+    // A build made without Qt SVG (its source was not to be had) cannot write the format.
+    QByteArray Svg(QSize, int, const QString&, const std::function<void(QPainter&)>&) override {
+        throw std::runtime_error("в этой сборке нет записи SVG: она собрана без модуля Qt SVG");
+    }
+#endif
 
     void PrintWithPreview(QWidget* parent, const QString& title,
                           const std::function<void(QPagedPaintDevice&)>& paint) override {

@@ -69,8 +69,10 @@ TEST_F(NumberText, MultiByteSeparatorIsUsedForBothDirections) {
 // their own separator regardless.
 TEST_F(NumberText, ConversionsIgnoreTheCLibraryLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    const char* candidates[] = {"ru_RU.UTF-8", "ru_RU.utf8",  "de_DE.UTF-8",
-                                "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8"};
+    // The POSIX names, then the Windows ones.
+    const char* candidates[] = {"ru_RU.UTF-8",         "ru_RU.utf8",         "de_DE.UTF-8",
+                                "de_DE.utf8",          "fr_FR.UTF-8",        "fr_FR.utf8",
+                                "Russian_Russia.1251", "German_Germany.1252"};
     bool found = false;
     for (const char* name : candidates) {
         if (std::setlocale(LC_ALL, name) != nullptr &&

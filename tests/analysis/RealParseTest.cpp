@@ -102,19 +102,23 @@ TEST_F(NumberText, ParseRealErrorQuotesTheWholeText) {
               "'12.5x' is not a valid floating point value");
 }
 
-// Parsing is called between checked operations: it must neither clear nor raise their flags.
+// Parsing is called between checked operations: it must neither clear nor raise their flags. The
+// five flags of the C standard: MinGW's FE_ALL_EXCEPT also holds the x87 unit's denormal-operand
+// flag, which any arithmetic on a subnormal result sets and no check reads.
+constexpr int kStandardFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+
 TEST_F(NumberText, ParseRealLeavesTheFloatingPointFlagsAlone) {
     std::feclearexcept(FE_ALL_EXCEPT);
     ParseReal("1E-4999", separator);
     ParseReal("3.6E-4951", separator);
     ParseReal("0.1", separator);
     EXPECT_TRUE(ConvertErrorOf([&] { ParseReal("1E4999", separator); }).has_value());
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+    EXPECT_EQ(std::fetestexcept(kStandardFlags), 0);
 
     std::feraiseexcept(FE_DIVBYZERO);
     ParseReal("12.5", separator);
     EXPECT_TRUE(ConvertErrorOf([&] { ParseReal("1E4999", separator); }).has_value());
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+    EXPECT_EQ(std::fetestexcept(kStandardFlags), FE_DIVBYZERO);
     std::feclearexcept(FE_ALL_EXCEPT);
 }
 

@@ -411,6 +411,16 @@ double ExactExponent(std::mt19937_64&, int k) {
 
 class PowerAgainstMpfr : public ::testing::TestWithParam<PowerFamily> {};
 
+// MinGW's powl is trusted only for results near 1 (growth coefficients, which keep their share):
+// the wide bases and the roots of large squares go to MPFR there, correct but not quick.
+#ifdef _WIN32
+constexpr double kWideQuickShare = 0.001;
+constexpr double kExactRootsQuickShare = 0.004;
+#else
+constexpr double kWideQuickShare = 0.6;
+constexpr double kExactRootsQuickShare = 0.95;
+#endif
+
 TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
     const PowerFamily& family = GetParam();
     std::mt19937_64 random(20261221);
@@ -431,12 +441,14 @@ TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
     EXPECT_GT(fast, family.count * family.quickShare);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Families, PowerAgainstMpfr,
-    ::testing::Values(PowerFamily{"growth_ratios", SinglesRatio, TableExponent, 1000000, 0.95},
-                      PowerFamily{"wide_bases_any_exponent", WideBase, AnyExponent, 200000, 0.6},
-                      PowerFamily{"exact_roots", ExactBase, ExactExponent, 100000, 0.95}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Families, PowerAgainstMpfr,
+                         ::testing::Values(PowerFamily{"growth_ratios", SinglesRatio, TableExponent,
+                                                       1000000, 0.95},
+                                           PowerFamily{"wide_bases_any_exponent", WideBase,
+                                                       AnyExponent, 200000, kWideQuickShare},
+                                           PowerFamily{"exact_roots", ExactBase, ExactExponent,
+                                                       100000, kExactRootsQuickShare}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The ratios whose power falls within a few extended ulps of a midpoint between two doubles, found
 // by search: the estimate must decline them all, and Power must still give MPFR's double.

@@ -4,7 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <bit>
+#else
 #include <sched.h>
+#endif
 #include <set>
 #include <thread>
 #include <vector>
@@ -14,6 +20,35 @@
 namespace trevian::batch {
 namespace {
 
+#ifdef _WIN32
+// Keeps the process on the first `cores` of the cores it may use, as `start /affinity` does; the
+// earlier mask comes back at the end.
+class CoreLimit {
+public:
+    explicit CoreLimit(int cores) {
+        DWORD_PTR system = 0;
+        EXPECT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &before_, &system));
+        DWORD_PTR narrowed = 0;
+        for (int cpu = 0, kept = 0; cpu < 64 && kept < cores; ++cpu) {
+            if ((before_ >> cpu) & 1) {
+                narrowed |= DWORD_PTR{1} << cpu;
+                ++kept;
+            }
+        }
+        cores_ = std::popcount(static_cast<unsigned long long>(narrowed));
+        EXPECT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), narrowed));
+    }
+    ~CoreLimit() { ::SetProcessAffinityMask(::GetCurrentProcess(), before_); }
+    CoreLimit(const CoreLimit&) = delete;
+    CoreLimit& operator=(const CoreLimit&) = delete;
+
+    unsigned Cores() const { return static_cast<unsigned>(cores_); }
+
+private:
+    DWORD_PTR before_ = 0;
+    int cores_ = 0;
+};
+#else
 // Keeps the calling thread, and so the threads it starts, on the first `cores` of the cores it
 // may use, as `taskset` does to the whole program; the earlier mask comes back at the end.
 class CoreLimit {
@@ -42,6 +77,7 @@ private:
     cpu_set_t before_;
     int cores_ = 0;
 };
+#endif
 
 // Sixty-four jobs asked for on two cores: no more threads work than there are cores, and no more
 // tasks are held than twice that, so the memory a task holds is bounded by the machine, not by

@@ -78,9 +78,9 @@ ssize_t FakeWrite(int fd, const void* data, std::size_t size) {
             errno = failing.error;
             return -1;
         }
-        return ::write(fd, data, size / 2);
+        return SystemFileCalls().write(fd, data, size / 2);
     }
-    return ::write(fd, data, size);
+    return SystemFileCalls().write(fd, data, size);
 }
 
 int FakeSync(int fd) {
@@ -88,11 +88,11 @@ int FakeSync(int fd) {
         errno = failing.error;
         return -1;
     }
-    return ::fsync(fd);
+    return SystemFileCalls().fsync(fd);
 }
 
 int FakeClose(int fd) {
-    const int done = ::close(fd);
+    const int done = SystemFileCalls().close(fd);
     if (failing.call == Call::Close) {
         // A network file system reports a failed write only here.
         errno = failing.error;
@@ -101,12 +101,12 @@ int FakeClose(int fd) {
     return done;
 }
 
-int FakeRename(const char* from, const char* to) {
+int FakeRename(const fs::path& from, const fs::path& to) {
     if (failing.call == Call::Rename) {
         errno = failing.error;
         return -1;
     }
-    return ::rename(from, to);
+    return SystemFileCalls().rename(from, to);
 }
 
 const FileCalls FakeCalls{FakeWrite, FakeSync, FakeClose, FakeRename};
@@ -144,22 +144,27 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
     EXPECT_EQ(Entries(folder_.Path()), std::vector<std::string>{"table.csv"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, AtomicFileFailureTest,
-    testing::Values(Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
-                    Injected{"write_quota", Call::Write, EDQUOT, "на диске нет места"},
-                    Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
-                    Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC,
-                             "на диске нет места"},
-                    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0, "на диске нет места"},
-                    Injected{"sync_no_room", Call::Sync, ENOSPC, "на диске нет места"},
-                    Injected{"sync_broken_disk", Call::Sync, EIO, "ошибка ввода-вывода на диске"},
-                    Injected{"close_no_room", Call::Close, ENOSPC, "на диске нет места"},
-                    Injected{"rename_refused", Call::Rename, EACCES, "нет прав на запись"},
-                    // An error with no text of its own is named by its code, never in English.
-                    Injected{"rename_across_devices", Call::Rename, EXDEV,
-                             "системная ошибка с кодом 18 (EXDEV)"}),
-    [](const testing::TestParamInfo<Injected>& info) { return std::string(info.param.name); });
+const Injected kInjectedFailures[] = {
+    Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+    // Windows has no disk quotas of this kind.
+    Injected{"write_quota", Call::Write, EDQUOT, "на диске нет места"},
+#endif
+    Injected{"write_broken_disk", Call::Write, EIO, "ошибка ввода-вывода на диске"},
+    Injected{"short_write_then_no_room", Call::ShortWrite, ENOSPC, "на диске нет места"},
+    Injected{"write_that_takes_nothing", Call::EmptyWrite, 0, "на диске нет места"},
+    Injected{"sync_no_room", Call::Sync, ENOSPC, "на диске нет места"},
+    Injected{"sync_broken_disk", Call::Sync, EIO, "ошибка ввода-вывода на диске"},
+    Injected{"close_no_room", Call::Close, ENOSPC, "на диске нет места"},
+    Injected{"rename_refused", Call::Rename, EACCES, "нет прав на запись"},
+    // An error with no text of its own is named by its code, never in English.
+    Injected{"rename_across_devices", Call::Rename, EXDEV, "системная ошибка с кодом 18 (EXDEV)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, AtomicFileFailureTest, testing::ValuesIn(kInjectedFailures),
+                         [](const testing::TestParamInfo<Injected>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Real disks, mounted by tests/exchange/on-small-disks in a namespace of the test's own: a 64 kB
 // tmpfs, and a read-only one that holds kept.json.

@@ -15,9 +15,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace trevian::exchange;
 namespace fs = std::filesystem;
@@ -221,6 +223,9 @@ TEST_F(SeriesFileTest, RefusesALargeFileWithoutReadingIt) {
     fs::remove(path);
 }
 
+// The hostile books are read in a forked child under an address-space limit: Windows has neither,
+// and the bounds on the text and the nesting that the cases meet are the same code on both.
+#ifndef _WIN32
 // How a file fared in a child process whose memory is bounded: read (with its count of values),
 // refused (with the message), or stopped by the bound.
 struct BoundedOutcome {
@@ -365,6 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+#endif
 
 } // namespace
 

@@ -17,7 +17,9 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <vector>
 
 using namespace trevian::exchange;
@@ -210,6 +212,45 @@ TEST_F(WritersTest, XlsxIsTheSameWhateverTheCLibraryLocale) {
     EXPECT_EQ(calc, ReadBackWithLibreOffice("--widths " + c.string()));
 }
 
+// Every writer under a folder and a file of Cyrillic names: the names reach the system whole
+// (on Windows through its wide-character calls, and libxlsxwriter, which opens its files by
+// narrow names, through their short forms), the files are complete where they were asked for,
+// and no temporary file is left beside them.
+TEST_F(WritersTest, CyrillicFolderAndFileNames) {
+    const fs::path folder = folder_.Path() / fs::path(u8"Данные за годы");
+    fs::create_directories(folder);
+    {
+        CsvWriter writer(folder / fs::path(u8"ряды.csv"));
+        const std::vector<Cell> row{std::string_view("Год"), 1999.0};
+        writer.WriteRow(row);
+        writer.Commit();
+    }
+    {
+        XlsxWriter writer(folder / fs::path(u8"ряды.xlsx"));
+        const std::vector<Cell> row{std::string_view("Год"), 1999.0};
+        writer.WriteRow(row);
+        writer.Commit();
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ряды.csv", "ряды.xlsx"}));
+
+    std::ifstream csv(folder / fs::path(u8"ряды.csv"), std::ios::binary);
+    std::stringstream text;
+    text << csv.rdbuf();
+    EXPECT_EQ(text.str(), "\xD0\x93\xD0\xBE\xD0\xB4,1999\n");
+    std::ifstream xlsx(folder / fs::path(u8"ряды.xlsx"), std::ios::binary);
+    std::string head(4, '\0');
+    xlsx.read(head.data(), 4);
+    EXPECT_EQ(head, std::string("PK\x03\x04", 4)) << "a zip file";
+    xlsx.seekg(0, std::ios::end);
+    EXPECT_GT(xlsx.tellg(), 1000);
+}
+
 TEST_F(WritersTest, FailureLeavesNoFileBehind) {
     // A missing folder.
     try {
@@ -221,6 +262,9 @@ TEST_F(WritersTest, FailureLeavesNoFileBehind) {
                                        "»: нет такой папки");
     }
 
+#ifndef _WIN32
+    // (Windows has no file size limit to stand in for it; the injected failures of the safe
+    // writer's tests cover a full disk there.)
     // A disk that fills up half way: the file size limit stands in for it. The old target stays
     // as it was and no temporary file is left.
     const fs::path path = folder_.Path() / "out.csv";
@@ -254,8 +298,12 @@ TEST_F(WritersTest, FailureLeavesNoFileBehind) {
     content << in.rdbuf();
     EXPECT_EQ(content.str(), "old");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"out.csv"});
+#else
+    std::ofstream(folder_.Path() / "out.csv") << "old";
+#endif
 
-    // A writer abandoned without Commit leaves nothing either.
+    // A writer abandoned without Commit leaves nothing either (on Windows an XLSX writer's open
+    // temporary file would stay until the program ends).
     {
         JsonLinesWriter writer(folder_.Path() / "abandoned.jsonl");
         const std::vector<JsonMember> object{{"a", 1.0}};

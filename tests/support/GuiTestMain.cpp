@@ -20,6 +20,11 @@ namespace {
 // none reads what another (or the developer's desktop) left there.
 class PrivateHome {
 public:
+#ifdef _WIN32
+    // Windows gives Qt its folders from the user's profile, not from the environment: the tests of
+    // a Windows build share the Wine prefix's profile, which is the build's own.
+    PrivateHome() = default;
+#else
     PrivateHome() {
         setenv("HOME", home_.Path().c_str(), 1);
         for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
@@ -30,6 +35,7 @@ public:
             setenv(variable, folder.c_str(), 1);
         }
     }
+#endif
 
 private:
     trevian::testing::TestFolder home_{"test-home"};

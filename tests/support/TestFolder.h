@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@
 namespace trevian::testing {
 
 // An empty folder of its own for a test, removed with all it holds when the object goes. mkdtemp
-// makes the name, so no two processes share it: ctest runs the same test in the C and the Russian
-// locale at once, and several test processes side by side. It lies under gtest's temporary folder
-// (TEST_TMPDIR, else TMPDIR, else /tmp).
+// (on Windows, a random name that only this call made) gives the name, so no two processes share
+// it: ctest runs the same test in the C and the Russian locale at once, and several test processes
+// side by side. It lies under gtest's temporary folder (TEST_TMPDIR, else TMPDIR, else /tmp).
 class TestFolder {
 public:
     // `purpose` is only a part of the name, to tell whose folder a leftover is.
@@ -26,11 +27,27 @@ public:
         }
         pattern += "trevian-";
         pattern += purpose;
+#ifdef _WIN32
+        // Windows has no mkdtemp: a random name, kept only when this call is the one that made it.
+        std::random_device random;
+        for (int attempt = 0;; ++attempt) {
+            const std::filesystem::path candidate = pattern + "-" + std::to_string(random());
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) {
+                path_ = candidate;
+                return;
+            }
+            if (error || attempt == 100) {
+                throw std::system_error(error, "create_directory " + candidate.string());
+            }
+        }
+#else
         pattern += "-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
         }
         path_ = pattern;
+#endif
     }
     ~TestFolder() {
         std::error_code ignored;

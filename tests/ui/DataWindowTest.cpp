@@ -219,6 +219,8 @@ TEST_F(DataWindowTest, AFileTooLargeForASeriesIsRefusedUnread) {
     }
 }
 
+#ifndef _WIN32
+// FIFOs and /dev/zero are POSIX files; Windows has neither to put in a series file's place.
 TEST_F(DataWindowTest, WhatIsNotARegularFileIsRefusedAtOnceOpenedOrDropped) {
     TestFolder folder{"window"};
     const QString pipe = QtFile(folder, "pipe.csv");
@@ -247,6 +249,7 @@ TEST_F(DataWindowTest, WhatIsNotARegularFileIsRefusedAtOnceOpenedOrDropped) {
     driver.Run([&] { Data().Drop(dropped, 0); });
     EXPECT_EQ(Model().State(), (SeriesState{1999, {"keep"}}));
 }
+#endif
 
 // A reader held on its worker until the test lets it go or the window asks it to stop, so that a
 // read lasts exactly as long as the test needs, without a sleep to guess.
