@@ -129,6 +129,32 @@ protected:
     TestFolder folder{"window"};
 };
 
+// The separator is pushed to the results out when the locale changes, not read when it was made.
+TEST_F(ResultsOutTest, TheFiguresLeaveWithTheSeparatorOfTheCurrentLocale) {
+    RunTwice();
+    const struct {
+        QLocale locale;
+        const char* separator;
+        const char* other;
+    } locales[] = {{QLocale(QLocale::Russian, QLocale::Russia), ",", "."},
+                   {QLocale(QLocale::English, QLocale::UnitedStates), ".", ","},
+                   {QLocale(QLocale::Russian, QLocale::Russia), ",", "."}};
+    for (const auto& c : locales) {
+        SCOPED_TRACE(c.separator);
+        Form1->setLocale(c.locale);
+        QApplication::clipboard()->clear();
+        Find<QPushButton>("CopyButton")->click();
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        const auto text = [](const char* separator) {
+            return results::TabSeparatedText(results::BuildResultsTable(
+                Form1->History().Runs(), DecimalSeparator(separator)));
+        };
+        EXPECT_EQ(copied, text(c.separator));
+        EXPECT_NE(copied, text(c.other));
+    }
+    Form1->unsetLocale();
+}
+
 TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable) {
     RunTwice();
     QApplication::clipboard()->clear();
@@ -159,7 +185,7 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     ASSERT_GE(rows.size(), end + 4);
     const QStringList statistics = rows.mid(11, StatisticsLabels().size());
     ExpectTheStatisticsWindowsTexts(statistics, Form1->History().Runs()[0],
-                                    Form1->Context().decimalSeparator);
+                                    std::string(Form1->Context().decimalSeparator.Text()));
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(rows[forecast + k].startsWith(QStringLiteral("Прогноз на %1\t").arg(2003 + k)))
             << rows[forecast + k].toStdString();
@@ -422,7 +448,7 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
     }
     ExpectTheStatisticsWindowsTexts(lines, Form1->History().Runs()[0],
-                                    Form1->Context().decimalSeparator);
+                                    std::string(Form1->Context().decimalSeparator.Text()));
     EXPECT_LT(text.indexOf(Lines(7)[2]), text.indexOf("Статистика тенденции"));
     // The forecast, a year a line, after the statistics and before the next run.
     ASSERT_EQ(first.items.size() - first.forecastFrom, 8u);
@@ -472,7 +498,7 @@ TEST_F(ResultsOutTest, TheReportGivesEachNamedRunItsSectionStatisticsOnOnePageAn
                             {2010, 2020, "Северный район · корь"},
                             {2000, 2004, ""},
                             {2012, 2020, "Город · ОРВИ"}};
-    const std::string separator = Form1->Context().decimalSeparator;
+    const std::string separator(Form1->Context().decimalSeparator.Text());
     const QString entered = "90" + QString::fromStdString(separator) + "1";
     for (const Session& run : runs) {
         std::vector<std::string> answers{std::to_string(run.first), std::to_string(run.last)};
