@@ -46,8 +46,8 @@ QString CellProblem(const QString& cell, DecimalSeparator separator) {
     const QString where =
         stray.empty() ? QString() : QString::fromStdString(stray) + QStringLiteral("; ");
     return QStringLiteral("«") + cell.trimmed() + QStringLiteral("» — не число: ") + where +
-           QStringLiteral("введите заболеваемость числом, например 12") +
-           Text(separator) + QStringLiteral("5");
+           QStringLiteral("введите заболеваемость числом, например 12") + Text(separator) +
+           QStringLiteral("5");
 }
 
 QString WithSeparator(const std::string& canonical, DecimalSeparator separator) {

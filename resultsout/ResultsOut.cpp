@@ -48,8 +48,7 @@ QSettings Settings() {
 
 ResultsOut::ResultsOut(QWidget& window, const RunHistory& history, TChart& chart,
                        DecimalSeparator separator)
-    : QObject(&window), window_(window), history_(history), chart_(chart),
-      separator_(separator) {
+    : QObject(&window), window_(window), history_(history), chart_(chart), separator_(separator) {
     copyResults_ =
         AddAction("Копировать результаты", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                   &ResultsOut::CopyResults);

@@ -417,8 +417,7 @@ bool DataWindow::ChooseColumn(exchange::SeriesTable& table) {
         exchange::TakeColumn(table, *remembered);
         return true;
     }
-    const std::optional<std::size_t> chosen =
-        ColumnChooser::Ask(table, model_->Separator(), this);
+    const std::optional<std::size_t> chosen = ColumnChooser::Ask(table, model_->Separator(), this);
     if (!chosen) {
         return false;
     }
