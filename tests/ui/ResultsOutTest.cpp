@@ -20,7 +20,10 @@
 #include <QXmlStreamReader>
 
 #include <clocale>
+#include <deque>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "ChartExport.h"
 #include "Dispatch.h"
@@ -224,6 +227,68 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
                   (QStringList{"float", "float", "float", "float"}));
     }
 }
+
+// A cell holding a tab, a line break or a quote, as each copy puts it on the clipboard as text.
+struct ClipboardTextCase {
+    const char* name;
+    // The clipboard's text of a table with `cell` in it, and the row a spreadsheet should get.
+    std::function<std::pair<QString, QStringList>(const std::deque<RunRecord>& runs,
+                                                  const QString& cell)>
+        copy;
+};
+
+void PrintTo(const ClipboardTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ClipboardTextTest : public ResultsOutTest,
+                          public ::testing::WithParamInterface<ClipboardTextCase> {};
+
+// The cell arrives in a spreadsheet as one cell with its text whole: LibreOffice Calc reads the
+// text back from a file with the clipboard's tab filter.
+TEST_P(ClipboardTextTest, ACellWithATabOrALineBreakStaysOneCellInASpreadsheet) {
+    RunTwice();
+    const QString cell = QStringLiteral("Северный\tрайон\n«грипп» \"А\"");
+    const auto [text, expected] = GetParam().copy(Form1->History().Runs(), cell);
+    QFile file(QtFile(folder, "copied.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    const QJsonArray rows = LibreOfficeRead({file.fileName(), "--separator", "\t"})["rows"].toArray();
+    ASSERT_GE(rows.size(), 2);
+    // Calc fills each row up to the widest with empty cells.
+    const auto filled = [](QJsonValue row) {
+        QStringList texts = Texts(row);
+        while (!texts.isEmpty() && texts.back().isEmpty()) {
+            texts.removeLast();
+        }
+        return texts;
+    };
+    EXPECT_EQ(filled(rows[0]), expected) << text.toStdString();
+    EXPECT_EQ(filled(rows[1]).size(), 4) << "the next row starts where it did";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, ClipboardTextTest,
+    ::testing::Values(
+        ClipboardTextCase{"results_table",
+                          [](const std::deque<RunRecord>& runs, const QString& cell) {
+                              std::deque<RunRecord> named = runs;
+                              named[0].name = cell.toStdString();
+                              const std::string text = results::TabSeparatedText(
+                                  results::BuildResultsTable(named, DecimalSeparator(",")));
+                              return std::pair{
+                                  QString::fromStdString(text),
+                                  QStringList{QString::fromStdString(
+                                      results::RunTitle(named[0], 1))}};
+                          }},
+        ClipboardTextCase{"statistics_rows",
+                          [](const std::deque<RunRecord>&, const QString& cell) {
+                              const QStringList headers{"Период", cell, "b", "p"};
+                              const std::vector<QStringList> rows{{"1999–2002", "1", "2", "3"}};
+                              return std::pair{TableMimeData(headers, rows)->text(), headers};
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsOutTest, ShortcutsAndContextMenusCarryTheActions) {
     EXPECT_EQ(Out().CopyResultsAction()->shortcut(), QKeySequence("Ctrl+Shift+C"));
