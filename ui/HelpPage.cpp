@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "SeriesTable.h"
+#include "SeriesTableModel.h"
 
 namespace trevian {
 
@@ -61,7 +62,7 @@ QString DataWindowHelp() {
 табуляция, точка с запятой или запятая; десятичный разделитель — запятая или точка; допускаются
 строка заголовка, пробелы между разрядами («1 234,5») и строки над таблицей, которые пропускаются
 с пометкой в строке состояния. Пропуск в годах не допускается. Файл — не больше %1, в таблице —
-не больше 1000 строк.</p>
+не больше %2 строк.</p>
 <h4>Клавиши</h4>
 <table cellpadding="2">
 <tr><td>F1</td><td>эта справка</td></tr>
@@ -79,7 +80,8 @@ QString DataWindowHelp() {
 <tr><td>Esc</td><td>закрыть окно</td></tr>
 </table>
 )")
-        .arg(QString::fromStdString(exchange::SeriesInputLimitText()));
+        .arg(QString::fromStdString(exchange::SeriesInputLimitText()))
+        .arg(kMaxSeriesRows);
 }
 
 QString StatisticsWindowHelp() {
