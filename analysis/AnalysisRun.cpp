@@ -79,13 +79,13 @@ public:
 private:
     AnalysisSurroundings& surroundings_;
     RunRecord& record_;
-    const std::string& separator_;
+    DecimalSeparator separator_;
     bool shown_;
 };
 
 void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecord& record,
          const MathErrorSink& reportMathError) {
-    const std::string& separator = context.decimalSeparator;
+    const DecimalSeparator separator = context.decimalSeparator;
     Publisher publish(surroundings, record, context);
     TrendData data;
     data.FirstYear =

@@ -76,7 +76,7 @@ struct RunRecord {
     // Everything appended, in order; empty when the run's context asked for no lines.
     std::vector<AppendedLine> lines;
     // The separator the number texts of `lines` were made with.
-    std::string decimalSeparator;
+    DecimalSeparator decimalSeparator;
     // True when an error ended the run; its message is then the last of `errors`.
     bool failed = false;
     // The math error reports and the message of the error that ended the run, in order.

@@ -4,13 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "DecimalSeparator.h"
 #include "Extended.h"
 
 namespace trevian {
-
-// The decimal separator a candidate from the user's settings gives: the candidate when it is one
-// character (UTF-8), else ".".
-std::string DecimalSeparatorFrom(std::string_view candidate);
 
 // A number text written with a point, with `separator` in its place; and back. A number text holds
 // at most one of either, and a separator of several bytes (UTF-8) goes in whole.

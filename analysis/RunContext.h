@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DecimalSeparator.h"
+
 #include <functional>
 #include <string>
 
@@ -12,8 +14,8 @@ using MathErrorSink = std::function<void(const std::string& message)>;
 // What a run takes from its surroundings besides prompts and output. Each run gets its own, so
 // runs on several threads never share a setting.
 struct RunContext {
-    // One character (UTF-8), used both when parsing and when formatting.
-    std::string decimalSeparator = ".";
+    // Used both when parsing and when formatting.
+    DecimalSeparator decimalSeparator;
     MathErrorSink reportMathError;
     // The statistics of the trend in the record; a caller that never shows them saves their cost.
     bool withStatistics = true;

@@ -7,23 +7,26 @@ namespace trevian {
 
 namespace {
 
-char MarkOf(const std::string& separator) {
-    return separator == "," ? ',' : '.';
+QString Text(DecimalSeparator separator) {
+    const std::string_view text = separator.Text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
 
-std::optional<std::string> CellNumber(const QString& cell, const std::string& separator) {
+std::optional<std::string> CellNumber(const QString& cell, DecimalSeparator separator) {
     const std::string text = cell.toStdString();
-    const char own = MarkOf(separator);
-    std::optional<std::string> canonical = exchange::CanonicalNumber(text, own);
+    // A separator other than "," and "." stands in for the point it means.
+    const char own = separator.IsComma() ? ',' : '.';
+    std::optional<std::string> canonical =
+        exchange::CanonicalNumber(own == '.' ? WithDecimalPoint(text, separator) : text, own);
     if (!canonical) {
         canonical = exchange::CanonicalNumber(text, own == ',' ? '.' : ',');
     }
     return canonical;
 }
 
-std::optional<std::string> CellAnswer(const QString& cell, const std::string& separator) {
+std::optional<std::string> CellAnswer(const QString& cell, DecimalSeparator separator) {
     const std::optional<std::string> number = CellNumber(cell, separator);
     if (!number) {
         return std::nullopt;
@@ -31,7 +34,7 @@ std::optional<std::string> CellAnswer(const QString& cell, const std::string& se
     return WithSeparator(*number, separator).toStdString();
 }
 
-QString CellProblem(const QString& cell, const std::string& separator) {
+QString CellProblem(const QString& cell, DecimalSeparator separator) {
     if (CellAnswer(cell, separator)) {
         return {};
     }
@@ -43,11 +46,11 @@ QString CellProblem(const QString& cell, const std::string& separator) {
     const QString where =
         stray.empty() ? QString() : QString::fromStdString(stray) + QStringLiteral("; ");
     return QStringLiteral("«") + cell.trimmed() + QStringLiteral("» — не число: ") + where +
-           QStringLiteral("введите заболеваемость числом, например 12") +
-           QString::fromStdString(separator) + QStringLiteral("5");
+           QStringLiteral("введите заболеваемость числом, например 12") + Text(separator) +
+           QStringLiteral("5");
 }
 
-QString WithSeparator(const std::string& canonical, const std::string& separator) {
+QString WithSeparator(const std::string& canonical, DecimalSeparator separator) {
     return QString::fromStdString(trevian::WithDecimalSeparator(canonical, separator));
 }
 

@@ -75,8 +75,9 @@ exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool
     }
 }
 
-void WriteSeriesFile(const QString& path, const SeriesState& state, const std::string& separator) {
-    const char mark = separator == "," ? ',' : '.';
+void WriteSeriesFile(const QString& path, const SeriesState& state, DecimalSeparator separator) {
+    // A file keeps to the marks every spreadsheet reads.
+    const char mark = separator.IsComma() ? ',' : '.';
     exchange::CsvWriter writer(QFile::encodeName(path).toStdString(),
                                exchange::CsvOptions::ForSpreadsheets(mark));
     using Row = std::array<exchange::Cell, 2>;

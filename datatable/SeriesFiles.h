@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "DecimalSeparator.h"
 #include "SeriesTable.h"
 
 namespace trevian {
@@ -19,6 +20,6 @@ exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool
 // "Год" and "Заболеваемость", then one row a year, the values that are numbers with the window's
 // decimal separator and the others as typed. Throws Exception; the old file stays.
 struct SeriesState;
-void WriteSeriesFile(const QString& path, const SeriesState& state, const std::string& separator);
+void WriteSeriesFile(const QString& path, const SeriesState& state, DecimalSeparator separator);
 
 } // namespace trevian

@@ -61,7 +61,7 @@ private:
 SeriesTableModel::SeriesTableModel(QObject* parent)
     : QAbstractTableModel(parent), undo_(new QUndoStack(this)) {}
 
-void SeriesTableModel::SetDecimalSeparator(const std::string& separator) {
+void SeriesTableModel::SetDecimalSeparator(DecimalSeparator separator) {
     separator_ = separator;
     if (!state_.values.isEmpty()) {
         emit dataChanged(index(0, ValueColumn), index(rowCount() - 1, ValueColumn));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "DecimalSeparator.h"
+
 class QUndoStack;
 
 namespace trevian {
@@ -38,8 +40,8 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
 
     // The separator the cells are read and shown with.
-    void SetDecimalSeparator(const std::string& separator);
-    const std::string& DecimalSeparator() const { return separator_; }
+    void SetDecimalSeparator(trevian::DecimalSeparator separator);
+    trevian::DecimalSeparator Separator() const { return separator_; }
 
     // Each of these is one undo step.
     void SetFirstYear(int year);
@@ -79,7 +81,7 @@ private:
     void Apply(const SeriesState& state);
 
     SeriesState state_;
-    std::string separator_ = ".";
+    trevian::DecimalSeparator separator_;
     QUndoStack* undo_;
 };
 

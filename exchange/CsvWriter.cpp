@@ -80,6 +80,11 @@ void CsvWriter::AppendRow(std::string& out, std::span<const Cell> cells,
     }
 }
 
+void AppendClipboardRow(std::string& out, std::span<const Cell> cells) {
+    CsvWriter::AppendRow(out, cells, CsvOptions{'\t', '.', false, false});
+    out.push_back('\n');
+}
+
 void CsvWriter::WriteRow(std::span<const Cell> cells) {
     line_.clear();
     AppendRow(line_, cells, options_);

@@ -52,4 +52,9 @@ private:
     std::string line_;
 };
 
+// One row of a table as the clipboard's tab-separated text, with its line break: what LibreOffice
+// Calc and Excel paste into cells. A cell with a tab, a quote or a line break is quoted as in CSV,
+// so that it arrives as that one cell with its text whole; spaces in its place would change it.
+void AppendClipboardRow(std::string& out, std::span<const Cell> cells);
+
 } // namespace trevian::exchange

@@ -5,8 +5,10 @@
 namespace trevian::results {
 
 void SaveCsv(const ResultsTable& table, const std::filesystem::path& target,
-             char decimalSeparator) {
-    exchange::CsvWriter writer(target, exchange::CsvOptions::ForSpreadsheets(decimalSeparator));
+             DecimalSeparator decimalSeparator) {
+    // The texts carry the separator already; it only chooses the field separator.
+    exchange::CsvWriter writer(
+        target, exchange::CsvOptions::ForSpreadsheets(decimalSeparator.IsComma() ? ',' : '.'));
     std::vector<exchange::Cell> cells;
     for (const TableRow& row : FlatRows(table)) {
         cells.clear();

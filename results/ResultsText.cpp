@@ -47,7 +47,6 @@ void AppendCell(std::string& out, const char* tag, const ResultCell& cell, std::
 } // namespace
 
 std::string TabSeparatedText(const ResultsTable& table) {
-    const exchange::CsvOptions options{'\t', '.', false};
     std::string out;
     std::vector<exchange::Cell> cells;
     for (const TableRow& row : FlatRows(table)) {
@@ -55,8 +54,7 @@ std::string TabSeparatedText(const ResultsTable& table) {
         for (const ResultCell& cell : row.cells) {
             cells.emplace_back(std::string_view(cell.text));
         }
-        exchange::CsvWriter::AppendRow(out, cells, options);
-        out.push_back('\n');
+        exchange::AppendClipboardRow(out, cells);
     }
     return out;
 }

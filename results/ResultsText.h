@@ -6,8 +6,8 @@
 
 namespace trevian::results {
 
-// The table as tab-separated text, a row a line: what a spreadsheet pastes into cells. A cell
-// with a tab, a quote or a line break is quoted.
+// The table as tab-separated text, a row a line, by exchange::AppendClipboardRow: what a
+// spreadsheet pastes into cells.
 std::string TabSeparatedText(const ResultsTable& table);
 
 // The table as one HTML table: what a word processor pastes as a table. Number cells carry the

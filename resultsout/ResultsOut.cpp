@@ -47,9 +47,8 @@ QSettings Settings() {
 } // namespace
 
 ResultsOut::ResultsOut(QWidget& window, const RunHistory& history, TChart& chart,
-                       SeparatorSource separator)
-    : QObject(&window), window_(window), history_(history), chart_(chart),
-      separator_(std::move(separator)) {
+                       DecimalSeparator separator)
+    : QObject(&window), window_(window), history_(history), chart_(chart), separator_(separator) {
     copyResults_ =
         AddAction("Копировать результаты", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                   &ResultsOut::CopyResults);
@@ -100,7 +99,7 @@ void ResultsOut::ExtendContextMenus(std::span<QPlainTextEdit* const> columns) {
 }
 
 results::ResultsTable ResultsOut::Table() const {
-    return results::BuildResultsTable(history_.Runs(), separator_());
+    return results::BuildResultsTable(history_.Runs(), separator_);
 }
 
 void ResultsOut::CopyResults() {
@@ -199,8 +198,7 @@ void ResultsOut::ShowReportMenu(QWidget& under) {
 void ResultsOut::SaveResultsTo(const std::filesystem::path& target, ResultsFormat format) {
     const results::ResultsTable table = Table();
     if (format == ResultsFormat::Csv) {
-        const std::string separator = separator_();
-        results::SaveCsv(table, target, separator.size() == 1 ? separator.front() : '.');
+        results::SaveCsv(table, target, separator_);
     } else {
         LoadExportBackends().SaveXlsx(table, target);
     }

@@ -30,10 +30,11 @@ public:
     enum class ResultsFormat { Xlsx, Csv };
     enum class ChartFormat { Png, Png2x, Png3x, Svg, Pdf };
 
-    using SeparatorSource = std::function<std::string()>;
-
     ResultsOut(QWidget& window, const RunHistory& history, TChart& chart,
-               SeparatorSource separator);
+               DecimalSeparator separator);
+
+    // The separator the figures leave with, from now on.
+    void SetDecimalSeparator(DecimalSeparator separator) { separator_ = separator; }
 
     // Adds the actions below the standard edit actions of the columns' context menus.
     void ExtendContextMenus(std::span<QPlainTextEdit* const> columns);
@@ -70,7 +71,7 @@ private:
     QWidget& window_;
     const RunHistory& history_;
     TChart& chart_;
-    SeparatorSource separator_;
+    DecimalSeparator separator_;
     QAction* copyResults_;
     QAction* saveResults_;
     QAction* copyChart_;

@@ -3,22 +3,15 @@
 #include <QMimeData>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "Cell.h"
+#include "CsvWriter.h"
 
 namespace trevian {
 
 namespace {
-
-// A tab or a line break inside a cell would start a new cell or row in the reader.
-QString PlainCell(QString text) {
-    for (QChar& c : text) {
-        if (c == u'\t' || c == u'\n' || c == u'\r') {
-            c = u' ';
-        }
-    }
-    return text;
-}
 
 void AppendHtmlRow(QString& html, const QStringList& cells, const char* tag) {
     html += QStringLiteral("<tr>");
@@ -46,18 +39,25 @@ QString HtmlEnd() {
 } // namespace
 
 QString TableAsTabSeparated(const QStringList& headers, const std::vector<QStringList>& rows) {
-    QString text;
-    const auto appendRow = [&text](const QStringList& cells) {
-        for (qsizetype k = 0; k < cells.size(); ++k) {
-            text += (k == 0 ? QString() : QStringLiteral("\t")) + PlainCell(cells[k]);
+    std::string text;
+    std::vector<std::string> texts;
+    std::vector<exchange::Cell> cells;
+    const auto appendRow = [&](const QStringList& row) {
+        texts.clear();
+        cells.clear();
+        for (const QString& cell : row) {
+            texts.push_back(cell.toStdString());
         }
-        text += u'\n';
+        for (const std::string& cell : texts) {
+            cells.emplace_back(std::string_view(cell));
+        }
+        exchange::AppendClipboardRow(text, cells);
     };
     appendRow(headers);
     for (const QStringList& row : rows) {
         appendRow(row);
     }
-    return text;
+    return QString::fromStdString(text);
 }
 
 QString TableAsHtml(const QStringList& headers, const std::vector<QStringList>& rows) {

@@ -16,7 +16,7 @@ namespace {
 // The values shown of each column: enough to tell a rate from a count at a glance.
 constexpr std::size_t kShownValues = 4;
 
-QString FirstValues(const exchange::ValueColumn& column, const std::string& separator) {
+QString FirstValues(const exchange::ValueColumn& column, DecimalSeparator separator) {
     QStringList shown;
     for (std::size_t i = 0; i < column.values.size() && i < kShownValues; ++i) {
         const exchange::SeriesCell& cell = column.values[i];
@@ -45,7 +45,7 @@ QString HeaderKey(const exchange::SeriesTable& table) {
 
 } // namespace
 
-ColumnChooser::ColumnChooser(const exchange::SeriesTable& table, const std::string& separator,
+ColumnChooser::ColumnChooser(const exchange::SeriesTable& table, DecimalSeparator separator,
                              QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::ColumnChooser>()) {
     ui->setupUi(this);
@@ -76,7 +76,7 @@ std::size_t ColumnChooser::Chosen() const {
 }
 
 std::optional<std::size_t> ColumnChooser::Ask(const exchange::SeriesTable& table,
-                                              const std::string& separator, QWidget* parent) {
+                                              DecimalSeparator separator, QWidget* parent) {
     ColumnChooser chooser(table, separator, parent);
     if (chooser.exec() != QDialog::Accepted) {
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "DecimalSeparator.h"
 #include "SeriesTable.h"
 
 namespace Ui {
@@ -20,13 +21,13 @@ class ColumnChooser : public QDialog {
     Q_OBJECT
 
 public:
-    ColumnChooser(const exchange::SeriesTable& table, const std::string& separator,
+    ColumnChooser(const exchange::SeriesTable& table, DecimalSeparator separator,
                   QWidget* parent = nullptr);
     ~ColumnChooser() override;
 
     // The column chosen, or nothing when the user cancelled.
     static std::optional<std::size_t> Ask(const exchange::SeriesTable& table,
-                                          const std::string& separator, QWidget* parent);
+                                          DecimalSeparator separator, QWidget* parent);
 
     std::size_t Chosen() const;
 

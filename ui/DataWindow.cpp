@@ -51,7 +51,7 @@ namespace {
 
 // Values read from text or a file, as the table shows them: numbers with the window's separator,
 // anything else as it came.
-QStringList CellTexts(const exchange::SeriesTable& table, const std::string& separator) {
+QStringList CellTexts(const exchange::SeriesTable& table, DecimalSeparator separator) {
     QStringList values;
     for (const exchange::SeriesCell& cell : table.values) {
         values << (cell.numeric ? WithSeparator(cell.text, separator)
@@ -228,7 +228,7 @@ QAction* DataWindow::AddAction(const QString& text, const QList<QKeySequence>& k
     return action;
 }
 
-void DataWindow::SetDecimalSeparator(const std::string& separator) {
+void DataWindow::SetDecimalSeparator(DecimalSeparator separator) {
     model_->SetDecimalSeparator(separator);
     ShowStatus();
 }
@@ -271,7 +271,7 @@ void DataWindow::SaveButtonClick() {
     if (path.isEmpty()) {
         return;
     }
-    WriteSeriesFile(path, model_->State(), model_->DecimalSeparator());
+    WriteSeriesFile(path, model_->State(), model_->Separator());
     Note(QStringLiteral("Таблица сохранена в «%1»").arg(QDir::toNativeSeparators(path)));
 }
 
@@ -310,7 +310,7 @@ void DataWindow::OpenFile(const QString& path) {
     }
     SeriesState state;
     state.firstYear = table->firstYear.value_or(model_->State().firstYear);
-    state.values = CellTexts(*table, model_->DecimalSeparator());
+    state.values = CellTexts(*table, model_->Separator());
     model_->Replace(state, QStringLiteral("открытие файла"));
     // An opened file is a new series: its title line or value header names it, and the name of
     // the table before goes with that table.
@@ -392,7 +392,7 @@ void DataWindow::PasteText(const QString& text, int row) {
     if (!ChooseColumn(table)) {
         return;
     }
-    const QStringList values = CellTexts(table, model_->DecimalSeparator());
+    const QStringList values = CellTexts(table, model_->Separator());
     int kept = 0;
     if (table.firstYear || row < 0) {
         // A series with its years, or one dropped on the main window, is a table of its own.
@@ -417,8 +417,7 @@ bool DataWindow::ChooseColumn(exchange::SeriesTable& table) {
         exchange::TakeColumn(table, *remembered);
         return true;
     }
-    const std::optional<std::size_t> chosen =
-        ColumnChooser::Ask(table, model_->DecimalSeparator(), this);
+    const std::optional<std::size_t> chosen = ColumnChooser::Ask(table, model_->Separator(), this);
     if (!chosen) {
         return false;
     }

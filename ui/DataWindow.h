@@ -44,7 +44,7 @@ public:
     DataWindow(Links links, const QString& keptPath, QWidget* parent = nullptr);
     ~DataWindow() override;
 
-    void SetDecimalSeparator(const std::string& separator);
+    void SetDecimalSeparator(DecimalSeparator separator);
 
     // The handlers, also reached from the main window.
     void AnalyseButtonClick();

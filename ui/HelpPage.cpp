@@ -3,6 +3,9 @@
 
 #include <QAction>
 
+#include "SeriesTable.h"
+#include "SeriesTableModel.h"
+
 namespace trevian {
 
 HelpPage::HelpPage(const QString& title, const QString& html, QWidget* parent)
@@ -58,8 +61,8 @@ QString DataWindowHelp() {
 столбцом значений (тогда первый год берётся из файла) или одна строка значений. Ячейки разделяют
 табуляция, точка с запятой или запятая; десятичный разделитель — запятая или точка; допускаются
 строка заголовка, пробелы между разрядами («1 234,5») и строки над таблицей, которые пропускаются
-с пометкой в строке состояния. Пропуск в годах не допускается. Файл — не больше 50 МБ, в таблице —
-не больше 1000 строк.</p>
+с пометкой в строке состояния. Пропуск в годах не допускается. Файл — не больше %1, в таблице —
+не больше %2 строк.</p>
 <h4>Клавиши</h4>
 <table cellpadding="2">
 <tr><td>F1</td><td>эта справка</td></tr>
@@ -76,7 +79,9 @@ QString DataWindowHelp() {
 <tr><td>Ctrl+N</td><td>очистить результаты главного окна (таблица остаётся)</td></tr>
 <tr><td>Esc</td><td>закрыть окно</td></tr>
 </table>
-)");
+)")
+        .arg(QString::fromStdString(exchange::SeriesInputLimitText()))
+        .arg(kMaxSeriesRows);
 }
 
 QString StatisticsWindowHelp() {

@@ -5,11 +5,11 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "NumberText.h"
+#include "DecimalSeparator.h"
 
 namespace trevian {
 
-std::string DecimalSeparatorOf(const QLocale& locale) {
+DecimalSeparator DecimalSeparatorOf(const QLocale& locale) {
     return DecimalSeparatorFrom(locale.decimalPoint().toStdString());
 }
 

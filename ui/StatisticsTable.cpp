@@ -154,7 +154,7 @@ std::optional<QStringList> StatisticsRow(const RunRecord& run, std::string_view 
 }
 
 bool StatisticsTableModel::Follow(const std::deque<RunRecord>& runs,
-                                  std::string_view decimalSeparator) {
+                                  DecimalSeparator decimalSeparator) {
     bool changed = false;
     if (runs.size() < runsSeen_ || decimalSeparator != separator_) {
         changed = !rows_.empty();

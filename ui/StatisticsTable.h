@@ -39,11 +39,11 @@ public:
     // Brings the rows up to the runs: the runs after those already seen are appended; a history
     // that got shorter (cleared), or a new separator, makes the rows again from the start.
     // Returns whether the rows changed.
-    bool Follow(const std::deque<RunRecord>& runs, std::string_view decimalSeparator);
+    bool Follow(const std::deque<RunRecord>& runs, DecimalSeparator decimalSeparator);
 
     const std::vector<QStringList>& Rows() const { return rows_; }
     // The decimal separator of the rows' figures.
-    const std::string& Separator() const { return separator_; }
+    DecimalSeparator Separator() const { return separator_; }
     // The number of the run (1 for the first of the history) each row is of.
     const std::vector<int>& RunNumbers() const { return runNumbers_; }
 
@@ -57,7 +57,7 @@ private:
     std::vector<QStringList> rows_;
     std::vector<int> runNumbers_;
     std::size_t runsSeen_ = 0;
-    std::string separator_;
+    DecimalSeparator separator_;
 };
 
 } // namespace trevian

@@ -27,10 +27,10 @@ constexpr int WidestColumn = 160;
 constexpr int MinimumSentenceWidth = 240;
 } // namespace
 
-StatisticsWindow::StatisticsWindow(const RunHistory& history, const RunContext& context,
+StatisticsWindow::StatisticsWindow(const RunHistory& history, DecimalSeparator separator,
                                    QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::StatisticsWindow>()), history_(history),
-      context_(context), model_(new StatisticsTableModel(this)) {
+      separator_(separator), model_(new StatisticsTableModel(this)) {
     ui->setupUi(this);
     move(DesignedPosition);
     ui->Table->setModel(model_);
@@ -68,8 +68,13 @@ QTableView* StatisticsWindow::Table() const {
     return ui->Table;
 }
 
+void StatisticsWindow::SetDecimalSeparator(DecimalSeparator separator) {
+    separator_ = separator;
+    HistoryChange();
+}
+
 void StatisticsWindow::HistoryChange() {
-    if (!model_->Follow(history_.Runs(), context_.decimalSeparator)) {
+    if (!model_->Follow(history_.Runs(), separator_)) {
         return;
     }
     if (const int count = model_->rowCount(); count > 0) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "RunContext.h"
+#include "DecimalSeparator.h"
 
 class QTableView;
 
@@ -26,14 +26,16 @@ class StatisticsWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The history and the context are the main window's and outlive this window.
-    StatisticsWindow(const RunHistory& history, const RunContext& context,
+    // The history is the main window's and outlives this window.
+    StatisticsWindow(const RunHistory& history, DecimalSeparator separator,
                      QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
     // Takes in the runs added since the last call, or all of them again after the history was
     // cleared or the decimal separator changed.
     void HistoryChange();
+    // The rows made again with the new separator.
+    void SetDecimalSeparator(DecimalSeparator separator);
     // The selected rows, or every row when none is selected, onto the clipboard.
     void CopyActionExecute();
 
@@ -56,7 +58,7 @@ private:
 
     std::unique_ptr<Ui::StatisticsWindow> ui;
     const RunHistory& history_;
-    const RunContext& context_;
+    DecimalSeparator separator_;
     StatisticsTableModel* model_;
     std::unique_ptr<HelpPage> help_;
     std::function<void(int)> runSelected_;

@@ -163,8 +163,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::SetUpResultsOut() {
-    resultsOut_ = new ResultsOut(*this, *history_, *ui->Chart1,
-                                 [this] { return runContext_.decimalSeparator; });
+    resultsOut_ = new ResultsOut(*this, *history_, *ui->Chart1, runContext_.decimalSeparator);
     const std::array columns = Columns();
     resultsOut_->ExtendContextMenus(std::array<QPlainTextEdit*, ResultTargetCount>{
         columns[0], columns[1], columns[2], columns[3], columns[4], columns[5], columns[6]});
@@ -301,7 +300,7 @@ DataWindow& TForm1::Data() {
 void TForm1::StatisticsButtonClick() {
     // A window of its own, not a child, made only when first asked for.
     if (statistics_ == nullptr) {
-        statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_);
+        statistics_ = std::make_unique<StatisticsWindow>(*history_, runContext_.decimalSeparator);
         statistics_->SetRunSelected([this](int number) { SelectRun(number); });
     }
     statistics_->show();
@@ -349,15 +348,23 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange) {
-        runContext_.decimalSeparator = DecimalSeparatorOf(locale());
-        if (data_ != nullptr) {
-            data_->SetDecimalSeparator(runContext_.decimalSeparator);
-        }
-        if (statistics_ != nullptr) {
-            Dispatch([this] { statistics_->HistoryChange(); });
-        }
+        Dispatch([this] { SetDecimalSeparator(DecimalSeparatorOf(locale())); });
     }
     QWidget::changeEvent(event);
+}
+
+void TForm1::SetDecimalSeparator(DecimalSeparator separator) {
+    // The runs read it from the context; every other window is told here, and only here.
+    runContext_.decimalSeparator = separator;
+    if (resultsOut_ != nullptr) {
+        resultsOut_->SetDecimalSeparator(separator);
+    }
+    if (data_ != nullptr) {
+        data_->SetDecimalSeparator(separator);
+    }
+    if (statistics_ != nullptr) {
+        statistics_->SetDecimalSeparator(separator);
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

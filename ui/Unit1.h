@@ -92,6 +92,8 @@ private:
     // Gives the run's ribbon on the chart the run's title and name.
     void NameChartPart(int number);
     void HistoryChanged();
+    // The one way the decimal separator reaches the windows: pushed to each when it changes.
+    void SetDecimalSeparator(DecimalSeparator separator);
 
     std::unique_ptr<Ui::TForm1> ui;
     RunContext runContext_;

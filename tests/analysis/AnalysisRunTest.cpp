@@ -33,7 +33,7 @@ PromptRecord ValuePrompt(const std::string& year) {
 class AnalysisRunTest : public ::testing::Test {
 protected:
     // The math error report goes into the same log as the appended lines.
-    const RunContext context{".", [this](const std::string& message) {
+    const RunContext context{DecimalSeparator("."), [this](const std::string& message) {
                                  if (surroundings) {
                                      surroundings->log.push_back("report:" + message);
                                  }

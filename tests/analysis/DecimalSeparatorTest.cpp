@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,26 @@ TEST_F(NumberText, SeparatorMustBeExactlyOneCharacter) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.candidate));
         EXPECT_EQ(DecimalSeparatorFrom(c.candidate), c.selected);
+    }
+}
+
+TEST(DecimalSeparatorType, HoldsEveryByteOfOneCharacterAndRefusesAnythingElse) {
+    EXPECT_EQ(DecimalSeparator().Text(), ".");
+    for (const std::string_view text : {",", ".", "\xD9\xAB", "\xE2\x80\xA4", "\xF0\x9F\x98\x80"}) {
+        SCOPED_TRACE(std::string(text));
+        const DecimalSeparator separator(text);
+        EXPECT_EQ(separator.Text(), text);
+        EXPECT_EQ(separator.IsComma(), text == ",");
+        EXPECT_EQ(FormatReal(1.5, separator), "1" + std::string(text) + "5");
+        EXPECT_EQ(ParseReal("2" + std::string(text) + "25", separator), 2.25L);
+    }
+    EXPECT_NE(DecimalSeparator("\xD9\xAB"), DecimalSeparator("\xD9\xAC"));
+    for (const std::string_view text : {"", ",,", "\xD9", "\xD9\xAB,"}) {
+        SCOPED_TRACE(std::string(text));
+        EXPECT_THROW(DecimalSeparator{text}, std::invalid_argument);
+        DecimalSeparator assigned(",");
+        EXPECT_THROW(assigned = text, std::invalid_argument);
+        EXPECT_EQ(assigned, ",") << "a refused text leaves the separator as it was";
     }
 }
 

@@ -212,7 +212,7 @@ Expected WindowRun(const SeriesPlan& plan, const std::vector<std::string>& typed
     answers.insert(answers.end(), typed.begin(), typed.end());
     ScriptedSurroundings window(answers);
     RunRecord record;
-    RunContext context{separator, [](const std::string&) {}};
+    RunContext context{DecimalSeparator(separator), [](const std::string&) {}};
     bool threw = false;
     try {
         RunAnalysis(window, context, record);

@@ -32,7 +32,7 @@ std::deque<RunRecord> History() {
     std::deque<RunRecord> runs;
     const auto run = [&](std::string separator, Answers answers) {
         ScriptedSurroundings surroundings(std::move(answers));
-        const RunContext context{std::move(separator), [](const std::string&) {}};
+        const RunContext context{DecimalSeparator(separator), [](const std::string&) {}};
         try {
             RunAnalysis(surroundings, context, runs.emplace_back());
         } catch (const Exception&) {
@@ -424,7 +424,8 @@ TEST_F(ResultsFile, CsvReadsBackWithTheSeparatorThatSuitsTheDecimalOne) {
     for (const char separator : {'.', ','}) {
         SCOPED_TRACE(separator);
         const fs::path file = folder.Path() / "результаты.csv";
-        SaveCsv(BuildResultsTable(history, std::string(1, separator)), file, separator);
+        const DecimalSeparator decimal(std::string_view(&separator, 1));
+        SaveCsv(BuildResultsTable(history, decimal), file, decimal);
         const Rows rows = ReadBack("csv", file);
         ASSERT_GT(rows.size(), 14u);
         EXPECT_EQ(rows[0], Cells({"delimiter", separator == ',' ? "s:;" : "s:,"}));
@@ -529,7 +530,7 @@ TEST_F(ResultsFile, AFailedWriteLeavesNothingBehindAndSaysWhyInRussian) {
         SCOPED_TRACE(c.target.string());
         for (const bool xlsx : {false, true}) {
             try {
-                xlsx ? SaveXlsx(table, c.target) : SaveCsv(table, c.target, '.');
+                xlsx ? SaveXlsx(table, c.target) : SaveCsv(table, c.target, DecimalSeparator());
                 ADD_FAILURE() << "written";
             } catch (const exchange::EOutputError& error) {
                 EXPECT_EQ(error.Message(),

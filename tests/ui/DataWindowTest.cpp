@@ -435,8 +435,8 @@ TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
     Fill(2001, {"12,5", "1 234", "-3,25E-5", "abc; \"d\""});
     // "Сохранить…" writes the window's decimal separator, and ';' between fields with a comma,
     // after a byte-order mark: what a spreadsheet of the window's locale opens by double-click.
-    const bool comma = Model().DecimalSeparator() == ",";
-    WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
+    const bool comma = Model().Separator() == ",";
+    WriteSeriesFile(path, Model().State(), Model().Separator());
     const QString separator = comma ? ";" : ",";
     QProcess reader;
     reader.start("/usr/bin/python3",
@@ -468,7 +468,7 @@ TEST_F(DataWindowTest, SavedCsvOpensInASpreadsheetOfTheWindowsLocale) {
     EXPECT_EQ(FirstYear()->value(), 2001);
     EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "1234", "-3.25E-5", "abc; \"d\""}));
     Fill(2001, {"12,5", "1 234", "-3,25E-5"});
-    WriteSeriesFile(path, Model().State(), Model().DecimalSeparator());
+    WriteSeriesFile(path, Model().State(), Model().Separator());
     QProcess batch;
     batch.start(TREVIAN_BATCH_PROGRAM, {path, "-o", QtFile(folder, "series.csv"), "--years",
                                         QtFile(folder, "years.csv"), "-q"});
@@ -511,8 +511,7 @@ TEST_F(DataWindowTest, OpeningTextSaysWhatWasSkippedAndWhatCannotBeRead) {
     Data().OpenFile(write("unicode.txt", utf16));
     EXPECT_EQ(FirstYear()->value(), 2001);
     // The number as the table shows numbers, with the window's separator.
-    const QStringList opened{"10" + QString::fromStdString(Model().DecimalSeparator()) + "5",
-                             "н/д"};
+    const QStringList opened{"10" + QString::fromUtf8(Model().Separator().Text()) + "5", "н/д"};
     EXPECT_EQ(Model().State().values, opened);
     EXPECT_EQ(Data().StatusText(), "Открыт файл «unicode.txt»: 2 значения");
 
@@ -626,7 +625,32 @@ TEST_F(DataWindowTest, ACellThatIsNoValueIsMarkedAndStopsTheAnalysisUntilMended)
     Model().SetValue(1, "12");
     Analyse(driver);
     EXPECT_EQ(Lines(1), (QStringList{"", "2001", "2002", "2003"}));
-    EXPECT_EQ(CellProblem("", "."), "Пустая ячейка: введите заболеваемость за этот год");
+    EXPECT_EQ(CellProblem("", DecimalSeparator()),
+              "Пустая ячейка: введите заболеваемость за этот год");
+}
+
+// A separator of several bytes (U+066B, the Arabic one) is read whole, not taken for ".".
+TEST_F(DataWindowTest, ASeparatorOfSeveralBytesReadsTheCellsWrittenWithIt) {
+    const DecimalSeparator arabic("\xD9\xAB");
+    Data().SetDecimalSeparator(arabic);
+    Fill(2001, {"10\xD9\xAB"
+                "5",
+                "11.25", "12,5"});
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(Model().data(Model().index(row, 1), Qt::ToolTipRole).toString(), QString())
+            << row;
+    }
+    EXPECT_EQ(CellAnswer("10\xD9\xAB"
+                         "5",
+                         arabic),
+              "10\xD9\xAB"
+              "5");
+    EXPECT_EQ(CellAnswer("11.25", arabic), "11\xD9\xAB"
+                                           "25");
+    EXPECT_TRUE(CellProblem("x", arabic)
+                    .endsWith("например 12\xD9\xAB"
+                              "5"));
+    Data().SetDecimalSeparator(DecimalSeparator());
 }
 
 TEST_F(DataWindowTest, TheTableIsKeptBetweenStartsAndADamagedFileIsSetAside) {

@@ -125,6 +125,18 @@ TEST_P(HelpPageTest, ThePageNamesEveryControlAndKeyOfTheWindow) {
     }
 }
 
+// The data window's page names the limits the window refuses beyond, as its messages do.
+TEST_F(DataWindowTest, TheDataWindowsPageNamesTheLimitsOfAFileAndOfTheTable) {
+    ShowData();
+    Activate(&Data());
+    Table()->setFocus();
+    QTest::keyClick(Table(), Qt::Key_F1);
+    ASSERT_NE(Data().Help(), nullptr);
+    const QString text = Data().Help()->Text().simplified();
+    EXPECT_TRUE(text.contains("Файл — не больше 50 МБ, в таблице — не больше 1000 строк."))
+        << text.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, HelpPageTest, ::testing::ValuesIn(HelpCases),
                          [](const ::testing::TestParamInfo<HelpCase>& info) {
                              return std::string(info.param.name);

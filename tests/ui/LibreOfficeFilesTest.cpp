@@ -8,6 +8,9 @@
 #include <QTableWidget>
 
 #include <charconv>
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "DataWindowFixture.h"
+#include "QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {
@@ -30,14 +34,42 @@ void PrintTo(const CalcFile& c, std::ostream* out) {
     *out << c.file;
 }
 
-class LibreOfficeFileTest : public DataWindowTest,
-                            public ::testing::WithParamInterface<CalcFile> {};
+class LibreOfficeFileTest : public DataWindowTest, public ::testing::WithParamInterface<CalcFile> {
+protected:
+    TestFolder folder{"calc-files"};
+};
+
+// How many times the file was opened while `open` ran, as the kernel reports it (inotify).
+int OpensDuring(const QString& path, const std::function<void()>& open) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    // The closes keep two opens apart: the kernel merges an event into an unread one just like it.
+    EXPECT_GE(
+        ::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN | IN_CLOSE_NOWRITE),
+        0);
+    open();
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            opens += (event->mask & IN_OPEN) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    return opens;
+}
 
 TEST_P(LibreOfficeFileTest, OpensWithEveryValueAndAnalyses) {
-    const QString path =
-        QStringLiteral(TREVIAN_TEST_DATA) + "/libreoffice/" + QString::fromUtf8(GetParam().file);
+    // A copy of its own, so that no other test's reading of the file is counted.
+    const QString path = QtFile(folder, QString::fromUtf8(GetParam().file));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TREVIAN_TEST_DATA) + "/libreoffice/" +
+                                QString::fromUtf8(GetParam().file),
+                            path));
     Fill(1999, {"keep"});
-    Data().OpenFile(path);
+    EXPECT_EQ(OpensDuring(path, [&] { Data().OpenFile(path); }), 1)
+        << "the file is read once, within the size limit, and the workbook reader takes its bytes";
     EXPECT_EQ(FirstYear()->value(), 2001);
     EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "13", "14.25", "15", "16.1"}));
 

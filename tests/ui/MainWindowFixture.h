@@ -69,7 +69,9 @@ protected:
     }
 
     // The window's decimal separator, the user's: "," in a Russian locale.
-    std::string Separator() const { return DecimalSeparatorOf(Form1->locale()); }
+    std::string Separator() const {
+        return std::string(DecimalSeparatorOf(Form1->locale()).Text());
+    }
     // A text written as the C locale shows it, with the window's separator in place of ".".
     QString Local(QString text) const {
         return text.replace(u'.', QString::fromStdString(Separator()));

@@ -20,7 +20,10 @@
 #include <QXmlStreamReader>
 
 #include <clocale>
+#include <deque>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "ChartExport.h"
 #include "Dispatch.h"
@@ -129,6 +132,32 @@ protected:
     TestFolder folder{"window"};
 };
 
+// The separator is pushed to the results out when the locale changes, not read when it was made.
+TEST_F(ResultsOutTest, TheFiguresLeaveWithTheSeparatorOfTheCurrentLocale) {
+    RunTwice();
+    const struct {
+        QLocale locale;
+        const char* separator;
+        const char* other;
+    } locales[] = {{QLocale(QLocale::Russian, QLocale::Russia), ",", "."},
+                   {QLocale(QLocale::English, QLocale::UnitedStates), ".", ","},
+                   {QLocale(QLocale::Russian, QLocale::Russia), ",", "."}};
+    for (const auto& c : locales) {
+        SCOPED_TRACE(c.separator);
+        Form1->setLocale(c.locale);
+        QApplication::clipboard()->clear();
+        Find<QPushButton>("CopyButton")->click();
+        const std::string copied = QApplication::clipboard()->text().toStdString();
+        const auto text = [](const char* separator) {
+            return results::TabSeparatedText(results::BuildResultsTable(
+                Form1->History().Runs(), DecimalSeparator(separator)));
+        };
+        EXPECT_EQ(copied, text(c.separator));
+        EXPECT_NE(copied, text(c.other));
+    }
+    Form1->unsetLocale();
+}
+
 TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable) {
     RunTwice();
     QApplication::clipboard()->clear();
@@ -159,7 +188,7 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
     ASSERT_GE(rows.size(), end + 4);
     const QStringList statistics = rows.mid(11, StatisticsLabels().size());
     ExpectTheStatisticsWindowsTexts(statistics, Form1->History().Runs()[0],
-                                    Form1->Context().decimalSeparator);
+                                    std::string(Form1->Context().decimalSeparator.Text()));
     for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(rows[forecast + k].startsWith(QStringLiteral("Прогноз на %1\t").arg(2003 + k)))
             << rows[forecast + k].toStdString();
@@ -198,6 +227,68 @@ TEST_F(ResultsOutTest, CopyPutsTheColumnsFiguresOnTheClipboardAsTextAndAsATable)
                   (QStringList{"float", "float", "float", "float"}));
     }
 }
+
+// A cell holding a tab, a line break or a quote, as each copy puts it on the clipboard as text.
+struct ClipboardTextCase {
+    const char* name;
+    // The clipboard's text of a table with `cell` in it, and the row a spreadsheet should get.
+    std::function<std::pair<QString, QStringList>(const std::deque<RunRecord>& runs,
+                                                  const QString& cell)>
+        copy;
+};
+
+void PrintTo(const ClipboardTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ClipboardTextTest : public ResultsOutTest,
+                          public ::testing::WithParamInterface<ClipboardTextCase> {};
+
+// The cell arrives in a spreadsheet as one cell with its text whole: LibreOffice Calc reads the
+// text back from a file with the clipboard's tab filter.
+TEST_P(ClipboardTextTest, ACellWithATabOrALineBreakStaysOneCellInASpreadsheet) {
+    RunTwice();
+    const QString cell = QStringLiteral("Северный\tрайон\n«грипп» \"А\"");
+    const auto [text, expected] = GetParam().copy(Form1->History().Runs(), cell);
+    QFile file(QtFile(folder, "copied.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    const QJsonArray rows = LibreOfficeRead({file.fileName(), "--separator", "\t"})["rows"].toArray();
+    ASSERT_GE(rows.size(), 2);
+    // Calc fills each row up to the widest with empty cells.
+    const auto filled = [](QJsonValue row) {
+        QStringList texts = Texts(row);
+        while (!texts.isEmpty() && texts.back().isEmpty()) {
+            texts.removeLast();
+        }
+        return texts;
+    };
+    EXPECT_EQ(filled(rows[0]), expected) << text.toStdString();
+    EXPECT_EQ(filled(rows[1]).size(), 4) << "the next row starts where it did";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, ClipboardTextTest,
+    ::testing::Values(
+        ClipboardTextCase{"results_table",
+                          [](const std::deque<RunRecord>& runs, const QString& cell) {
+                              std::deque<RunRecord> named = runs;
+                              named[0].name = cell.toStdString();
+                              const std::string text = results::TabSeparatedText(
+                                  results::BuildResultsTable(named, DecimalSeparator(",")));
+                              return std::pair{
+                                  QString::fromStdString(text),
+                                  QStringList{QString::fromStdString(
+                                      results::RunTitle(named[0], 1))}};
+                          }},
+        ClipboardTextCase{"statistics_rows",
+                          [](const std::deque<RunRecord>&, const QString& cell) {
+                              const QStringList headers{"Период", cell, "b", "p"};
+                              const std::vector<QStringList> rows{{"1999–2002", "1", "2", "3"}};
+                              return std::pair{TableMimeData(headers, rows)->text(), headers};
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultsOutTest, ShortcutsAndContextMenusCarryTheActions) {
     EXPECT_EQ(Out().CopyResultsAction()->shortcut(), QKeySequence("Ctrl+Shift+C"));
@@ -422,7 +513,7 @@ TEST_F(ResultsOutTest, TheReportHoldsEveryFigureExactlyAndTheChartAsVectors) {
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
     }
     ExpectTheStatisticsWindowsTexts(lines, Form1->History().Runs()[0],
-                                    Form1->Context().decimalSeparator);
+                                    std::string(Form1->Context().decimalSeparator.Text()));
     EXPECT_LT(text.indexOf(Lines(7)[2]), text.indexOf("Статистика тенденции"));
     // The forecast, a year a line, after the statistics and before the next run.
     ASSERT_EQ(first.items.size() - first.forecastFrom, 8u);
@@ -472,7 +563,7 @@ TEST_F(ResultsOutTest, TheReportGivesEachNamedRunItsSectionStatisticsOnOnePageAn
                             {2010, 2020, "Северный район · корь"},
                             {2000, 2004, ""},
                             {2012, 2020, "Город · ОРВИ"}};
-    const std::string separator = Form1->Context().decimalSeparator;
+    const std::string separator(Form1->Context().decimalSeparator.Text());
     const QString entered = "90" + QString::fromStdString(separator) + "1";
     for (const Session& run : runs) {
         std::vector<std::string> answers{std::to_string(run.first), std::to_string(run.last)};

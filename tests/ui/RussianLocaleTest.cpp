@@ -17,7 +17,7 @@ namespace {
 
 TEST(RussianLocale, TheDecimalSeparatorIsTheComma) {
     ASSERT_EQ(QLocale::system().language(), QLocale::Russian);
-    const std::string separator = DecimalSeparatorOf(QLocale::system());
+    const DecimalSeparator separator = DecimalSeparatorOf(QLocale::system());
     EXPECT_EQ(separator, ",");
     EXPECT_EQ(FormatReal(12.3f, separator), "12,3000001907349");
 }

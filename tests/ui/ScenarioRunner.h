@@ -36,7 +36,8 @@ inline Outcome Expected(const Scenario& scenario, const std::string& separator) 
                                                    scenario.answers.end());
     ScriptedSurroundings recorder(answers);
     bool domainError = false;
-    const RunContext context{separator, [&domainError](const std::string& message) {
+    const RunContext context{DecimalSeparator(separator),
+                             [&domainError](const std::string& message) {
                                  domainError = message == "pow: DOMAIN error";
                              }};
     Outcome outcome;

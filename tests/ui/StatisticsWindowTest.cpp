@@ -374,8 +374,7 @@ TEST_F(StatisticsWindowTest, TheOpenWindowFollowsTheHistoryAsItGrows) {
 // The window on its own history, which this test may clear.
 TEST(StatisticsWindowOnItsOwnTest, AClearedHistoryEmptiesTheTableAndNewRunsFillItAgain) {
     RunHistory history;
-    RunContext context;
-    StatisticsWindow window(history, context);
+    StatisticsWindow window(history, DecimalSeparator());
     window.show();
     const auto add = [&history](std::int32_t first, std::vector<float> values) {
         RunRecord& record = history.Begin();
