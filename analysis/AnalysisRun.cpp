@@ -1,4 +1,4 @@
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 #include <array>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "Exceptions.h"
-#include "Extended.h"
-#include "NumberText.h"
-#include "TrendComputation.h"
-#include "TrendData.h"
+#include "errors/Exceptions.h"
+#include "analysis/Extended.h"
+#include "analysis/NumberText.h"
+#include "analysis/TrendComputation.h"
+#include "analysis/TrendData.h"
 
 namespace trevian {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "RunContext.h"
-#include "TrendStatistics.h"
+#include "analysis/RunContext.h"
+#include "analysis/TrendStatistics.h"
 
 namespace trevian {
 

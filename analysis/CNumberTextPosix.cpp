@@ -1,4 +1,4 @@
-#include "CNumberText.h"
+#include "analysis/CNumberText.h"
 
 #include <cfenv>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-#include "DecimalParse.h"
-#include "CNumberText.h"
+#include "analysis/DecimalParse.h"
+#include "analysis/CNumberText.h"
 
 #include <array>
 #include <bit>

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Extended.h"
+#include "analysis/Extended.h"
 
 namespace trevian {
 

@@ -1,4 +1,4 @@
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "DynamicLibrary.h"
+#include "analysis/DynamicLibrary.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

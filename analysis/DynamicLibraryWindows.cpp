@@ -1,4 +1,4 @@
-#include "DynamicLibrary.h"
+#include "analysis/DynamicLibrary.h"
 
 #include <windows.h>
 

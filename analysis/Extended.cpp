@@ -1,6 +1,6 @@
-#include "Extended.h"
+#include "analysis/Extended.h"
 
-#include "Exceptions.h"
+#include "errors/Exceptions.h"
 
 namespace trevian::extended_detail {
 

@@ -1,4 +1,4 @@
-#include "ExtendedPower.h"
+#include "analysis/ExtendedPower.h"
 
 #include <cmath>
 

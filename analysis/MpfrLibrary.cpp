@@ -1,9 +1,9 @@
-#include "MpfrLibrary.h"
+#include "analysis/MpfrLibrary.h"
 
 #include <string>
 
-#include "DynamicLibrary.h"
-#include "Exceptions.h"
+#include "analysis/DynamicLibrary.h"
+#include "errors/Exceptions.h"
 
 namespace trevian {
 

@@ -1,8 +1,8 @@
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
-#include "DecimalDigits.h"
-#include "DecimalParse.h"
-#include "Exceptions.h"
+#include "analysis/DecimalDigits.h"
+#include "analysis/DecimalParse.h"
+#include "errors/Exceptions.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "DecimalSeparator.h"
-#include "Extended.h"
+#include "analysis/DecimalSeparator.h"
+#include "analysis/Extended.h"
 
 namespace trevian {
 

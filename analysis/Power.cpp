@@ -1,5 +1,5 @@
-#include "Power.h"
-#include "ExtendedPower.h"
+#include "analysis/Power.h"
+#include "analysis/ExtendedPower.h"
 
 #include <cmath>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "MpfrLibrary.h"
+#include "analysis/MpfrLibrary.h"
 
 namespace trevian {
 

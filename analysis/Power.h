@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunContext.h"
+#include "analysis/RunContext.h"
 
 namespace trevian {
 

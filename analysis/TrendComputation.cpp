@@ -1,11 +1,11 @@
-#include "TrendComputation.h"
+#include "analysis/TrendComputation.h"
 
 #include <array>
 #include <cmath>
 #include <stdexcept>
 
-#include "Extended.h"
-#include "Power.h"
+#include "analysis/Extended.h"
+#include "analysis/Power.h"
 
 namespace trevian {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RunContext.h"
-#include "TrendData.h"
+#include "analysis/RunContext.h"
+#include "analysis/TrendData.h"
 
 namespace trevian {
 

@@ -1,4 +1,4 @@
-#include "TrendStatistics.h"
+#include "analysis/TrendStatistics.h"
 
 // Boost.Math's root finders include <iostream> for their debugging output alone. With libstdc++
 // before GCC 13 that constructs the standard streams and their locales in every program linking
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
 namespace trevian {
 

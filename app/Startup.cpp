@@ -1,4 +1,4 @@
-#include "Startup.h"
+#include "app/Startup.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <exception>
 
-#include "Application.h"
-#include "Dispatch.h"
-#include "Locale.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "ui/Locale.h"
+#include "ui/Unit1.h"
 
 void StartUp(trevian::TApplication& application) {
     application.Initialize();

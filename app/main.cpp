@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Startup.h"
+#include "platform/Application.h"
+#include "app/Startup.h"
 
 int main(int argc, char* argv[]) {
     trevian::TApplication application(argc, argv);

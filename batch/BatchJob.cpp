@@ -1,5 +1,5 @@
-#include "BatchJob.h"
-#include "ThreadScratch.h"
+#include "batch/BatchJob.h"
+#include "batch/ThreadScratch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,14 +7,14 @@
 #include <mutex>
 #include <vector>
 
-#include "ChunkParser.h"
-#include "Exceptions.h"
-#include "ExchangeErrors.h"
-#include "NumberCells.h"
-#include "OrderedParallel.h"
-#include "Progress.h"
-#include "RecordReader.h"
-#include "SheetInput.h"
+#include "batch/ChunkParser.h"
+#include "errors/Exceptions.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/NumberCells.h"
+#include "batch/OrderedParallel.h"
+#include "batch/Progress.h"
+#include "exchange/RecordReader.h"
+#include "batch/SheetInput.h"
 
 namespace trevian::batch {
 

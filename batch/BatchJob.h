@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "OutputTables.h"
+#include "batch/OutputTables.h"
 
 namespace trevian::batch {
 

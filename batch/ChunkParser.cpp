@@ -1,16 +1,16 @@
-#include "ChunkParser.h"
+#include "batch/ChunkParser.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 
-#include "ColumnNames.h"
-#include "Exceptions.h"
-#include "Extended.h"
-#include "NumberCells.h"
-#include "NumberText.h"
-#include "RecordReader.h"
+#include "exchange/ColumnNames.h"
+#include "errors/Exceptions.h"
+#include "analysis/Extended.h"
+#include "exchange/NumberCells.h"
+#include "analysis/NumberText.h"
+#include "exchange/RecordReader.h"
 
 namespace trevian::batch {
 

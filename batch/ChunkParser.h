@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "ChunkedInput.h"
-#include "ColumnNames.h"
-#include "ColumnRoles.h"
-#include "SeriesGrouping.h"
+#include "exchange/ChunkedInput.h"
+#include "exchange/ColumnNames.h"
+#include "batch/ColumnRoles.h"
+#include "batch/SeriesGrouping.h"
 
 namespace trevian::batch {
 

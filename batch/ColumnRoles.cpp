@@ -1,8 +1,8 @@
-#include "ColumnRoles.h"
+#include "batch/ColumnRoles.h"
 
-#include "ColumnNames.h"
-#include "Exceptions.h"
-#include "NumberCells.h"
+#include "exchange/ColumnNames.h"
+#include "errors/Exceptions.h"
+#include "exchange/NumberCells.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ColumnNames.h"
+#include "exchange/ColumnNames.h"
 
 namespace trevian::batch {
 

@@ -1,4 +1,4 @@
-#include "KeyTable.h"
+#include "batch/KeyTable.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "OptionErrors.h"
+#include "batch/OptionErrors.h"
 
 #include <algorithm>
 #include <charconv>

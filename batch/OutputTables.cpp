@@ -1,5 +1,5 @@
-#include "OutputTables.h"
-#include "ThreadScratch.h"
+#include "batch/OutputTables.h"
+#include "batch/ThreadScratch.h"
 
 #include <array>
 #include <cerrno>
@@ -9,14 +9,14 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "AtomicFile.h"
-#include "CsvWriter.h"
-#include "ExchangeErrors.h"
-#include "SystemFiles.h"
-#include "JsonLinesWriter.h"
-#include "NumberText.h"
-#include "XlsxWriter.h"
-#include "TrendStatistics.h"
+#include "exchange/AtomicFile.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SystemFiles.h"
+#include "exchange/JsonLinesWriter.h"
+#include "analysis/NumberText.h"
+#include "exchange/XlsxWriter.h"
+#include "analysis/TrendStatistics.h"
 
 namespace trevian::batch {
 

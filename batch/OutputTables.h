@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "CsvWriter.h"
-#include "SeriesRun.h"
-#include "TrendStatistics.h"
+#include "exchange/CsvWriter.h"
+#include "batch/SeriesRun.h"
+#include "analysis/TrendStatistics.h"
 
 namespace trevian::exchange {
 class AtomicFile;

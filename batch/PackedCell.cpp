@@ -1,4 +1,4 @@
-#include "PackedCell.h"
+#include "batch/PackedCell.h"
 
 #include <cstdint>
 #include <cstring>

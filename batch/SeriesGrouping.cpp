@@ -1,9 +1,9 @@
-#include "SeriesGrouping.h"
+#include "batch/SeriesGrouping.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "TrendComputation.h"
+#include "analysis/TrendComputation.h"
 
 namespace trevian::batch {
 

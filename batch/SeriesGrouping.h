@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "KeyTable.h"
-#include "PackedCell.h"
+#include "batch/KeyTable.h"
+#include "batch/PackedCell.h"
 
 namespace trevian::batch {
 

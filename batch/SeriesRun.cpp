@@ -1,14 +1,14 @@
-#include "SeriesRun.h"
+#include "batch/SeriesRun.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
-#include "Cell.h"
-#include "ErrorBoxText.h"
-#include "Exceptions.h"
-#include "NumberText.h"
+#include "exchange/Cell.h"
+#include "errors/ErrorBoxText.h"
+#include "errors/Exceptions.h"
+#include "analysis/NumberText.h"
 
 namespace trevian::batch {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "AnalysisRun.h"
-#include "ErrorBoxText.h"
-#include "SeriesGrouping.h"
+#include "analysis/AnalysisRun.h"
+#include "errors/ErrorBoxText.h"
+#include "batch/SeriesGrouping.h"
 
 namespace trevian::batch {
 

@@ -1,12 +1,12 @@
-#include "SheetInput.h"
+#include "batch/SheetInput.h"
 
 #include <cstdio>
 
 #include "BatchSheetModule.h"
-#include "DynamicLibrary.h"
-#include "ExchangeErrors.h"
-#include "SheetModule.h"
-#include "SystemFiles.h"
+#include "analysis/DynamicLibrary.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/sheetmodule/SheetModule.h"
+#include "exchange/SystemFiles.h"
 
 namespace trevian::batch {
 

@@ -1,4 +1,4 @@
-#include "OrderedParallel.h"
+#include "batch/OrderedParallel.h"
 
 #include <windows.h>
 

@@ -6,11 +6,11 @@
 #include <thread>
 #include <vector>
 
-#include "AtomicFile.h"
-#include "BatchJob.h"
-#include "Console.h"
-#include "OptionErrors.h"
-#include "SystemFiles.h"
+#include "exchange/AtomicFile.h"
+#include "batch/BatchJob.h"
+#include "batch/Console.h"
+#include "batch/OptionErrors.h"
+#include "exchange/SystemFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DecimalDigits.h"
+#include "analysis/DecimalDigits.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisRun.h"
-#include "NumberText.h"
+#include "analysis/AnalysisRun.h"
+#include "analysis/NumberText.h"
 
 namespace {
 

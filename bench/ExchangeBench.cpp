@@ -1,7 +1,7 @@
-#include "ChunkedInput.h"
-#include "Dialect.h"
-#include "NumberCells.h"
-#include "RecordReader.h"
+#include "exchange/ChunkedInput.h"
+#include "exchange/Dialect.h"
+#include "exchange/NumberCells.h"
+#include "exchange/RecordReader.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisRun.h"
-#include "NumberText.h"
-#include "RunPointText.h"
+#include "analysis/AnalysisRun.h"
+#include "analysis/NumberText.h"
+#include "ui/RunPointText.h"
 
 namespace {
 

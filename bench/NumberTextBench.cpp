@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
 #include <benchmark/benchmark.h>
 

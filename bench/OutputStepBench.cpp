@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisRun.h"
-#include "Application.h"
-#include "Chart.h"
-#include "FormSurroundings.h"
-#include "Memo.h"
-#include "NumberText.h"
-#include "Unit1.h"
+#include "analysis/AnalysisRun.h"
+#include "platform/Application.h"
+#include "chart/Chart.h"
+#include "ui/FormSurroundings.h"
+#include "platform/Memo.h"
+#include "analysis/NumberText.h"
+#include "ui/Unit1.h"
 
 namespace {
 

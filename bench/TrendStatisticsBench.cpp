@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TrendStatistics.h"
+#include "analysis/TrendStatistics.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Chart.h"
+#include "chart/Chart.h"
 
-#include "ChartAccessible.h"
-#include "ChartLayout.h"
-#include "ChartPainter.h"
-#include "RussianPlural.h"
+#include "chart/ChartAccessible.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartPainter.h"
+#include "analysis/RussianPlural.h"
 
 #include <QAccessible>
 #include <QPainter>

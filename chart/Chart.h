@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartRibbon.h"
+#include "chart/ChartRibbon.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ChartAccessible.h"
+#include "chart/ChartAccessible.h"
 
-#include "Chart.h"
+#include "chart/Chart.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

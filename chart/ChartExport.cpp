@@ -1,4 +1,4 @@
-#include "ChartExport.h"
+#include "chart/ChartExport.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -9,9 +9,9 @@
 
 #include <cmath>
 
-#include "Chart.h"
-#include "ChartLayout.h"
-#include "ChartPainter.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartPainter.h"
 
 namespace trevian {
 

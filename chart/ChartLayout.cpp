@@ -1,6 +1,6 @@
-#include "ChartLayout.h"
+#include "chart/ChartLayout.h"
 
-#include "Chart.h"
+#include "chart/Chart.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

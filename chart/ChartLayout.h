@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartAxis.h"
+#include "chart/ChartAxis.h"
 
 #include <QFont>
 #include <QPointF>

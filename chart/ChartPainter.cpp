@@ -1,8 +1,8 @@
-#include "ChartPainter.h"
+#include "chart/ChartPainter.h"
 
-#include "Chart.h"
-#include "ChartLayout.h"
-#include "ChartRibbon.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartRibbon.h"
 
 #include <QPainter>
 #include <QPalette>

@@ -1,7 +1,7 @@
-#include "ChartRibbon.h"
+#include "chart/ChartRibbon.h"
 
-#include "Chart.h"
-#include "ChartLayout.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "KeptTable.h"
+#include "datatable/KeptTable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <string>
 
-#include "AtomicFile.h"
-#include "Exceptions.h"
-#include "ExchangeErrors.h"
-#include "SystemFiles.h"
+#include "exchange/AtomicFile.h"
+#include "errors/Exceptions.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SystemFiles.h"
 
 namespace trevian {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "SeriesTableModel.h"
+#include "datatable/SeriesTableModel.h"
 
 namespace trevian {
 

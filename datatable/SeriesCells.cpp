@@ -1,7 +1,7 @@
-#include "SeriesCells.h"
+#include "datatable/SeriesCells.h"
 
-#include "NumberCells.h"
-#include "NumberText.h"
+#include "exchange/NumberCells.h"
+#include "analysis/NumberText.h"
 
 namespace trevian {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 #include <optional>
 #include <string>

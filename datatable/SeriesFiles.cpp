@@ -1,4 +1,4 @@
-#include "SeriesFiles.h"
+#include "datatable/SeriesFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "BoundedFile.h"
-#include "CsvWriter.h"
-#include "ExchangeErrors.h"
-#include "SeriesCells.h"
-#include "SeriesTableModel.h"
-#include "LoadableModule.h"
-#include "NumberText.h"
-#include "SheetModule.h"
+#include "exchange/BoundedFile.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/ExchangeErrors.h"
+#include "datatable/SeriesCells.h"
+#include "datatable/SeriesTableModel.h"
+#include "platform/LoadableModule.h"
+#include "analysis/NumberText.h"
+#include "exchange/sheetmodule/SheetModule.h"
 #include "SheetModulePaths.h"
 
 namespace trevian {

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "DecimalSeparator.h"
-#include "SeriesTable.h"
+#include "analysis/DecimalSeparator.h"
+#include "exchange/SeriesTable.h"
 
 namespace trevian {
 

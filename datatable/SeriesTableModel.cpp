@@ -1,4 +1,4 @@
-#include "SeriesTableModel.h"
+#include "datatable/SeriesTableModel.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "NumberText.h"
-#include "SeriesCells.h"
+#include "analysis/NumberText.h"
+#include "datatable/SeriesCells.h"
 
 namespace trevian {
 

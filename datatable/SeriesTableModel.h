@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 class QUndoStack;
 

@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
+#include "exchange/AtomicFile.h"
 
-#include "ExchangeErrors.h"
-#include "SystemFiles.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SystemFiles.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "BoundedFile.h"
+#include "exchange/BoundedFile.h"
 
-#include "ExchangeErrors.h"
-#include "SeriesTable.h"
-#include "SystemFiles.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SeriesTable.h"
+#include "exchange/SystemFiles.h"
 
 #include <cerrno>
 

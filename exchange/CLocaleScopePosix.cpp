@@ -1,4 +1,4 @@
-#include "CLocaleScope.h"
+#include "exchange/CLocaleScope.h"
 
 #include <clocale>
 #include <locale.h>

@@ -1,4 +1,4 @@
-#include "Cell.h"
+#include "exchange/Cell.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "ChunkedInput.h"
+#include "exchange/ChunkedInput.h"
 
-#include "SeriesTable.h"
+#include "exchange/SeriesTable.h"
 
-#include "Encoding.h"
-#include "ExchangeErrors.h"
-#include "SystemFiles.h"
+#include "exchange/Encoding.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>

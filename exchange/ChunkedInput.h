@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Dialect.h"
-#include "Encoding.h"
-#include "RecordReader.h"
+#include "exchange/Dialect.h"
+#include "exchange/Encoding.h"
+#include "exchange/RecordReader.h"
 
 #include <cstdint>
 #include <functional>

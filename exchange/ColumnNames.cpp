@@ -1,6 +1,6 @@
-#include "ColumnNames.h"
+#include "exchange/ColumnNames.h"
 
-#include "NumberCells.h"
+#include "exchange/NumberCells.h"
 
 #include <array>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AtomicFile.h"
-#include "Cell.h"
+#include "exchange/AtomicFile.h"
+#include "exchange/Cell.h"
 
 #include <filesystem>
 #include <span>

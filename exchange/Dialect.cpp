@@ -1,8 +1,8 @@
-#include "Dialect.h"
+#include "exchange/Dialect.h"
 
-#include "ExchangeErrors.h"
-#include "NumberCells.h"
-#include "RecordReader.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/NumberCells.h"
+#include "exchange/RecordReader.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
-#include "Encoding.h"
+#include "exchange/Encoding.h"
 
-#include "ExchangeErrors.h"
-#include "TextConversion.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/TextConversion.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "JsonLinesWriter.h"
+#include "exchange/JsonLinesWriter.h"
 
-#include "Encoding.h"
+#include "exchange/Encoding.h"
 
 #include <cstdio>
 

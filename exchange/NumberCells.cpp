@@ -1,4 +1,4 @@
-#include "NumberCells.h"
+#include "exchange/NumberCells.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "RecordReader.h"
+#include "exchange/RecordReader.h"
 
-#include "ExchangeErrors.h"
+#include "exchange/ExchangeErrors.h"
 
 #include <bit>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialect.h"
+#include "exchange/Dialect.h"
 
 #include <cstdint>
 #include <span>

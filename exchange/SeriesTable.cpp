@@ -1,11 +1,11 @@
-#include "SeriesTable.h"
+#include "exchange/SeriesTable.h"
 
-#include "ColumnNames.h"
-#include "Dialect.h"
-#include "Encoding.h"
-#include "ExchangeErrors.h"
-#include "NumberCells.h"
-#include "RecordReader.h"
+#include "exchange/ColumnNames.h"
+#include "exchange/Dialect.h"
+#include "exchange/Encoding.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/NumberCells.h"
+#include "exchange/RecordReader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "StandardErrorSilenced.h"
+#include "exchange/StandardErrorSilenced.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "SystemFiles.h"
+#include "exchange/SystemFiles.h"
 
 #include <windows.h>
 

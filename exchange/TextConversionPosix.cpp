@@ -1,6 +1,6 @@
-#include "TextConversion.h"
+#include "exchange/TextConversion.h"
 
-#include "ExchangeErrors.h"
+#include "exchange/ExchangeErrors.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "TextConversion.h"
+#include "exchange/TextConversion.h"
 
 #include <windows.h>
 

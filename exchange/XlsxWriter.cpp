@@ -1,9 +1,9 @@
-#include "XlsxWriter.h"
+#include "exchange/XlsxWriter.h"
 
-#include "CLocaleScope.h"
-#include "ExchangeErrors.h"
-#include "StandardErrorSilenced.h"
-#include "SystemFiles.h"
+#include "exchange/CLocaleScope.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/StandardErrorSilenced.h"
+#include "exchange/SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>

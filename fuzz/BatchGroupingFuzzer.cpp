@@ -10,15 +10,15 @@
 #include <tuple>
 #include <string>
 
-#include "ChunkParser.h"
-#include "ChunkedInput.h"
-#include "ColumnRoles.h"
-#include "Dialect.h"
-#include "Exceptions.h"
-#include "NumberCells.h"
-#include "OutputTables.h"
-#include "RecordReader.h"
-#include "SeriesRun.h"
+#include "batch/ChunkParser.h"
+#include "exchange/ChunkedInput.h"
+#include "batch/ColumnRoles.h"
+#include "exchange/Dialect.h"
+#include "errors/Exceptions.h"
+#include "exchange/NumberCells.h"
+#include "batch/OutputTables.h"
+#include "exchange/RecordReader.h"
+#include "batch/SeriesRun.h"
 
 namespace {
 

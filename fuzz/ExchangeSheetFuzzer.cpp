@@ -1,8 +1,8 @@
-#include "Dialect.h"
-#include "ExchangeErrors.h"
-#include "FuzzSupport.h"
-#include "SeriesTable.h"
-#include "SheetReader.h"
+#include "exchange/Dialect.h"
+#include "exchange/ExchangeErrors.h"
+#include "fuzz/FuzzSupport.h"
+#include "exchange/SeriesTable.h"
+#include "exchange/sheets/SheetReader.h"
 
 #include <zip.h>
 

@@ -1,11 +1,11 @@
-#include "ChunkedInput.h"
-#include "Dialect.h"
-#include "Encoding.h"
-#include "ExchangeErrors.h"
-#include "FuzzSupport.h"
-#include "NumberCells.h"
-#include "RecordReader.h"
-#include "SeriesTable.h"
+#include "exchange/ChunkedInput.h"
+#include "exchange/Dialect.h"
+#include "exchange/Encoding.h"
+#include "exchange/ExchangeErrors.h"
+#include "fuzz/FuzzSupport.h"
+#include "exchange/NumberCells.h"
+#include "exchange/RecordReader.h"
+#include "exchange/SeriesTable.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "DecimalDigits.h"
-#include "Exceptions.h"
-#include "FormatReference.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
+#include "analysis/DecimalDigits.h"
+#include "errors/Exceptions.h"
+#include "tests/support/FormatReference.h"
+#include "fuzz/FuzzSupport.h"
+#include "analysis/NumberText.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "IntegerOracle.h"
+#include "fuzz/IntegerOracle.h"
 
 #include <algorithm>
 #include <cstdint>

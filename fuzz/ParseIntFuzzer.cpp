@@ -1,8 +1,8 @@
-#include "ErrorMessages.h"
-#include "Exceptions.h"
-#include "FuzzSupport.h"
-#include "IntegerOracle.h"
-#include "NumberText.h"
+#include "tests/support/ErrorMessages.h"
+#include "errors/Exceptions.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/IntegerOracle.h"
+#include "analysis/NumberText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "DecimalParse.h"
-#include "ErrorMessages.h"
-#include "Exceptions.h"
-#include "FuzzSupport.h"
-#include "NumberText.h"
-#include "RealOracle.h"
+#include "analysis/DecimalParse.h"
+#include "tests/support/ErrorMessages.h"
+#include "errors/Exceptions.h"
+#include "fuzz/FuzzSupport.h"
+#include "analysis/NumberText.h"
+#include "fuzz/RealOracle.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
-#include "RealOracle.h"
+#include "fuzz/RealOracle.h"
 
-#include "ExtendedReference.h"
+#include "tests/support/ExtendedReference.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
-#include "HeaderControl.h"
+#include "platform/HeaderControl.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

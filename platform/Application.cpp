@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "ErrorBox.h"
-#include "FormLayout.h"
-#include "HintTracker.h"
-#include "ToolTips.h"
+#include "platform/ErrorBox.h"
+#include "platform/FormLayout.h"
+#include "platform/HintTracker.h"
+#include "platform/ToolTips.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Exceptions.h"
-#include "FontConfiguration.h"
+#include "errors/Exceptions.h"
+#include "platform/FontConfiguration.h"
 
 #include <QObject>
 #include <QPointer>

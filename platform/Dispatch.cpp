@@ -1,8 +1,8 @@
-#include "Dispatch.h"
+#include "platform/Dispatch.h"
 
-#include "Application.h"
-#include "ErrorBox.h"
-#include "Exceptions.h"
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+#include "errors/Exceptions.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "ErrorBox.h"
+#include "platform/ErrorBox.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "ErrorBoxText.h"
+#include "errors/ErrorBoxText.h"
 
 namespace trevian {
 

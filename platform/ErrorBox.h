@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Exceptions.h"
+#include "errors/Exceptions.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "FontConfiguration.h"
+#include "platform/FontConfiguration.h"
 
 #include <fontconfig/fontconfig.h>
 

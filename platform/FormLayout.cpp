@@ -1,4 +1,4 @@
-#include "FormLayout.h"
+#include "platform/FormLayout.h"
 
 #include <QApplication>
 #include <QEvent>

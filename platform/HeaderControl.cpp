@@ -1,6 +1,6 @@
-#include "HeaderControl.h"
+#include "platform/HeaderControl.h"
 
-#include "Accessibility.h"
+#include "platform/Accessibility.h"
 
 #include <QBrush>
 #include <QMouseEvent>

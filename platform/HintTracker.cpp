@@ -1,4 +1,4 @@
-#include "HintTracker.h"
+#include "platform/HintTracker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "LoadableModule.h"
+#include "platform/LoadableModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "BuildTree.h"
-#include "Exceptions.h"
+#include "errors/Exceptions.h"
 
 namespace trevian {
 

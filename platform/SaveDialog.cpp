@@ -1,8 +1,8 @@
-#include "SaveDialog.h"
+#include "platform/SaveDialog.h"
 
 #include <QFileDialog>
 
-#include "Dispatch.h"
+#include "platform/Dispatch.h"
 
 namespace trevian {
 

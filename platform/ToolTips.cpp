@@ -1,4 +1,4 @@
-#include "ToolTips.h"
+#include "platform/ToolTips.h"
 
 #include <QApplication>
 #include <QHelpEvent>

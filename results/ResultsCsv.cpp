@@ -1,6 +1,6 @@
-#include "ResultsFiles.h"
+#include "results/ResultsFiles.h"
 
-#include "CsvWriter.h"
+#include "exchange/CsvWriter.h"
 
 namespace trevian::results {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 namespace trevian::results {
 

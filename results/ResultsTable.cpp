@@ -1,4 +1,4 @@
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ErrorBoxText.h"
-#include "Exceptions.h"
-#include "NumberText.h"
+#include "errors/ErrorBoxText.h"
+#include "errors/Exceptions.h"
+#include "analysis/NumberText.h"
 
 namespace trevian::results {
 

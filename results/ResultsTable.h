@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 namespace trevian::results {
 

@@ -1,7 +1,7 @@
-#include "ResultsText.h"
+#include "results/ResultsText.h"
 
-#include "Cell.h"
-#include "CsvWriter.h"
+#include "exchange/Cell.h"
+#include "exchange/CsvWriter.h"
 
 namespace trevian::results {
 

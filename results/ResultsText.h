@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 namespace trevian::results {
 

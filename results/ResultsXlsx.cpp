@@ -1,6 +1,6 @@
-#include "ResultsFiles.h"
+#include "results/ResultsFiles.h"
 
-#include "XlsxWriter.h"
+#include "exchange/XlsxWriter.h"
 
 // Apart from the CSV writer: only the export module links libxlsxwriter.
 namespace trevian::results {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 class QPagedPaintDevice;
 class QPainter;

@@ -1,9 +1,9 @@
-#include "ExportBackends.h"
+#include "resultsout/ExportBackends.h"
 
 #include <QString>
 
 #include "ExportModulePaths.h"
-#include "LoadableModule.h"
+#include "platform/LoadableModule.h"
 
 namespace trevian {
 

@@ -1,4 +1,4 @@
-#include "ResultsOut.h"
+#include "resultsout/ResultsOut.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,16 +13,16 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "AtomicFile.h"
-#include "Chart.h"
-#include "ChartExport.h"
-#include "Dispatch.h"
-#include "ExportBackends.h"
-#include "ResultsFiles.h"
-#include "ResultsReport.h"
-#include "ResultsText.h"
-#include "RunHistory.h"
-#include "SaveDialog.h"
+#include "exchange/AtomicFile.h"
+#include "chart/Chart.h"
+#include "chart/ChartExport.h"
+#include "platform/Dispatch.h"
+#include "resultsout/ExportBackends.h"
+#include "results/ResultsFiles.h"
+#include "resultsout/ResultsReport.h"
+#include "results/ResultsText.h"
+#include "resultsout/RunHistory.h"
+#include "platform/SaveDialog.h"
 
 namespace trevian {
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "ResultsReport.h"
+#include "resultsout/ResultsReport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "Chart.h"
-#include "ChartExport.h"
+#include "chart/Chart.h"
+#include "chart/ChartExport.h"
 
 namespace trevian {
 

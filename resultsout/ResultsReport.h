@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 class QPagedPaintDevice;
 class QTextDocument;

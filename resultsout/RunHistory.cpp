@@ -1,4 +1,4 @@
-#include "RunHistory.h"
+#include "resultsout/RunHistory.h"
 
 namespace trevian {
 

@@ -4,7 +4,7 @@
 
 #include <deque>
 
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 namespace trevian {
 

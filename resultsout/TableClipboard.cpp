@@ -1,4 +1,4 @@
-#include "TableClipboard.h"
+#include "resultsout/TableClipboard.h"
 
 #include <QMimeData>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Cell.h"
-#include "CsvWriter.h"
+#include "exchange/Cell.h"
+#include "exchange/CsvWriter.h"
 
 namespace trevian {
 

@@ -1,4 +1,4 @@
-#include "ChartPointTips.h"
+#include "ui/ChartPointTips.h"
 
 #include <QHelpEvent>
 #include <QLineF>
@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Chart.h"
-#include "ChartLayout.h"
-#include "ToolTips.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
+#include "platform/ToolTips.h"
 
 namespace trevian {
 

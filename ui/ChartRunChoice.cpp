@@ -1,11 +1,11 @@
-#include "ChartRunChoice.h"
+#include "ui/ChartRunChoice.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QSettings>
 
-#include "Chart.h"
-#include "Dispatch.h"
+#include "chart/Chart.h"
+#include "platform/Dispatch.h"
 
 namespace trevian {
 

@@ -1,4 +1,4 @@
-#include "ColumnChooser.h"
+#include "ui/ColumnChooser.h"
 #include "ui_ColumnChooser.h"
 
 #include <QCryptographicHash>
@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QTableWidgetItem>
 
-#include "Dispatch.h"
-#include "SeriesCells.h"
+#include "platform/Dispatch.h"
+#include "datatable/SeriesCells.h"
 
 namespace trevian {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "DecimalSeparator.h"
-#include "SeriesTable.h"
+#include "analysis/DecimalSeparator.h"
+#include "exchange/SeriesTable.h"
 
 namespace Ui {
 class ColumnChooser;

@@ -1,4 +1,4 @@
-#include "DataWindow.h"
+#include "ui/DataWindow.h"
 #include "ui_DataWindow.h"
 
 #include <QAction>
@@ -30,20 +30,20 @@
 #include <exception>
 #include <limits>
 
-#include "ButtonKeys.h"
-#include "ColumnChooser.h"
-#include "Dispatch.h"
-#include "Application.h"
-#include "ErrorBox.h"
-#include "ExchangeErrors.h"
-#include "HelpPage.h"
-#include "HintTracker.h"
-#include "RussianPlural.h"
-#include "SaveDialog.h"
-#include "SeriesCells.h"
-#include "SeriesFiles.h"
-#include "KeptTable.h"
-#include "SeriesTableModel.h"
+#include "platform/ButtonKeys.h"
+#include "ui/ColumnChooser.h"
+#include "platform/Dispatch.h"
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+#include "exchange/ExchangeErrors.h"
+#include "ui/HelpPage.h"
+#include "platform/HintTracker.h"
+#include "analysis/RussianPlural.h"
+#include "platform/SaveDialog.h"
+#include "datatable/SeriesCells.h"
+#include "datatable/SeriesFiles.h"
+#include "datatable/KeptTable.h"
+#include "datatable/SeriesTableModel.h"
 
 namespace trevian {
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "SeriesTable.h"
+#include "exchange/SeriesTable.h"
 
-#include "FormSurroundings.h"
-#include "SeriesTableModel.h"
+#include "ui/FormSurroundings.h"
+#include "datatable/SeriesTableModel.h"
 
 class QAction;
 class QMimeData;

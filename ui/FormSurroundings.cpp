@@ -1,12 +1,12 @@
-#include "FormSurroundings.h"
+#include "ui/FormSurroundings.h"
 
 #include <QString>
 
 #include <memory>
 
-#include "Chart.h"
-#include "InputBox.h"
-#include "Memo.h"
+#include "chart/Chart.h"
+#include "platform/InputBox.h"
+#include "platform/Memo.h"
 
 namespace trevian {
 

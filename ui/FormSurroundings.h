@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 namespace trevian {
 

@@ -1,10 +1,10 @@
-#include "HelpPage.h"
+#include "ui/HelpPage.h"
 #include "ui_HelpPage.h"
 
 #include <QAction>
 
-#include "SeriesTable.h"
-#include "SeriesTableModel.h"
+#include "exchange/SeriesTable.h"
+#include "datatable/SeriesTableModel.h"
 
 namespace trevian {
 

@@ -1,11 +1,11 @@
-#include "Locale.h"
+#include "ui/Locale.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 namespace trevian {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 class QLocale;
 

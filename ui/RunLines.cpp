@@ -1,12 +1,12 @@
-#include "RunLines.h"
+#include "ui/RunLines.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
 
-#include "Dispatch.h"
-#include "RunHistory.h"
+#include "platform/Dispatch.h"
+#include "resultsout/RunHistory.h"
 
 namespace trevian {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 class QPlainTextEdit;
 

@@ -1,6 +1,6 @@
-#include "RunPointText.h"
+#include "ui/RunPointText.h"
 
-#include "ResultsTable.h"
+#include "results/ResultsTable.h"
 
 namespace trevian {
 

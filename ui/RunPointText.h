@@ -5,7 +5,7 @@
 #include <deque>
 #include <string_view>
 
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 namespace trevian {
 

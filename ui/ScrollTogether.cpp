@@ -1,4 +1,4 @@
-#include "ScrollTogether.h"
+#include "ui/ScrollTogether.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

@@ -1,10 +1,10 @@
-#include "StatisticsTable.h"
+#include "ui/StatisticsTable.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
 namespace trevian {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "AnalysisRun.h"
-#include "TableClipboard.h"
+#include "analysis/AnalysisRun.h"
+#include "resultsout/TableClipboard.h"
 
 namespace trevian {
 

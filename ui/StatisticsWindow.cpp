@@ -1,4 +1,4 @@
-#include "StatisticsWindow.h"
+#include "ui/StatisticsWindow.h"
 #include "ui_StatisticsWindow.h"
 
 #include <QAction>
@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <numeric>
 
-#include "Dispatch.h"
-#include "HelpPage.h"
-#include "RunHistory.h"
-#include "StatisticsTable.h"
-#include "TableClipboard.h"
+#include "platform/Dispatch.h"
+#include "ui/HelpPage.h"
+#include "resultsout/RunHistory.h"
+#include "ui/StatisticsTable.h"
+#include "resultsout/TableClipboard.h"
 
 namespace trevian {
 

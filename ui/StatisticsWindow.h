@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "DecimalSeparator.h"
+#include "analysis/DecimalSeparator.h"
 
 class QTableView;
 

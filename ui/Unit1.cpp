@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 #include "ui_Unit1.h"
 
 #include <QAction>
@@ -16,26 +16,26 @@
 #include <algorithm>
 #include <functional>
 
-#include "Application.h"
-#include "ButtonKeys.h"
-#include "DataWindow.h"
-#include "Chart.h"
-#include "ChartPointTips.h"
-#include "ChartRunChoice.h"
-#include "ResultsTable.h"
-#include "Dispatch.h"
-#include "FormLayout.h"
-#include "ErrorBox.h"
-#include "Locale.h"
-#include "ResultsOut.h"
-#include "RunHistory.h"
-#include "RunLines.h"
-#include "RunPointText.h"
-#include "ScrollTogether.h"
-#include "KeptTable.h"
+#include "platform/Application.h"
+#include "platform/ButtonKeys.h"
+#include "ui/DataWindow.h"
+#include "chart/Chart.h"
+#include "ui/ChartPointTips.h"
+#include "ui/ChartRunChoice.h"
+#include "results/ResultsTable.h"
+#include "platform/Dispatch.h"
+#include "platform/FormLayout.h"
+#include "platform/ErrorBox.h"
+#include "ui/Locale.h"
+#include "resultsout/ResultsOut.h"
+#include "resultsout/RunHistory.h"
+#include "ui/RunLines.h"
+#include "ui/RunPointText.h"
+#include "ui/ScrollTogether.h"
+#include "datatable/KeptTable.h"
 #include "SiteAddress.h"
-#include "StatisticsWindow.h"
-#include "Unit2.h"
+#include "ui/StatisticsWindow.h"
+#include "ui/Unit2.h"
 
 namespace trevian {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <memory>
 
-#include "AnalysisRun.h"
-#include "FormSurroundings.h"
+#include "analysis/AnalysisRun.h"
+#include "ui/FormSurroundings.h"
 
 class QDragEnterEvent;
 class QDropEvent;

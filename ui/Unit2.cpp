@@ -1,9 +1,9 @@
-#include "Unit2.h"
+#include "ui/Unit2.h"
 #include "ui_Unit2.h"
 
 #include <QAction>
 
-#include "FormLayout.h"
+#include "platform/FormLayout.h"
 #include "SiteAddress.h"
 
 namespace trevian {

@@ -1,4 +1,4 @@
-#include "ExitAtMap.h"
+#include "bench/startup/ExitAtMap.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 
-#include "ExitAtMap.h"
+#include "bench/startup/ExitAtMap.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "ExitAtMap.h"
+#include "bench/startup/ExitAtMap.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "SheetModule.h"
+#include "exchange/sheetmodule/SheetModule.h"
 
-#include "Exceptions.h"
-#include "SeriesFile.h"
-#include "SheetReader.h"
+#include "errors/Exceptions.h"
+#include "exchange/sheets/SeriesFile.h"
+#include "exchange/sheets/SheetReader.h"
 
 extern "C" __attribute__((visibility("default"))) bool
 trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "SeriesTable.h"
+#include "exchange/SeriesTable.h"
 
 // The spreadsheet reader, built as a module of its own and loaded on first use, so that the zip
 // and XML code (and the libraries behind it) cost the program's start-up nothing.

@@ -1,9 +1,9 @@
-#include "SeriesFile.h"
+#include "exchange/sheets/SeriesFile.h"
 
-#include "BoundedFile.h"
-#include "Dialect.h"
-#include "ExchangeErrors.h"
-#include "SheetReader.h"
+#include "exchange/BoundedFile.h"
+#include "exchange/Dialect.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/sheets/SheetReader.h"
 
 namespace trevian::exchange {
 

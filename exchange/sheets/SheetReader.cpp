@@ -1,7 +1,7 @@
-#include "SheetReader.h"
+#include "exchange/sheets/SheetReader.h"
 
-#include "Cell.h"
-#include "ExchangeErrors.h"
+#include "exchange/Cell.h"
+#include "exchange/ExchangeErrors.h"
 
 #include <QByteArray>
 #include <QString>

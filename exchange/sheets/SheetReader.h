@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SeriesTable.h"
+#include "exchange/SeriesTable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ExportBackends.h"
+#include "resultsout/ExportBackends.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -11,7 +11,7 @@
 #endif
 #include <stdexcept>
 
-#include "ResultsFiles.h"
+#include "results/ResultsFiles.h"
 
 namespace trevian {
 

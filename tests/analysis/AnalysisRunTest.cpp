@@ -1,4 +1,4 @@
-#include "AnalysisRun.h"
+#include "analysis/AnalysisRun.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "NumberText.h"
-#include "RunFailures.h"
-#include "ScriptedSurroundings.h"
+#include "errors/Exceptions.h"
+#include "analysis/NumberText.h"
+#include "tests/support/RunFailures.h"
+#include "tests/support/ScriptedSurroundings.h"
 
 namespace trevian {
 namespace {

@@ -1,6 +1,6 @@
-#include "DecimalDigits.h"
+#include "analysis/DecimalDigits.h"
 
-#include "FormatReference.h"
+#include "tests/support/FormatReference.h"
 
 #include <gtest/gtest.h>
 

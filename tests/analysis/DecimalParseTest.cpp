@@ -1,6 +1,6 @@
-#include "DecimalParse.h"
+#include "analysis/DecimalParse.h"
 
-#include "ExtendedReference.h"
+#include "tests/support/ExtendedReference.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -1,6 +1,6 @@
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
-#include "NumberTextFixture.h"
+#include "tests/analysis/NumberTextFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Exceptions.h"
+#include "errors/Exceptions.h"
 
-#include "ErrorMessages.h"
+#include "tests/support/ErrorMessages.h"
 
 #include <gtest/gtest.h>
 

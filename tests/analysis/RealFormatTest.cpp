@@ -1,7 +1,7 @@
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
-#include "FormatReference.h"
-#include "NumberTextFixture.h"
+#include "tests/support/FormatReference.h"
+#include "tests/analysis/NumberTextFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "NumberText.h"
+#include "analysis/NumberText.h"
 
-#include "ExtendedReference.h"
-#include "NumberTextFixture.h"
+#include "tests/support/ExtendedReference.h"
+#include "tests/analysis/NumberTextFixture.h"
 
 #include <gtest/gtest.h>
 

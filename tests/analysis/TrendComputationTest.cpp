@@ -1,4 +1,4 @@
-#include "TrendComputation.h"
+#include "analysis/TrendComputation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "NumberText.h"
-#include "Power.h"
+#include "errors/Exceptions.h"
+#include "analysis/NumberText.h"
+#include "analysis/Power.h"
 
 namespace trevian {
 namespace {

@@ -1,4 +1,4 @@
-#include "TrendStatistics.h"
+#include "analysis/TrendStatistics.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

@@ -1,7 +1,7 @@
-#include "Application.h"
-#include "Exceptions.h"
-#include "ModalDriver.h"
-#include "Startup.h"
+#include "platform/Application.h"
+#include "errors/Exceptions.h"
+#include "tests/support/ModalDriver.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QMessageBox>

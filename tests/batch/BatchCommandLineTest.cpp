@@ -9,9 +9,9 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "BatchTestSupport.h"
-#include "SeriesTable.h"
-#include "TestFolder.h"
+#include "tests/batch/BatchTestSupport.h"
+#include "exchange/SeriesTable.h"
+#include "tests/support/TestFolder.h"
 
 // The program as a user meets it: its exit statuses, its messages, standard input and output,
 // and each output format read back by an independent reader.

@@ -1,4 +1,4 @@
-#include "BatchJob.h"
+#include "batch/BatchJob.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "BatchTestSupport.h"
-#include "ChunkParser.h"
-#include "Exceptions.h"
-#include "NumberText.h"
-#include "ScriptedSurroundings.h"
-#include "SeriesRun.h"
-#include "TestFolder.h"
-#include "TrendStatistics.h"
+#include "tests/batch/BatchTestSupport.h"
+#include "batch/ChunkParser.h"
+#include "errors/Exceptions.h"
+#include "analysis/NumberText.h"
+#include "tests/support/ScriptedSurroundings.h"
+#include "batch/SeriesRun.h"
+#include "tests/support/TestFolder.h"
+#include "analysis/TrendStatistics.h"
 
 // Thousands of random series through trevian-batch and, one by one, through the window's run
 // with scripted prompts typed as a user would type the cells; every figure and every error text

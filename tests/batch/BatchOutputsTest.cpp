@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "BatchTestSupport.h"
-#include "TestFolder.h"
+#include "tests/batch/BatchTestSupport.h"
+#include "tests/support/TestFolder.h"
 
 // Where the batch's tables go: refusals that leave every file as it was, the kinds of target
 // (links, FIFOs, devices, standard output), the old file's mode, and interrupted runs.

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "OrderedParallel.h"
+#include "batch/OrderedParallel.h"
 
 namespace trevian::batch {
 namespace {

@@ -1,4 +1,4 @@
-#include "SeriesGrouping.h"
+#include "batch/SeriesGrouping.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ChunkParser.h"
-#include "ColumnRoles.h"
-#include "Dialect.h"
-#include "Extended.h"
-#include "NumberText.h"
+#include "batch/ChunkParser.h"
+#include "batch/ColumnRoles.h"
+#include "exchange/Dialect.h"
+#include "analysis/Extended.h"
+#include "analysis/NumberText.h"
 
 // The grouping of rows into series and the plain cells packed into a value's place: what the
 // differential test meets only by chance.

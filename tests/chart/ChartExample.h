@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Chart.h"
+#include "chart/Chart.h"
 
 #include <QColor>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Chart.h"
-#include "ChartAxis.h"
-#include "ChartLayout.h"
+#include "chart/Chart.h"
+#include "chart/ChartAxis.h"
+#include "chart/ChartLayout.h"
 
-#include "ChartExample.h"
+#include "tests/chart/ChartExample.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Chart.h"
-#include "ChartLayout.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
 
-#include "ChartExample.h"
+#include "tests/chart/ChartExample.h"
 
 #include <QImage>
 #include <QPalette>

@@ -1,9 +1,9 @@
 // The runs of an analysis history as parts of the chart: each its own ribbon, a real year axis
 // over all of them, only the last one drawn when so chosen, one of them marked.
-#include "Chart.h"
-#include "ChartLayout.h"
+#include "chart/Chart.h"
+#include "chart/ChartLayout.h"
 
-#include "ChartExample.h"
+#include "tests/chart/ChartExample.h"
 
 #include <QImage>
 #include <QPalette>

@@ -1,7 +1,7 @@
-#include "Chart.h"
-#include "ChartRibbon.h"
+#include "chart/Chart.h"
+#include "chart/ChartRibbon.h"
 
-#include "ChartExample.h"
+#include "tests/chart/ChartExample.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "AtomicFile.h"
-#include "CsvWriter.h"
-#include "ExchangeErrors.h"
-#include "TestFolder.h"
+#include "exchange/AtomicFile.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/ExchangeErrors.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Encoding.h"
-#include "ExchangeErrors.h"
-#include "NumberCells.h"
+#include "exchange/Encoding.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/NumberCells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ChunkedInput.h"
-#include "Dialect.h"
-#include "ExchangeErrors.h"
-#include "RecordReader.h"
-#include "TestFolder.h"
+#include "exchange/ChunkedInput.h"
+#include "exchange/Dialect.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/RecordReader.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

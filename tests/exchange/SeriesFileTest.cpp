@@ -1,7 +1,7 @@
-#include "ExchangeErrors.h"
-#include "SeriesFile.h"
-#include "SheetReader.h"
-#include "TestFolder.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/sheets/SeriesFile.h"
+#include "exchange/sheets/SheetReader.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>

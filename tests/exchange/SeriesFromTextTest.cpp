@@ -1,5 +1,5 @@
-#include "ExchangeErrors.h"
-#include "SeriesTable.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/SeriesTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Encoding.h"
-#include "ExchangeErrors.h"
+#include "exchange/Encoding.h"
+#include "exchange/ExchangeErrors.h"
 
 #include <gtest/gtest.h>
 

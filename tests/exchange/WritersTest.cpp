@@ -1,9 +1,9 @@
-#include "AtomicFile.h"
-#include "CsvWriter.h"
-#include "ExchangeErrors.h"
-#include "JsonLinesWriter.h"
-#include "TestFolder.h"
-#include "XlsxWriter.h"
+#include "exchange/AtomicFile.h"
+#include "exchange/CsvWriter.h"
+#include "exchange/ExchangeErrors.h"
+#include "exchange/JsonLinesWriter.h"
+#include "tests/support/TestFolder.h"
+#include "exchange/XlsxWriter.h"
 
 #include <gtest/gtest.h>
 

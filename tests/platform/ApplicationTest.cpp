@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "ErrorBox.h"
-#include "Exceptions.h"
-#include "ModalDriver.h"
-#include "QtPrinters.h"
+#include "platform/Application.h"
+#include "platform/ErrorBox.h"
+#include "errors/Exceptions.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QCloseEvent>

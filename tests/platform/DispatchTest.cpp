@@ -1,9 +1,9 @@
-#include "Application.h"
-#include "Dispatch.h"
-#include "Exceptions.h"
-#include "HeaderControl.h"
-#include "ModalDriver.h"
-#include "QtPrinters.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "errors/Exceptions.h"
+#include "platform/HeaderControl.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "HeaderControl.h"
-#include "QtPrinters.h"
-#include "WidgetImage.h"
+#include "platform/HeaderControl.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WidgetImage.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "Dispatch.h"
-#include "HintTracker.h"
-#include "QtPrinters.h"
-#include "ToolTips.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "platform/HintTracker.h"
+#include "tests/support/QtPrinters.h"
+#include "platform/ToolTips.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
-#include "InputBox.h"
-#include "ModalDriver.h"
-#include "QtPrinters.h"
+#include "platform/InputBox.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 // The application object as the program makes it, owning its QApplication: the font configuration
 // is read on a thread of its own while Qt connects to the display, and the design font is set once
 // it is read. No QApplication may exist before it, so these tests have their own main.
-#include "Application.h"
-#include "FontConfiguration.h"
+#include "platform/Application.h"
+#include "platform/FontConfiguration.h"
 
 #include <QApplication>
 #include <QFont>

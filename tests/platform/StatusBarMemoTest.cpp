@@ -1,7 +1,7 @@
-#include "Memo.h"
-#include "QtPrinters.h"
-#include "StatusBar.h"
-#include "WidgetImage.h"
+#include "platform/Memo.h"
+#include "tests/support/QtPrinters.h"
+#include "platform/StatusBar.h"
+#include "tests/support/WidgetImage.h"
 #include "ui_StatusBarForm.h"
 
 #include <QApplication>

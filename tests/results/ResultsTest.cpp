@@ -1,10 +1,10 @@
-#include "ResultsFiles.h"
-#include "ResultsTable.h"
-#include "ResultsText.h"
+#include "results/ResultsFiles.h"
+#include "results/ResultsTable.h"
+#include "results/ResultsText.h"
 
-#include "ExchangeErrors.h"
-#include "ScriptedSurroundings.h"
-#include "TestFolder.h"
+#include "exchange/ExchangeErrors.h"
+#include "tests/support/ScriptedSurroundings.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "TestFolder.h"
+#include "platform/Application.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
-#include "InputBox.h"
+#include "platform/InputBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

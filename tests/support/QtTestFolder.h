@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QString>
 

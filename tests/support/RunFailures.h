@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorMessages.h"
+#include "tests/support/ErrorMessages.h"
 
 #include <string>
 #include <vector>

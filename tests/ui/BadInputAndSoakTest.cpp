@@ -1,4 +1,4 @@
-#include "ScenarioRunner.h"
+#include "tests/ui/ScenarioRunner.h"
 
 namespace trevian::testing {
 namespace {

@@ -10,12 +10,12 @@
 #include <QTest>
 #include <QUndoStack>
 
-#include "DataWindow.h"
-#include "MainWindowFixture.h"
-#include "RunHistory.h"
-#include "SeriesFiles.h"
-#include "KeptTable.h"
-#include "SeriesTableModel.h"
+#include "ui/DataWindow.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "resultsout/RunHistory.h"
+#include "datatable/SeriesFiles.h"
+#include "datatable/KeptTable.h"
+#include "datatable/SeriesTableModel.h"
 
 namespace trevian::testing {
 

@@ -20,14 +20,14 @@
 #include <ostream>
 #include <sys/stat.h>
 
-#include "DataWindowFixture.h"
-#include "HelpPage.h"
-#include "ResultsOut.h"
-#include "ResultsTable.h"
-#include "StatisticsTable.h"
-#include "LoadableModule.h"
-#include "SeriesCells.h"
-#include "QtTestFolder.h"
+#include "tests/ui/DataWindowFixture.h"
+#include "ui/HelpPage.h"
+#include "resultsout/ResultsOut.h"
+#include "results/ResultsTable.h"
+#include "ui/StatisticsTable.h"
+#include "platform/LoadableModule.h"
+#include "datatable/SeriesCells.h"
+#include "tests/support/QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {

@@ -1,6 +1,6 @@
 // F1 in the data window and in the statistics window: a page of that window's own, which names
 // its controls and every key it has, while the classic help stays the main window's.
-#include "DataWindowFixture.h"
+#include "tests/ui/DataWindowFixture.h"
 
 #include <QAction>
 #include <QTextBrowser>
@@ -8,9 +8,9 @@
 #include <functional>
 #include <ostream>
 
-#include "HelpPage.h"
-#include "StatisticsTable.h"
-#include "StatisticsWindow.h"
+#include "ui/HelpPage.h"
+#include "ui/StatisticsTable.h"
+#include "ui/StatisticsWindow.h"
 
 namespace trevian::testing {
 namespace {

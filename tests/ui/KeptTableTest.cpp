@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "DataWindowFixture.h"
-#include "ModalDriver.h"
-#include "QtTestFolder.h"
+#include "tests/ui/DataWindowFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtTestFolder.h"
 
 // The table kept between starts, in the users' conditions: a second copy of the program on the
 // same file, a full and a read-only disk, a large table, and files this version may not write.

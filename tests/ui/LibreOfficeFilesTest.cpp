@@ -17,8 +17,8 @@
 #include <ostream>
 #include <vector>
 
-#include "DataWindowFixture.h"
-#include "QtTestFolder.h"
+#include "tests/ui/DataWindowFixture.h"
+#include "tests/support/QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {

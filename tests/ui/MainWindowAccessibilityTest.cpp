@@ -1,6 +1,6 @@
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
-#include "InputBox.h"
+#include "platform/InputBox.h"
 #include "SiteAddress.h"
 
 #include <QAccessible>

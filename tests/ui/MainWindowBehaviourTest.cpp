@@ -1,4 +1,4 @@
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QUrl>
 
-#include "HintTracker.h"
-#include "Label.h"
+#include "platform/HintTracker.h"
+#include "platform/Label.h"
 
 namespace trevian::testing {
 namespace {

@@ -12,18 +12,18 @@
 
 #include <array>
 
-#include "Application.h"
-#include "Chart.h"
-#include "ErrorBox.h"
-#include "HeaderControl.h"
-#include "Locale.h"
-#include "Memo.h"
-#include "ModalDriver.h"
-#include "NumberText.h"
-#include "QtPrinters.h"
-#include "StatusBar.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "platform/Application.h"
+#include "chart/Chart.h"
+#include "platform/ErrorBox.h"
+#include "platform/HeaderControl.h"
+#include "ui/Locale.h"
+#include "platform/Memo.h"
+#include "tests/support/ModalDriver.h"
+#include "analysis/NumberText.h"
+#include "tests/support/QtPrinters.h"
+#include "platform/StatusBar.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
 
 namespace trevian::testing {
 

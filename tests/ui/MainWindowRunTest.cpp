@@ -1,9 +1,9 @@
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include <QLocale>
 
-#include "RunFailures.h"
-#include "RunHistory.h"
+#include "tests/support/RunFailures.h"
+#include "resultsout/RunHistory.h"
 
 namespace trevian::testing {
 namespace {

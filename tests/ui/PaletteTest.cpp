@@ -1,7 +1,7 @@
 // The windows in a light and in a dark palette (a desktop's Adwaita-Dark, which reaches Qt as the
 // application's palette): every text that has a colour of its own reads at 4.5:1 at least, the
 // WCAG contrast for body text, and the windows look as their stored pictures.
-#include "DataWindowFixture.h"
+#include "tests/ui/DataWindowFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,8 +12,8 @@
 #include <functional>
 #include <ostream>
 
-#include "Label.h"
-#include "WindowPicture.h"
+#include "platform/Label.h"
+#include "tests/ui/WindowPicture.h"
 
 namespace trevian::testing {
 namespace {

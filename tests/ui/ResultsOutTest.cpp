@@ -1,4 +1,4 @@
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -25,20 +25,20 @@
 #include <map>
 #include <utility>
 
-#include "ChartExport.h"
-#include "Dispatch.h"
-#include "ChartLayout.h"
-#include "ChartPointTips.h"
-#include "ErrorBox.h"
-#include "ExchangeErrors.h"
-#include "ExportBackends.h"
-#include "ResultsOut.h"
-#include "ResultsReport.h"
-#include "ResultsText.h"
-#include "RunHistory.h"
-#include "StatisticsTable.h"
-#include "StatisticsWindow.h"
-#include "QtTestFolder.h"
+#include "chart/ChartExport.h"
+#include "platform/Dispatch.h"
+#include "chart/ChartLayout.h"
+#include "ui/ChartPointTips.h"
+#include "platform/ErrorBox.h"
+#include "exchange/ExchangeErrors.h"
+#include "resultsout/ExportBackends.h"
+#include "resultsout/ResultsOut.h"
+#include "resultsout/ResultsReport.h"
+#include "results/ResultsText.h"
+#include "resultsout/RunHistory.h"
+#include "ui/StatisticsTable.h"
+#include "ui/StatisticsWindow.h"
+#include "tests/support/QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {

@@ -1,9 +1,9 @@
 // Runs with a Russian user environment (LC_ALL set by ctest).
-#include "InputBox.h"
-#include "Locale.h"
-#include "ModalDriver.h"
-#include "NumberText.h"
-#include "QtPrinters.h"
+#include "platform/InputBox.h"
+#include "ui/Locale.h"
+#include "tests/support/ModalDriver.h"
+#include "analysis/NumberText.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
-#include "DataWindowFixture.h"
-#include "ModalDriver.h"
-#include "QtTestFolder.h"
+#include "tests/ui/DataWindowFixture.h"
+#include "tests/support/ModalDriver.h"
+#include "tests/support/QtTestFolder.h"
 
 // Every save dialog, with a name typed without its suffix where the file with the suffix exists:
 // the dialog's own "replace?" question comes, and the file is replaced only on "Yes".

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "MainWindowFixture.h"
-#include "RunFailures.h"
-#include "ScriptedSurroundings.h"
+#include "tests/ui/MainWindowFixture.h"
+#include "tests/support/RunFailures.h"
+#include "tests/support/ScriptedSurroundings.h"
 
 namespace trevian::testing {
 

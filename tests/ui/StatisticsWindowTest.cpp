@@ -1,4 +1,4 @@
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -25,10 +25,10 @@
 #include <QStyle>
 #include <QHelpEvent>
 
-#include "RunHistory.h"
-#include "StatisticsTable.h"
-#include "StatisticsWindow.h"
-#include "QtTestFolder.h"
+#include "resultsout/RunHistory.h"
+#include "ui/StatisticsTable.h"
+#include "ui/StatisticsWindow.h"
+#include "tests/support/QtTestFolder.h"
 
 namespace trevian::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "DataWindowFixture.h"
-#include "ScenarioRunner.h"
+#include "tests/ui/DataWindowFixture.h"
+#include "tests/ui/ScenarioRunner.h"
 
 namespace trevian::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WidgetImage.h"
+#include "tests/support/WidgetImage.h"
 
 namespace trevian::testing {
 

@@ -1,11 +1,11 @@
 // The windows' offscreen pictures, compared pixel for pixel with pictures stored under
 // tests/ui/reference. A change meant to alter the look replaces the stored picture with the one
 // this test leaves beside its binary on a mismatch.
-#include "MainWindowFixture.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include <cmath>
 
-#include "WindowPicture.h"
+#include "tests/ui/WindowPicture.h"
 
 namespace trevian::testing {
 namespace {
