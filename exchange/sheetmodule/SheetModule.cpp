@@ -4,13 +4,12 @@
 #include "exchange/sheets/SeriesFile.h"
 #include "exchange/sheets/SheetReader.h"
 
-extern "C" __attribute__((visibility("default"))) bool
-trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
-                          const std::atomic<bool>* stop, trevian::exchange::SeriesTable* table,
-                          std::string* message) noexcept {
-    static_assert(std::is_same_v<decltype(&trevian_series_from_bytes), SheetModuleEntry>);
+namespace {
+
+// No exception leaves the module: what went wrong comes back as the entry's message.
+template <typename Work> bool Guarded(std::string* message, Work work) noexcept {
     try {
-        *table = trevian::exchange::SeriesFromFileBytes(path, std::string_view(bytes, size), stop);
+        work();
         return true;
     } catch (const trevian::Exception& error) {
         *message = error.Message();
@@ -22,19 +21,23 @@ trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
     return false;
 }
 
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) bool
+trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
+                          const std::atomic<bool>* stop, trevian::exchange::SeriesTable* table,
+                          std::string* message) noexcept {
+    static_assert(std::is_same_v<decltype(&trevian_series_from_bytes), SheetModuleEntry>);
+    return Guarded(message, [&] {
+        *table = trevian::exchange::SeriesFromFileBytes(path, std::string_view(bytes, size), stop);
+    });
+}
+
 extern "C" __attribute__((visibility("default"))) bool
 trevian_sheet_cells(const char* bytes, std::size_t size, const std::atomic<bool>* stop,
                     trevian::exchange::CellGrid* grid, std::string* message) noexcept {
     static_assert(std::is_same_v<decltype(&trevian_sheet_cells), SheetCellsEntry>);
-    try {
+    return Guarded(message, [&] {
         *grid = trevian::exchange::ReadFirstSheet(std::string_view(bytes, size), stop);
-        return true;
-    } catch (const trevian::Exception& error) {
-        *message = error.Message();
-    } catch (const std::bad_alloc&) {
-        *message = "Не хватило памяти для чтения файла";
-    } catch (const std::exception& error) {
-        *message = error.what();
-    }
-    return false;
+    });
 }
