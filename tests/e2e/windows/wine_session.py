@@ -8,8 +8,9 @@ pdftotext. Leaves a screenshot of each step in the folder given.
     wine_session.py WINDOWS_BUILD LINUX_BATCH SCREEN_GRAB SHOTS [PICTURE]
 
 WINDOWS_BUILD is the folder of the Windows build (its bin/trevian.exe and wine-run); PICTURE, when
-given, receives the main window alone after the four-year analysis. The session runs as a Russian
-user (ru_RU.UTF-8, the decimal comma) in a Wine prefix and an X server of its own.
+given, receives the main window alone after the four-year analysis. The session runs in the
+locale TREVIAN_SESSION_LOCALE names (default ru_RU.UTF-8, a Russian user with the decimal comma;
+C.UTF-8 has the point), in a Wine prefix and an X server of its own.
 Exits 0 when every check holds, 1 with the failed checks listed otherwise.
 """
 
@@ -23,6 +24,9 @@ import sys
 import tempfile
 import time
 
+LOCALE = os.environ.get("TREVIAN_SESSION_LOCALE", "ru_RU.UTF-8")
+# The window's decimal separator in that locale.
+SEPARATOR = "," if LOCALE.startswith("ru_") else "."
 MAIN_TITLE = "Тревиан v 1.0"
 PROMPT_TITLE = "Введите"
 DEADLINE_SECONDS = 60
@@ -31,7 +35,8 @@ DEADLINE_SECONDS = 60
 BUTTONS = {"Начать анализ": (680, 236), "Данные…": (680, 300), "Статистика…": (680, 332),
            "Копировать": (680, 364), "Отчёт…": (680, 396)}
 FOUR_YEARS = (1999, 2002, ["10", "12", "13", "15"])
-# Pasted as a spreadsheet puts two columns on the clipboard, with a Russian decimal comma.
+# Pasted as a spreadsheet puts two columns on the clipboard, with a Russian decimal comma (which
+# the data window takes in any locale).
 PASTED = (2001, 2005, ["12,5", "13,1", "14,2", "15,8", "17,1"])
 
 
@@ -43,7 +48,7 @@ STATISTICS = [("p для b", "b_p"), ("R²", "r_squared"), ("APC, %", "apc"), ("
 
 def four_digits(text):
     """A figure of the batch (fifteen digits, a decimal comma) as the window shows it."""
-    return f"{float(text.replace(',', '.')):.4g}".replace(".", ",")
+    return f"{float(text.replace(',', '.')):.4g}".replace(".", SEPARATOR)
 
 
 class CheckFailed(Exception):
@@ -83,8 +88,8 @@ class Session:
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": home,
             "XDG_RUNTIME_DIR": runtime,
-            "LANG": "ru_RU.UTF-8",
-            "LC_ALL": "ru_RU.UTF-8",
+            "LANG": LOCALE,
+            "LC_ALL": LOCALE,
             # Wine and the Linux tools: neither may reach the caller's session bus.
             "DBUS_SESSION_BUS_ADDRESS": "disabled:",
             "WINEPREFIX": os.path.join(self.scratch, "prefix"),
@@ -252,13 +257,14 @@ class Session:
                     out.write(f'{name};{year};"{value}"\n')
         series = os.path.join(self.scratch, "series-out.csv")
         years = os.path.join(self.scratch, "years-out.csv")
-        subprocess.run([self.batch, "-q", "--decimal-comma", source, "-o", series, "--years", years],
+        comma = ["--decimal-comma"] if SEPARATOR == "," else []
+        subprocess.run([self.batch, "-q", *comma, source, "-o", series, "--years", years],
                        check=True, timeout=DEADLINE_SECONDS,
                        env=dict(self.env, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
 
         def table(path):
             with open(path, encoding="utf-8-sig") as f:
-                return list(csv.DictReader(f, delimiter=";"))
+                return list(csv.DictReader(f, delimiter=";" if SEPARATOR == "," else ","))
         return table(series), table(years)
 
     def compare_with_linux(self, text):
