@@ -293,6 +293,7 @@ class Session:
                 compared += 1
         print(f"  {compared} figures compared with the Linux trevian-batch", flush=True)
         self.linux_series = series
+        self.linux_years = years
 
     def statistics_window(self):
         self.press("Статистика…")
@@ -344,6 +345,12 @@ class Session:
             self.check(f"«{title}» in the report", title in text, True)
         for row in self.linux_series:
             self.check(f"run {row['Ряд']}: a = {row['a']} in the report", row["a"] in text, True)
+        for row in self.linux_years:
+            # The year, the value as entered, as stored, its trend and its deviation.
+            line = r"\s+".join([re.escape(row["year"]), r"\S+"] + [
+                re.escape(row[column]) for column in ("value", "trend", "deviation")])
+            self.check(f"run {row['Ряд']}: the line of {row['year']} in the report",
+                       re.search(line, text) is not None, True)
         self.shot("7-after-the-report")
 
 
