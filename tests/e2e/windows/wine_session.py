@@ -15,7 +15,6 @@ Exits 0 when every check holds, 1 with the failed checks listed otherwise.
 """
 
 import csv
-import io
 import os
 import re
 import shutil
@@ -137,6 +136,12 @@ class Session:
             subprocess.run([self.wineserver, "--wait"], env=self.env, stderr=subprocess.DEVNULL)
             self.server.terminate()
             self.server.wait()
+        if self.program is not None:
+            self.log.close()
+            if self.failures:
+                # What Wine and the program said, for the failure's reader.
+                with open(self.log.name, encoding="utf-8", errors="replace") as said:
+                    sys.stdout.write(said.read()[-4000:])
         shutil.rmtree(self.scratch, ignore_errors=True)
 
     def ensure_running(self):
@@ -357,6 +362,10 @@ class Session:
 def main():
     build, batch, grab, shots = sys.argv[1:5]
     picture = sys.argv[5] if len(sys.argv) > 5 else None
+    for tool in (batch, grab):
+        if not os.access(tool, os.X_OK):
+            print(f"missing {tool}: scripts/build release --target trevian-batch screen_grab")
+            return 1
     os.makedirs(shots, exist_ok=True)
     session = Session(build, batch, grab, shots, picture)
     started = time.monotonic()
