@@ -18,8 +18,10 @@ public:
 
 private:
     void* previous_ = nullptr;
+#ifdef _WIN32
     int previousMode_ = 0;
     std::string previousName_;
+#endif
 };
 
 } // namespace trevian::exchange
