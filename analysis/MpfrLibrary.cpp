@@ -36,6 +36,9 @@ MpfrLibrary Load() {
     Resolve(handle, "mpfr_get_emax", library.getEmax);
     Resolve(handle, "mpfr_set_emin", library.setEmin);
     Resolve(handle, "mpfr_set_emax", library.setEmax);
+    decltype(&::mpfr_buildopt_tls_p) threadLocal = nullptr;
+    Resolve(handle, "mpfr_buildopt_tls_p", threadLocal);
+    library.sharesStateAcrossThreads = threadLocal() == 0;
     return library;
 }
 
@@ -44,6 +47,12 @@ MpfrLibrary Load() {
 const MpfrLibrary& Mpfr() {
     static const MpfrLibrary library = Load();
     return library;
+}
+
+std::unique_lock<std::mutex> MpfrTurn(const MpfrLibrary& library) {
+    static std::mutex turn;
+    return library.sharesStateAcrossThreads ? std::unique_lock<std::mutex>(turn)
+                                            : std::unique_lock<std::mutex>();
 }
 
 } // namespace trevian

@@ -2,6 +2,8 @@
 
 #include <mpfr.h>
 
+#include <mutex>
+
 namespace trevian {
 
 // The few MPFR routines the power needs, reached on first use: only the growth step calls them,
@@ -18,9 +20,16 @@ struct MpfrLibrary {
     decltype(&::mpfr_get_emax) getEmax;
     decltype(&::mpfr_set_emin) setEmin;
     decltype(&::mpfr_set_emax) setEmax;
+    // Built without thread-local storage (as MinGW's DLL is), MPFR keeps its exponent range and
+    // its caches in variables that every thread shares.
+    bool sharesStateAcrossThreads;
 };
 
 // Loaded once for the whole process (safe from any thread); an Exception names what is missing.
 const MpfrLibrary& Mpfr();
+
+// Held for the length of a computation with MPFR: a lock on the one turn when the library
+// shares its state across threads, and nothing otherwise.
+std::unique_lock<std::mutex> MpfrTurn(const MpfrLibrary& library);
 
 } // namespace trevian

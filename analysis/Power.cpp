@@ -98,6 +98,8 @@ bool FastPower(double base, double exponent, double& result) {
 
 double MpfrPower(double base, double exponent) {
     const MpfrLibrary& mpfr = Mpfr();
+    // The exponent range set below is the library's: with shared state, one power at a time.
+    const std::unique_lock<std::mutex> turn = MpfrTurn(mpfr);
     const DoubleRange range(mpfr);
     DoubleNumber x(mpfr, base);
     DoubleNumber y(mpfr, exponent);

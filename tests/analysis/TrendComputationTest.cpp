@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors/Exceptions.h"
@@ -473,6 +474,39 @@ TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
             << std::hexfloat << ratio << " ^ " << exponent;
     }
     EXPECT_EQ(hard, 3000);
+}
+
+// The batch asks MPFR from every worker at once. Each thread must get the power it would get
+// alone: a build of MPFR whose exponent range and caches are shared by all threads (one without
+// thread-local storage) must not let one thread's call change another's.
+TEST(PowerAcrossThreads, EachThreadGetsThePowerItWouldGetAlone) {
+    std::mt19937_64 random(20261221);
+    std::uniform_real_distribution<double> bases(0.5, 2.0);
+    std::uniform_real_distribution<double> exponents(-40.0, 40.0);
+    std::vector<std::pair<double, double>> cases(4000);
+    for (auto& [base, exponent] : cases) {
+        base = bases(random);
+        exponent = exponents(random);
+    }
+    std::vector<double> alone;
+    for (const auto& [base, exponent] : cases) {
+        alone.push_back(MpfrPower(base, exponent));
+    }
+    std::vector<std::vector<double>> together(8, std::vector<double>(cases.size()));
+    std::vector<std::thread> threads;
+    for (std::vector<double>& results : together) {
+        threads.emplace_back([&cases, &results] {
+            for (std::size_t i = 0; i < cases.size(); ++i) {
+                results[i] = MpfrPower(cases[i].first, cases[i].second);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::vector<double>& results : together) {
+        EXPECT_EQ(results, alone);
+    }
 }
 
 } // namespace
