@@ -36,6 +36,7 @@ MpfrLibrary Load() {
     Resolve(handle, "mpfr_get_emax", library.getEmax);
     Resolve(handle, "mpfr_set_emin", library.setEmin);
     Resolve(handle, "mpfr_set_emax", library.setEmax);
+    Resolve(handle, "mpfr_free_cache", library.freeCache);
     decltype(&::mpfr_buildopt_tls_p) threadLocal = nullptr;
     Resolve(handle, "mpfr_buildopt_tls_p", threadLocal);
     library.sharesStateAcrossThreads = threadLocal() == 0;

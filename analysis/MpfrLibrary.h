@@ -20,6 +20,8 @@ struct MpfrLibrary {
     decltype(&::mpfr_get_emax) getEmax;
     decltype(&::mpfr_set_emin) setEmin;
     decltype(&::mpfr_set_emax) setEmax;
+    // Frees the calling thread's caches; a thread that used MPFR calls it before it ends.
+    decltype(&::mpfr_free_cache) freeCache;
     // Built without thread-local storage (as MinGW's DLL is), MPFR keeps its exponent range and
     // its caches in variables that every thread shares.
     bool sharesStateAcrossThreads;

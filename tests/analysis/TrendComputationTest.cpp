@@ -13,6 +13,7 @@
 
 #include "errors/Exceptions.h"
 #include "analysis/NumberText.h"
+#include "analysis/MpfrLibrary.h"
 #include "analysis/Power.h"
 
 namespace trevian {
@@ -499,6 +500,7 @@ TEST(PowerAcrossThreads, EachThreadGetsThePowerItWouldGetAlone) {
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 results[i] = MpfrPower(cases[i].first, cases[i].second);
             }
+            Mpfr().freeCache();
         });
     }
     for (std::thread& thread : threads) {
