@@ -69,6 +69,16 @@ protected:
     }
 
     QString Kept() const { return QtFile(folder_, "series.json"); }
+    // The question asked when another copy wrote the kept table meanwhile; the table not kept
+    // goes to `aside`.
+    QString AnotherCopyQuestion(const QString& aside) const {
+        return "Пока это окно было открыто, другая копия программы сохранила свою таблицу данных "
+               "в «" +
+               Kept() +
+               "».\nЗагрузить ту таблицу сюда или оставить эту? Вторая из них не пропадёт: она "
+               "будет сохранена в «" +
+               aside + "».";
+    }
 
     TestFolder folder_{"window"};
 };
@@ -97,15 +107,7 @@ TEST_P(SecondCopyTest, AnotherCopysTableIsNeverOverwrittenUnasked) {
 
     const QString aside = Kept() + ".other";
     ModalDriver driver;
-    driver
-        .ExpectMessageBox(AppTitle(),
-                          "Пока это окно было открыто, другая копия программы сохранила свою "
-                          "таблицу данных в «" +
-                              Kept() +
-                              "».\nЗагрузить ту таблицу сюда или оставить эту? Вторая из них не "
-                              "пропадёт: она будет сохранена в «" +
-                              aside + "».",
-                          QMessageBox::Question)
+    driver.ExpectMessageBox(AppTitle(), AnotherCopyQuestion(aside), QMessageBox::Question)
         .ClickButton(GetParam().button);
     driver.Run([&] {
         b->Model().SetFirstYear(2001);
@@ -152,15 +154,7 @@ TEST_F(KeptTableTest, EachNameGoesWithItsTableBesideAnotherCopy) {
     const SeriesState ours = b->Model().State();
     const QString aside = Kept() + ".other";
     ModalDriver driver;
-    driver
-        .ExpectMessageBox(AppTitle(),
-                          "Пока это окно было открыто, другая копия программы сохранила свою "
-                          "таблицу данных в «" +
-                              Kept() +
-                              "».\nЗагрузить ту таблицу сюда или оставить эту? Вторая из них не "
-                              "пропадёт: она будет сохранена в «" +
-                              aside + "».",
-                          QMessageBox::Question)
+    driver.ExpectMessageBox(AppTitle(), AnotherCopyQuestion(aside), QMessageBox::Question)
         .ClickButton("Загрузить ту");
     driver.Run([&] {
         b->SetSeriesName(QStringLiteral("Южный район · корь"));
