@@ -119,6 +119,11 @@ std::vector<double> Numbers(const QStringList& cells) {
     return numbers;
 }
 
+const QString ReportNote =
+    "значения из столбца «Заболеваемость на 100 тыс.»; не взяты: «Число случаев», "
+    "«Среднегодовая численность населения»; пропущены строки 1–2 над таблицей: «Год Число "
+    "случаев Среднегодовая…»; пропущены строки 28–29 под таблицей: «Итого 4600»";
+
 class ValueColumnTest : public DataWindowTest {
 protected:
     void SetUp() override {
@@ -137,12 +142,19 @@ protected:
                 << "year " << 2000 + i;
         }
     }
-};
 
-const QString ReportNote =
-    "значения из столбца «Заболеваемость на 100 тыс.»; не взяты: «Число случаев», "
-    "«Среднегодовая численность населения»; пропущены строки 1–2 над таблицей: «Год Число "
-    "случаев Среднегодовая…»; пропущены строки 28–29 под таблицей: «Итого 4600»";
+    // Ctrl+V in the table, with the regional report on the clipboard: its rate column is taken.
+    void PasteAndExpectTheReport() {
+        ModalDriver driver;
+        driver.Run([] {
+            Table()->setFocus();
+            QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
+        });
+        EXPECT_EQ(FirstYear()->value(), 2000);
+        ExpectReportRates(Model().State().values);
+        EXPECT_EQ(Data().StatusText(), "Вставлено: 25 значений; " + ReportNote);
+    }
+};
 
 struct ReportFile {
     const char* file;
@@ -188,14 +200,7 @@ TEST_F(ValueColumnTest, APastedReportTakesTheRateColumnToo) {
     QFile csv(CalcFile("report-ru.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     PutOnClipboard(QString::fromUtf8(csv.readAll()).replace(u';', u'\t'));
-    ModalDriver driver;
-    driver.Run([] {
-        Table()->setFocus();
-        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
-    });
-    EXPECT_EQ(FirstYear()->value(), 2000);
-    ExpectReportRates(Model().State().values);
-    EXPECT_EQ(Data().StatusText(), "Вставлено: 25 значений; " + ReportNote);
+    PasteAndExpectTheReport();
 }
 
 // Calc puts a range on the clipboard as HTML too, a <table> of the cells beside the text: the
@@ -233,14 +238,7 @@ TEST_F(ValueColumnTest, APastedRangeWithItsHtmlReadsAsTheFile) {
     mime->setText(text);
     QApplication::clipboard()->setMimeData(mime);
     ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasHtml());
-    ModalDriver driver;
-    driver.Run([] {
-        Table()->setFocus();
-        QTest::keyClick(Table(), Qt::Key_V, Qt::ControlModifier);
-    });
-    EXPECT_EQ(FirstYear()->value(), 2000);
-    ExpectReportRates(Model().State().values);
-    EXPECT_EQ(Data().StatusText(), "Вставлено: 25 значений; " + ReportNote);
+    PasteAndExpectTheReport();
 }
 
 // Counts and population without a rate: the rate per 100 000 is offered among the columns, and
