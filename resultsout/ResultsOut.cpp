@@ -23,6 +23,7 @@
 #include "results/ResultsText.h"
 #include "resultsout/RunHistory.h"
 #include "platform/SaveDialog.h"
+#include "platform/Settings.h"
 
 namespace trevian {
 
@@ -41,7 +42,7 @@ std::filesystem::path PathOf(const QString& name) {
 const QString FolderKey = QStringLiteral("exports/folder");
 
 QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
+    return ProgramSettings();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "chart/Chart.h"
 #include "platform/Dispatch.h"
+#include "platform/Settings.h"
 
 namespace trevian {
 
@@ -16,7 +17,7 @@ const QString LastOnlyValue = QStringLiteral("last");
 const QString AllValue = QStringLiteral("all");
 
 QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
+    return ProgramSettings();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QTableWidgetItem>
 
 #include "platform/Dispatch.h"
+#include "platform/Settings.h"
 #include "datatable/SeriesCells.h"
 
 namespace trevian {
@@ -30,7 +31,7 @@ QString FirstValues(const exchange::ValueColumn& column, DecimalSeparator separa
 }
 
 QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
+    return ProgramSettings();
 }
 
 // A table is known again by its header: the same report of another year has the same columns.
