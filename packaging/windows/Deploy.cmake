@@ -9,7 +9,8 @@
 # TREVIAN_DEPLOY_PLUGINS (the Qt plugin folder), TREVIAN_DEPLOY_PLUGIN_KINDS,
 # TREVIAN_DEPLOY_PLATFORM (the one platform plugin the program uses), TREVIAN_DEPLOY_LOADED (DLLs
 # the programs load by name), TREVIAN_DEPLOY_TRANSLATIONS (the .qm files), TREVIAN_DEPLOY_SYSTEM
-# (Wine's folder of Windows' own DLLs), TREVIAN_DEPLOY_OBJDUMP, TREVIAN_DEPLOY_STRIP.
+# (Wine's folder of Windows' own DLLs), TREVIAN_DEPLOY_OBJDUMP, TREVIAN_DEPLOY_STRIP,
+# TREVIAN_DEPLOY_STAMP (the built program, whose time the stripped files are stamped with).
 
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
@@ -104,8 +105,12 @@ file(WRITE "${bin}/qt.conf" "[Paths]\r\nPrefix = ..\r\nPlugins = plugins\r\nTran
 
 if(CMAKE_INSTALL_DO_STRIP)
     file(GLOB_RECURSE binaries "${root}/*.exe" "${root}/*.dll")
+    # strip stamps a PE file with the time it writes it, unless told a time: the program's link
+    # time for all, so that two packages of one build hold the same bytes.
+    file(TIMESTAMP "${TREVIAN_DEPLOY_STAMP}" stamp "%s" UTC)
     foreach(binary IN LISTS binaries)
-        execute_process(COMMAND "${TREVIAN_DEPLOY_STRIP}" --strip-unneeded "${binary}"
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${stamp}
+                                "${TREVIAN_DEPLOY_STRIP}" --strip-unneeded "${binary}"
                         COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
 endif()
