@@ -41,10 +41,6 @@ std::filesystem::path PathOf(const QString& name) {
 
 const QString FolderKey = QStringLiteral("exports/folder");
 
-QSettings Settings() {
-    return ProgramSettings();
-}
-
 } // namespace
 
 ResultsOut::ResultsOut(QWidget& window, const RunHistory& history, TChart& chart,
@@ -117,7 +113,7 @@ void ResultsOut::CopyChart() {
 
 QString ResultsOut::AskForFile(const char* title, const QString& name, const QStringList& filters,
                                const QStringList& suffixes, int* chosenFilter) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     QString folder = settings.value(FolderKey).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
