@@ -4,7 +4,7 @@
 #   lib/trevian/modules/   the modules the programs load on first use
 #   plugins/    Qt's platform, style and image-format plugins
 #   translations/   Qt's own texts in Russian
-# `cpack --config build/windows/CPackConfig.cmake` (or the target `packages`) writes both into
+# The target `package` (or cpack --config build/windows/CPackConfig.cmake) writes both into
 # build/windows/packages.
 
 # The classic program's file name: its error boxes take their title from it.
@@ -56,9 +56,3 @@ list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PerGenerator.cmake)
 include(CPack)
 
-add_custom_target(packages
-    COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "the installer and the zip in ${CPACK_PACKAGE_DIRECTORY}"
-    USES_TERMINAL VERBATIM)
-add_dependencies(packages trevian trevian-batch trevian_sheets trevian_export)

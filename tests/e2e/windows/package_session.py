@@ -274,6 +274,8 @@ class PackageSession(wine_session.Session):
         self.check("the kept table in AppData", len(kept), 1)
         self.check("the settings in AppData", len(settings), 1)
         self.user_files = set(kept) | set(settings)
+        for name in sorted(self.user_files):
+            print(f"  written: C:\\{name.replace('/', chr(92))}", flush=True)
 
     def installed_batch(self):
         batch = os.path.join(os.path.dirname(self.program_path), "trevian-batch.exe")
