@@ -15,6 +15,7 @@ name. Exits 0 when every check holds, 1 with the failed checks listed otherwise.
 
 import codecs
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -317,6 +318,32 @@ class PackageSession(wine_session.Session):
         self.check("files left by the installer",
                    sorted(files - self.before_install[1] - self.user_files), [])
 
+    def default_install(self):
+        """Silent, with nothing asked for: Program Files, and no desktop icon; then the quiet
+        uninstall that "Programs and Features" offers."""
+        result = self.wine_wait(self.installer, "/S")
+        self.check("the default install's exit status", result.returncode, 0)
+        folder = os.path.join(self.drive, "Program Files", "Тревиан")
+        self.check("the default folder", os.path.isfile(os.path.join(folder, "bin", "Trevian.exe")),
+                   True)
+        self.check("no desktop icon unless asked for",
+                   os.path.exists(os.path.join(self.drive, DESKTOP, "Тревиан.lnk")), False)
+        with open(os.path.join(self.prefix, "system.reg"), encoding="utf-8") as f:
+            hive = f.read()
+        entry = re.search(r"^\[" + re.escape(UNINSTALL_KEY) + r"\][^\n]*\n(.*?)\n\n", hive,
+                          re.M | re.S | re.I)
+        quiet = entry and re.search(r'^"QuietUninstallString"="(.*)"$', entry.group(1), re.M)
+        if not quiet:
+            raise CheckFailed("no QuietUninstallString in the uninstall entry")
+        # The hive's escapes: \\ for a backslash, \" for a quote, \x... for other letters.
+        command = re.sub(r"\\x([0-9a-f]{1,4})", lambda m: chr(int(m.group(1), 16)),
+                         quiet.group(1)).replace('\\"', '"').replace("\\\\", "\\")
+        self.check("the quiet uninstall command", command,
+                   '"C:\\Program Files\\Тревиан\\Uninstall.exe" /S')
+        result = self.wine_wait(self.unix("C:\\Program Files\\Тревиан\\Uninstall.exe"), "/S")
+        self.check("the quiet uninstall's exit status", result.returncode, 0)
+        wait_for("the default folder removed", lambda: not os.path.exists(folder), seconds=60)
+
     # --- the zip --------------------------------------------------------------------------------
 
     def portable(self):
@@ -351,6 +378,8 @@ def main():
                            ("what it wrote looked at", session.nothing_written_outside_appdata),
                            ("the installed batch", session.installed_batch),
                            ("uninstalled", session.uninstall),
+                           ("installed and uninstalled as asked for nothing",
+                            session.default_install),
                            ("the zip's program", session.portable)):
             print(what, flush=True)
             session.timed(what, step)
