@@ -57,10 +57,11 @@ def shortcut_target(path, code_page):
     base_offset = struct.unpack_from("<I", data, info + 0x10)[0]
     suffix_offset = struct.unpack_from("<I", data, info + 0x18)[0]
     if header_size >= 0x24:
-        unicode_offset = struct.unpack_from("<I", data, info + 0x1C)[0]
-        end = data.index(b"\0\0", info + unicode_offset)
-        end += (end - info - unicode_offset) % 2
-        return data[info + unicode_offset:end].decode("utf-16-le")
+        start = info + struct.unpack_from("<I", data, info + 0x1C)[0]
+        end = start
+        while data[end:end + 2] != b"\0\0":
+            end += 2
+        return data[start:end].decode("utf-16-le")
 
     def ansi(at):
         return data[at:data.index(b"\0", at)].decode(code_page)
