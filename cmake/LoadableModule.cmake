@@ -5,6 +5,14 @@ function(trevian_loadable_module target)
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden
         VISIBILITY_INLINES_HIDDEN ON LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/trevian/modules)
     target_link_libraries(${target} PRIVATE trevian_build_flags)
+    # What marks an entry the programs look up by name: a Windows DLL exports only what is
+    # declared dllexport (visibility does not reach its export table).
+    if(WIN32)
+        target_compile_definitions(${target} PRIVATE "TREVIAN_MODULE_ENTRY=__declspec(dllexport)")
+    else()
+        target_compile_definitions(${target} PRIVATE
+            "TREVIAN_MODULE_ENTRY=__attribute__((visibility(\"default\")))")
+    endif()
     target_link_options(${target} PRIVATE LINKER:--exclude-libs,ALL LINKER:--no-undefined)
     install(TARGETS ${target} LIBRARY DESTINATION lib/trevian/modules)
 endfunction()

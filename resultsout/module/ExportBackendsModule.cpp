@@ -66,8 +66,7 @@ public:
 
 } // namespace trevian
 
-extern "C" __attribute__((visibility("default"))) trevian::ExportBackends*
-trevian_export_backends() {
+extern "C" TREVIAN_MODULE_ENTRY trevian::ExportBackends* trevian_export_backends() {
     static trevian::Backends backends;
     return &backends;
 }

@@ -2,7 +2,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -17,6 +16,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/Settings.h"
 #include "tests/ui/DataWindowFixture.h"
 #include "tests/support/QtTestFolder.h"
 
@@ -129,7 +129,7 @@ protected:
     void SetUp() override {
         DataWindowTest::SetUp();
         // No choice remembered from another test.
-        QSettings(QStringLiteral("trevian"), QStringLiteral("trevian")).remove("valueColumns");
+        ProgramSettings().remove("valueColumns");
     }
 
     // Calc keeps 15 significant digits of a formula's result in the files it writes.
@@ -298,7 +298,7 @@ TEST_F(ValueColumnTest, ChoosingAnotherColumnTakesItAndCancellingKeepsTheTable) 
         "значения из столбца «Число случаев»; не взяты: «Среднегодовая численность населения»"))
         << Data().StatusText().toStdString();
 
-    QSettings(QStringLiteral("trevian"), QStringLiteral("trevian")).remove("valueColumns");
+    ProgramSettings().remove("valueColumns");
     Fill(1999, {"keep"});
     driver.ExpectDialog("trevian::ColumnChooser", "Столбец значений").ClickButton("Отмена");
     driver.Run([&] { Data().OpenFile(CalcFile("counts.xlsx")); });
