@@ -11,6 +11,7 @@
 #include "exchange/NumberCells.h"
 #include "analysis/NumberText.h"
 #include "exchange/RecordReader.h"
+#include "batch/PlainCell.h"
 
 namespace trevian::batch {
 
@@ -50,8 +51,8 @@ ValueReading ReadCanonical(const std::string& canonical, std::string_view cellTe
 
 ValueReading ReadValue(const Field& field, char decimalMark) {
     const std::string_view text = exchange::TrimCell(field.text);
-    if (const std::optional<float> packed = PackPlainCell(text, decimalMark)) {
-        return {.value = *packed, .problem = std::nullopt};
+    if (const std::optional<float> plain = PlainCellValue(text, decimalMark)) {
+        return {.value = *plain, .problem = std::nullopt};
     }
     if (std::optional<std::string> canonical = exchange::CanonicalNumber(text, decimalMark)) {
         return ReadCanonical(*canonical, text, field);
