@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "exchange/ColumnNames.h"
@@ -18,6 +19,20 @@ namespace trevian::batch {
 namespace {
 
 using exchange::Field;
+
+// TrimCell, without a call for a cell whose first and last bytes cannot belong to a space.
+std::string_view Trimmed(std::string_view cell) {
+    if (!cell.empty()) {
+        const auto first = static_cast<unsigned char>(cell.front());
+        const auto last = static_cast<unsigned char>(cell.back());
+        // A space is ' ' or a tab, or U+00A0, U+2009, U+202F: C2 A0, E2 80 89, E2 80 AF.
+        if (first > ' ' && first != 0xC2 && first != 0xE2 && last > ' ' && last != 0xA0 &&
+            last != 0x89 && last != 0xAF) {
+            return cell;
+        }
+    }
+    return exchange::TrimCell(cell);
+}
 
 struct ValueReading {
     float value = 0;
@@ -50,7 +65,7 @@ ValueReading ReadCanonical(const std::string& canonical, std::string_view cellTe
 }
 
 ValueReading ReadValue(const Field& field, char decimalMark) {
-    const std::string_view text = exchange::TrimCell(field.text);
+    const std::string_view text = Trimmed(field.text);
     if (const std::optional<float> plain = PlainCellValue(text, decimalMark)) {
         return {.value = *plain, .problem = std::nullopt};
     }
@@ -63,7 +78,7 @@ ValueReading ReadValue(const Field& field, char decimalMark) {
 }
 
 CellFault RowProblem(const Field& field, std::string message) {
-    CellFault problem = ValueProblem(std::string(exchange::TrimCell(field.text)), false, field);
+    CellFault problem = ValueProblem(std::string(Trimmed(field.text)), false, field);
     problem.kind = CellFault::Kind::Row;
     problem.message = std::move(message);
     return problem;
@@ -71,7 +86,19 @@ CellFault RowProblem(const Field& field, std::string message) {
 
 // The year as the run reads a typed year; the run's own message when it is not one.
 std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
-    const std::string_view text = exchange::TrimCell(field.text);
+    const std::string_view text = Trimmed(field.text);
+    // Digits alone, as years are written, give ParseInt's value without its grammar.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t digits = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            digits = digits * 10 + (text[i] - '0');
+        }
+        if (i == text.size()) {
+            year = digits;
+            return std::nullopt;
+        }
+    }
     try {
         year = ParseInt(text);
         return std::nullopt;
@@ -83,8 +110,8 @@ std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
 ValueReading ReadRate(const Field& casesField, const Field& populationField,
                       const ParseSettings& settings) {
     const char mark = settings.dialect.decimalMark;
-    const std::string_view casesText = exchange::TrimCell(casesField.text);
-    const std::string_view populationText = exchange::TrimCell(populationField.text);
+    const std::string_view casesText = Trimmed(casesField.text);
+    const std::string_view populationText = Trimmed(populationField.text);
     ValueReading reading;
     const std::optional<double> cases = exchange::CountValue(casesText, mark);
     if (!cases || *cases < 0) {
@@ -108,7 +135,7 @@ ValueReading ReadRate(const Field& casesField, const Field& populationField,
 
 bool IsBlankRecord(std::span<const Field> fields) {
     for (const Field& field : fields) {
-        if (!exchange::TrimCell(field.text).empty()) {
+        if (!Trimmed(field.text).empty()) {
             return false;
         }
     }
@@ -126,14 +153,14 @@ void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<Cell
 
 // A line whose year cell is not a year, held until a year below it shows it is not under the
 // table.
-HeldLine& Hold(ParsedChunk& out, const exchange::RecordReader& reader) {
+HeldLine& Hold(ParsedChunk& out, const BlockRecords& reader) {
     HeldLine& line = out.held.emplace_back();
     line.note = "строка " + std::to_string(reader.Line()) + " под таблицей: «" +
                 LineExcerpt(reader.Fields()) + "»";
     return line;
 }
 
-void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
     // Rows of one series usually follow each other: the key of the last row is found without a
@@ -183,14 +210,13 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
         if (layout.rate) {
             const Field& cases = fields[layout.casesColumn];
             const Field& population = fields[layout.populationColumn];
-            blank = exchange::TrimCell(cases.text).empty() &&
-                    exchange::TrimCell(population.text).empty();
+            blank = Trimmed(cases.text).empty() && Trimmed(population.text).empty();
             if (!blank) {
                 value = ReadRate(cases, population, settings);
             }
         } else {
             const Field& cell = fields[layout.valueColumn];
-            blank = exchange::TrimCell(cell.text).empty();
+            blank = Trimmed(cell.text).empty();
             if (!blank) {
                 value = ReadValue(cell, settings.dialect.decimalMark);
             }
@@ -220,7 +246,7 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
     }
 }
 
-void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+void ParseWide(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     const std::size_t seriesCount = layout.seriesColumns.size();
     out.wide = true;
@@ -246,7 +272,7 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
         }
         for (std::size_t s = 0; s < seriesCount; ++s) {
             const std::size_t column = layout.seriesColumns[s];
-            if (column >= fields.size() || exchange::TrimCell(fields[column].text).empty()) {
+            if (column >= fields.size() || Trimmed(fields[column].text).empty()) {
                 continue;
             }
             ValueReading value = ReadValue(fields[column], settings.dialect.decimalMark);
@@ -261,6 +287,85 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
 }
 
 } // namespace
+
+BlockRecords::BlockRecords(std::string_view text, const ParseSettings& settings,
+                           std::uint64_t firstLine)
+    : text_(text), reader_(text, settings.dialect, firstLine, settings.limits),
+      limits_(settings.limits), delimiter_(settings.dialect.delimiter),
+      quoting_(settings.dialect.quoting), line_(firstLine) {}
+
+bool BlockRecords::Next() {
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    if (Split()) {
+        return true;
+    }
+    reader_.Seek(pos_, line_);
+    reader_.Next();
+    const std::span<const Field> fields = reader_.Fields();
+    fields_.assign(fields.begin(), fields.end());
+    recordLine_ = reader_.Line();
+    pos_ = reader_.Offset();
+    line_ = reader_.NextLine();
+    return true;
+}
+
+namespace {
+
+const char* Find(const char* from, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+}
+
+} // namespace
+
+bool BlockRecords::Split() {
+    const char* const begin = text_.data() + pos_;
+    const char* const textEnd = text_.data() + text_.size();
+    const char* const newline = Find(begin, textEnd, '\n');
+    if (newline == nullptr || delimiter_ == '\0' ||
+        static_cast<std::size_t>(newline - begin) > limits_.maxRecordBytes) {
+        return false;
+    }
+    const char* end = newline;
+    if (end > begin && end[-1] == '\r') {
+        --end;
+    }
+    if (Find(begin, end, '\r') != nullptr) {
+        return false;
+    }
+    fields_.clear();
+    for (const char* p = begin;; ++p) {
+        if (quoting_ && p < end && *p == '"') {
+            // Closed on this line and followed by a separator or the line's end; a doubled
+            // quote, which the reader unescapes, is not.
+            const char* const close = Find(p + 1, end, '"');
+            if (close == nullptr || (close + 1 < end && close[1] != delimiter_)) {
+                return false;
+            }
+            fields_.push_back({std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)),
+                               line_, p, begin});
+            p = close + 1;
+        } else {
+            const char* stop = Find(p, end, delimiter_);
+            if (stop == nullptr) {
+                stop = end;
+            }
+            fields_.push_back(
+                {std::string_view(p, static_cast<std::size_t>(stop - p)), line_, p, begin});
+            p = stop;
+        }
+        if (fields_.size() > limits_.maxFields) {
+            return false;
+        }
+        if (p == end) {
+            break;
+        }
+    }
+    recordLine_ = line_++;
+    pos_ = static_cast<std::size_t>(newline + 1 - text_.data());
+    return true;
+}
 
 void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
     for (HeldLine& line : held) {
@@ -292,7 +397,7 @@ void MergeInOrder(SeriesGrouping& store, ParsedChunk& chunk, std::vector<HeldLin
 std::string LineExcerpt(std::span<const exchange::Field> fields) {
     std::string excerpt;
     for (const exchange::Field& field : fields) {
-        const std::string_view text = exchange::TrimCell(field.text);
+        const std::string_view text = Trimmed(field.text);
         if (!text.empty()) {
             excerpt += (excerpt.empty() ? "" : " ") + std::string(text);
         }
@@ -313,7 +418,7 @@ std::string LineExcerpt(std::span<const exchange::Field> fields) {
 
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out) {
-    exchange::RecordReader reader(chunk.text, settings.dialect, chunk.firstLine, settings.limits);
+    BlockRecords reader(chunk.text, settings, chunk.firstLine);
     if (skipFirstRecord) {
         for (std::size_t i = 0; i < settings.headerRecords && reader.Next(); ++i) {
         }
