@@ -170,8 +170,8 @@ TEST(DecimalParse, StoredDecimalIsTheSingleOfTheExtendedValue) {
     for (int i = 0; i < 200000; ++i) {
         const float single = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) * 0x1p-23f,
                                         static_cast<int>(random() % 40) - 10);
-        const double midpoint = (static_cast<double>(single) +
-                                 static_cast<double>(std::nextafter(single, INFINITY))) / 2;
+        const double next = std::nextafter(single, INFINITY);
+        const double midpoint = (static_cast<double>(single) + next) / 2;
         char text[32];
         std::snprintf(text, sizeof text, "%.14e", midpoint);
         std::uint64_t significand = 0;

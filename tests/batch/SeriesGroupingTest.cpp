@@ -143,7 +143,8 @@ TEST(SeriesGroupingTest, PlainCellsOfEveryLengthStoreTheRunsSingle) {
             for (int i = 0; i < length; ++i) {
                 digits += static_cast<char>('0' + random() % 10);
             }
-            const auto decimals = static_cast<std::size_t>(random() % static_cast<unsigned>(length));
+            const auto decimals =
+                static_cast<std::size_t>(random() % static_cast<unsigned>(length));
             std::string cell = digits;
             if (decimals > 0) {
                 cell.insert(cell.size() - decimals, ",");
