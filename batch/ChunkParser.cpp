@@ -3,7 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <bit>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 #include "exchange/ColumnNames.h"
@@ -21,7 +23,7 @@ namespace {
 using exchange::Field;
 
 // TrimCell, without a call for a cell whose first and last bytes cannot belong to a space.
-std::string_view Trimmed(std::string_view cell) {
+[[gnu::always_inline]] inline std::string_view Trimmed(std::string_view cell) {
     if (!cell.empty()) {
         const auto first = static_cast<unsigned char>(cell.front());
         const auto last = static_cast<unsigned char>(cell.back());
@@ -133,6 +135,26 @@ ValueReading ReadRate(const Field& casesField, const Field& populationField,
     return ReadCanonical(RateText(*cases, *population, settings.ratePer), casesText, casesField);
 }
 
+// Whether the key columns of the fields, joined, are `key`, without joining them.
+bool IsJoinedKey(std::string_view key, std::span<const Field> fields,
+                 std::span<const std::size_t> columns) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            if (at >= key.size() || key[at] != KeySeparator) {
+                return false;
+            }
+            ++at;
+        }
+        const std::string_view text = fields[columns[i]].text;
+        if (key.compare(at, text.size(), text) != 0) {
+            return false;
+        }
+        at += text.size();
+    }
+    return at == key.size();
+}
+
 bool IsBlankRecord(std::span<const Field> fields) {
     for (const Field& field : fields) {
         if (!Trimmed(field.text).empty()) {
@@ -198,12 +220,16 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             }
             continue;
         }
-        key.clear();
-        for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
-            if (i > 0) {
-                key += KeySeparator;
+        // The row's key is joined only when it is not the last row's.
+        const bool sameKey = anyKey && IsJoinedKey(lastKey, fields, layout.seriesColumns);
+        if (!sameKey) {
+            key.clear();
+            for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
+                if (i > 0) {
+                    key += KeySeparator;
+                }
+                key.append(fields[layout.seriesColumns[i]].text);
             }
-            key.append(fields[layout.seriesColumns[i]].text);
         }
         ValueReading value;
         bool blank = false;
@@ -227,17 +253,23 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             }
             continue;
         }
+        row.value = value.value;
+        if (isYear && sameKey && !value.problem) {
+            // The usual row: the last row's series, a year and a value.
+            row.key = lastId;
+            out.rows.push_back(row);
+            continue;
+        }
         std::optional<CellFault> problem = std::move(yearProblem);
         if (!problem || (value.problem && value.problem->kind == CellFault::Kind::Row)) {
             problem = std::move(value.problem);
         }
-        row.value = value.value;
         if (!isYear) {
             Hold(out, reader).rows.push_back(
-                HeldRow{.key = key, .row = row, .problem = std::move(problem)});
+                HeldRow{.key = sameKey ? lastKey : key, .row = row, .problem = std::move(problem)});
             continue;
         }
-        if (!anyKey || key != lastKey) {
+        if (!sameKey) {
             lastId = out.keys.Intern(key);
             lastKey.swap(key);
             anyKey = true;
@@ -305,6 +337,7 @@ bool BlockRecords::Next() {
     reader_.Next();
     const std::span<const Field> fields = reader_.Fields();
     fields_.assign(fields.begin(), fields.end());
+    used_ = fields_.size();
     recordLine_ = reader_.Line();
     pos_ = reader_.Offset();
     line_ = reader_.NextLine();
@@ -317,54 +350,94 @@ const char* Find(const char* from, const char* end, char c) {
     return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
 }
 
+// The first separator, line break or quote from p, or end.
+inline const char* NextStop(const char* p, const char* end, char separator) {
+    // Sixteen bytes at a time: a byte equal to any of the four, found by its bit in a mask.
+    const __m128i delimiter = _mm_set1_epi8(separator);
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, newline)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, quote)));
+        if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        }
+    }
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == separator || c == '\n' || c == '\r' || c == '"') {
+            return p;
+        }
+    }
+    return end;
+}
+
 } // namespace
 
 bool BlockRecords::Split() {
+    if (delimiter_ == '\0') {
+        return false;
+    }
     const char* const begin = text_.data() + pos_;
     const char* const textEnd = text_.data() + text_.size();
-    const char* const newline = Find(begin, textEnd, '\n');
-    if (newline == nullptr || delimiter_ == '\0' ||
-        static_cast<std::size_t>(newline - begin) > limits_.maxRecordBytes) {
-        return false;
-    }
-    const char* end = newline;
-    if (end > begin && end[-1] == '\r') {
-        --end;
-    }
-    if (Find(begin, end, '\r') != nullptr) {
-        return false;
-    }
-    fields_.clear();
-    for (const char* p = begin;; ++p) {
-        if (quoting_ && p < end && *p == '"') {
-            // Closed on this line and followed by a separator or the line's end; a doubled
-            // quote, which the reader unescapes, is not.
-            const char* const close = Find(p + 1, end, '"');
-            if (close == nullptr || (close + 1 < end && close[1] != delimiter_)) {
+    used_ = 0;
+    // Where the field starts, and where the search for its end goes on.
+    const char* field = begin;
+    const char* scan = begin;
+    for (;;) {
+        const char* stop = nullptr;
+        if (quoting_ && scan == field && field < textEnd && *field == '"') {
+            // Closed on this line and followed by a separator or a line break; a doubled quote,
+            // which the reader unescapes, and a field over lines are the reader's.
+            const char* const close = Find(field + 1, textEnd, '"');
+            if (close == nullptr || close + 1 == textEnd || close[1] == '"' ||
+                Find(field + 1, close, '\n') != nullptr ||
+                Find(field + 1, close, '\r') != nullptr) {
                 return false;
             }
-            fields_.push_back({std::string_view(p + 1, static_cast<std::size_t>(close - p - 1)),
-                               line_, p, begin});
-            p = close + 1;
-        } else {
-            const char* stop = Find(p, end, delimiter_);
-            if (stop == nullptr) {
-                stop = end;
+            stop = close + 1;
+            if (*stop != delimiter_ && *stop != '\n' && *stop != '\r') {
+                return false;
             }
-            fields_.push_back(
-                {std::string_view(p, static_cast<std::size_t>(stop - p)), line_, p, begin});
-            p = stop;
+            Add({std::string_view(field + 1, static_cast<std::size_t>(close - field - 1)), line_,
+                 field, begin});
+        } else {
+            stop = NextStop(scan, textEnd, delimiter_);
+            if (stop == textEnd) {
+                // The text's last record, without a line break.
+                return false;
+            }
+            if (*stop == '"') {
+                // A quote inside a field is text.
+                scan = stop + 1;
+                continue;
+            }
+            Add({std::string_view(field, static_cast<std::size_t>(stop - field)), line_, field,
+                 begin});
         }
-        if (fields_.size() > limits_.maxFields) {
+        if (used_ > limits_.maxFields ||
+            static_cast<std::size_t>(stop - begin) > limits_.maxRecordBytes) {
             return false;
         }
-        if (p == end) {
-            break;
+        if (*stop == delimiter_) {
+            field = scan = stop + 1;
+            continue;
         }
+        // "\n" or "\r\n"; a lone "\r" is the reader's.
+        const char* next = stop + 1;
+        if (*stop == '\r') {
+            if (next == textEnd || *next != '\n') {
+                return false;
+            }
+            ++next;
+        }
+        recordLine_ = line_++;
+        pos_ = static_cast<std::size_t>(next - text_.data());
+        return true;
     }
-    recordLine_ = line_++;
-    pos_ = static_cast<std::size_t>(newline + 1 - text_.data());
-    return true;
 }
 
 void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
