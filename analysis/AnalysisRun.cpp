@@ -96,14 +96,29 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     record.lastYear = data.LastYear;
     data.YearCount = CountYears(data.FirstYear, data.LastYear);
 
-    // Each year's text is the prompt's default and, later, its line and chart label.
+    // Each year's text is the prompt's default and, later, its line and chart label; made when
+    // one of them needs it.
     std::array<std::string, MaxYears + 1> years;
+    const auto yearText = [&](int i) -> const std::string& {
+        std::string& text = years[static_cast<std::size_t>(i)];
+        if (text.empty()) {
+            text = YearText(data, i);
+        }
+        return text;
+    };
     const auto yearCount = static_cast<std::size_t>(data.YearCount > 0 ? data.YearCount : 0);
     record.values.reserve(yearCount);
+    record.enteredValues.reserve(yearCount);
     for (int i = 1; i <= data.YearCount; ++i) {
-        years[static_cast<std::size_t>(i)] = YearText(data, i);
-        std::string entered = WithoutLineBreak(surroundings.PromptText(
-            PromptCaption, ValuePrompt, years[static_cast<std::size_t>(i)]));
+        if (const std::optional<float> stored =
+                surroundings.StoredEntry(static_cast<std::size_t>(i - 1))) {
+            data.Actual[i] = *stored;
+            record.values.push_back(*stored);
+            record.enteredValues.emplace_back();
+            continue;
+        }
+        std::string entered =
+            WithoutLineBreak(surroundings.PromptText(PromptCaption, ValuePrompt, yearText(i)));
         data.Actual[i] = StoreSingle(ParseReal(entered, separator));
         record.values.push_back(data.Actual[i]);
         record.enteredValues.push_back(std::move(entered));
@@ -122,7 +137,7 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
         // Four lines a year, the equation's two, the growth's three and the two verdicts.
         record.lines.reserve(record.lines.size() + 4 * yearCount + 7);
         for (int i = 1; i <= data.YearCount; ++i) {
-            const std::string& year = years[static_cast<std::size_t>(i)];
+            const std::string& year = yearText(i);
             publish.Line(ResultTarget::Years, year);
             publish.Number(ResultTarget::Values, data.Actual[i]);
             publish.Number(ResultTarget::Trend, data.Fitted[i]);
@@ -158,6 +173,10 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
 }
 
 } // namespace
+
+std::optional<float> AnalysisSurroundings::StoredEntry(std::size_t) {
+    return std::nullopt;
+}
 
 std::string RunFigure::Text(std::string_view separator) const {
     return FormatReal(value, separator);

@@ -25,6 +25,10 @@ public:
     // Returns the edited text when confirmed, the default unchanged when cancelled.
     virtual std::string PromptText(const std::string& caption, const std::string& prompt,
                                    const std::string& defaultText) = 0;
+    // The entry of the period's year `index` (from 0) when the surroundings hold it already as
+    // the single its typed text would be stored as (a file's cell read by the run's own parse):
+    // the run takes it and prompts for no text. Nothing, the default, prompts for every entry.
+    virtual std::optional<float> StoredEntry(std::size_t index);
     virtual void AppendLine(ResultTarget target, const std::string& line) = 0;
     // x is the series' current point count.
     virtual void AddPoint(SeriesTarget series, double value, const std::string& label) = 0;
@@ -56,7 +60,8 @@ struct RunRecord {
     std::optional<std::int32_t> lastYear;
     // As stored, one a year, as far as they were entered.
     std::vector<float> values;
-    // The same values as the user entered them ("90,1"), before they were stored.
+    // The same values as the user entered them ("90,1"), before they were stored; empty for an
+    // entry the surroundings gave as its stored value.
     std::vector<std::string> enteredValues;
     // The trend value of each year, once the trend was computed; the years shown are as many.
     std::vector<float> trend;

@@ -245,6 +245,41 @@ std::optional<Extended> FastDecimalToExtended(bool negative, std::uint64_t signi
     return RoundToExtended(negative, quotient, sticky, -shift - power);
 }
 
+std::optional<float> StoredDecimal(bool negative, std::uint64_t significand, int decimals) {
+    if (significand == 0) {
+        return negative ? -0.0f : 0.0f;
+    }
+    // Both operands exact in double, so the quotient is the double nearest the decimal. Rounded
+    // twice, to double and then to single, it lands where the extended value rounds unless it
+    // is within one unit of double of a midpoint between singles: a single has 29 bits fewer, so
+    // a midpoint sits at 2^28 in the low 29 bits, and the extended value and the decimal are
+    // then both on the double's side of it.
+    static constexpr std::array<double, 23> PowersOfTen = {
+        1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (decimals >= 0 && decimals < static_cast<int>(PowersOfTen.size()) &&
+        significand < (std::uint64_t{1} << 53)) {
+        const double quotient =
+            static_cast<double>(significand) / PowersOfTen[static_cast<std::size_t>(decimals)];
+        const std::uint64_t low = std::bit_cast<std::uint64_t>(quotient) & ((1u << 29) - 1);
+        constexpr std::uint64_t midpoint = 1u << 28;
+        if ((low > midpoint ? low - midpoint : midpoint - low) > 1) {
+            const auto stored = static_cast<float>(quotient);
+            return negative ? -stored : stored;
+        }
+    }
+    const std::optional<Extended> value = FastDecimalToExtended(negative, significand, -decimals);
+    if (!value) {
+        return std::nullopt;
+    }
+    const auto stored = static_cast<float>(*value);
+    if (std::isinf(stored)) {
+        // Beyond the singles the store fails; the caller reads such a cell in full.
+        return std::nullopt;
+    }
+    return stored;
+}
+
 std::optional<Extended> ParseDecimal(std::string_view text, std::string_view separator) {
     const std::optional<RealEntry> entry = ScanRealEntry(text, separator);
     if (!entry) {

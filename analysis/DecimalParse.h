@@ -20,6 +20,12 @@ std::optional<Extended> ParseDecimal(std::string_view text, std::string_view sep
 std::optional<Extended> FastDecimalToExtended(bool negative, std::uint64_t significand,
                                               int exponent);
 
+// ±significand / 10^decimals as a typed entry of those digits is stored: correctly rounded to
+// extended, then to single, as StoreSingle(FastDecimalToExtended(negative, significand,
+// -decimals)) gives it; nullopt where that gives none. A plain cell of a file read this way is
+// the single the run would store from its text.
+std::optional<float> StoredDecimal(bool negative, std::uint64_t significand, int decimals);
+
 // ParseDecimal by the C library's conversion alone (strtold_l), for every text.
 std::optional<Extended> LibraryParseDecimal(std::string_view text, std::string_view separator);
 

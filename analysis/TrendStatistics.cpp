@@ -102,6 +102,25 @@ struct LeastSquares {
     double rss = 0;
 };
 
+// Room on the stack for what a series of up to thirty years needs, on the heap beyond: a usual
+// run computes its statistics without an allocation.
+template <typename T, std::size_t Local> class Scratch {
+public:
+    explicit Scratch(std::size_t size) : size_(size) {
+        if (size > Local) {
+            heap_.resize(size);
+        }
+    }
+    std::span<T> Items() { return {heap_.empty() ? local_.data() : heap_.data(), size_}; }
+
+private:
+    std::size_t size_;
+    std::array<T, Local> local_;
+    std::vector<T> heap_;
+};
+
+constexpr std::size_t UsualCount = 30;
+
 LeastSquares FitLine(std::span<const double> z) {
     const std::size_t count = z.size();
     const double n = static_cast<double>(count);
@@ -236,7 +255,9 @@ void SetForecast(Forecast& forecast, const Figure& absent) {
 }
 
 LinearFitStatistics ComputeLinear(std::span<const float> values) {
-    const std::vector<double> y(values.begin(), values.end());
+    Scratch<double, UsualCount> buffer(values.size());
+    const std::span<double> y = buffer.Items();
+    std::copy(values.begin(), values.end(), y.begin());
     LeastSquares fit = FitLine(y);
     const bool tied = AllEqual(values);
     const bool onALine = ExactlyOnALine(values);
@@ -280,10 +301,10 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     // The logarithms as differences from the first one: close values keep the digits that ln y
     // alone would round away.
     const float first = values.front();
-    std::vector<double> z;
-    z.reserve(values.size());
-    for (const float v : values) {
-        z.push_back(LogRatio(v, first));
+    Scratch<double, UsualCount> buffer(values.size());
+    const std::span<double> z = buffer.Items();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        z[i] = LogRatio(values[i], first);
     }
     LeastSquares fit = FitLine(z);
     const bool tied = AllEqual(values);
@@ -310,7 +331,7 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     return log;
 }
 
-double Median(std::vector<double>& values) {
+double Median(std::span<double> values) {
     const std::size_t middle = values.size() / 2;
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
                      values.end());
@@ -365,18 +386,21 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
         return mk;
     }
     std::int64_t s = 0;
-    std::vector<double> slopes;
-    slopes.reserve(count * (count - 1) / 2);
+    Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
+    const std::span<double> slopes = slopeBuffer.Items();
+    std::size_t pair = 0;
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = i + 1; j < count; ++j) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
-            slopes.push_back((static_cast<double>(values[j]) - values[i]) /
-                             static_cast<double>(j - i));
+            slopes[pair++] =
+                (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
     }
     // Each group of t equal values takes t(t − 1)(2t + 5) from n(n − 1)(2n + 5); exact in
     // integers for any count allowed here.
-    std::vector<float> sorted(values.begin(), values.end());
+    Scratch<float, UsualCount> sortedBuffer(count);
+    const std::span<float> sorted = sortedBuffer.Items();
+    std::copy(values.begin(), values.end(), sorted.begin());
     std::sort(sorted.begin(), sorted.end());
     const auto n = static_cast<std::int64_t>(count);
     std::int64_t variance18 = n * (n - 1) * (2 * n + 5);

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <bit>
+#include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 
 #include "exchange/ColumnNames.h"
@@ -11,12 +14,27 @@
 #include "exchange/NumberCells.h"
 #include "analysis/NumberText.h"
 #include "exchange/RecordReader.h"
+#include "batch/PlainCell.h"
 
 namespace trevian::batch {
 
 namespace {
 
 using exchange::Field;
+
+// TrimCell, without a call for a cell whose first and last bytes cannot belong to a space.
+[[gnu::always_inline]] inline std::string_view Trimmed(std::string_view cell) {
+    if (!cell.empty()) {
+        const auto first = static_cast<unsigned char>(cell.front());
+        const auto last = static_cast<unsigned char>(cell.back());
+        // A space is ' ' or a tab, or U+00A0, U+2009, U+202F: C2 A0, E2 80 89, E2 80 AF.
+        if (first > ' ' && first != 0xC2 && first != 0xE2 && last > ' ' && last != 0xA0 &&
+            last != 0x89 && last != 0xAF) {
+            return cell;
+        }
+    }
+    return exchange::TrimCell(cell);
+}
 
 struct ValueReading {
     float value = 0;
@@ -49,9 +67,9 @@ ValueReading ReadCanonical(const std::string& canonical, std::string_view cellTe
 }
 
 ValueReading ReadValue(const Field& field, char decimalMark) {
-    const std::string_view text = exchange::TrimCell(field.text);
-    if (const std::optional<float> packed = PackPlainCell(text, decimalMark)) {
-        return {.value = *packed, .problem = std::nullopt};
+    const std::string_view text = Trimmed(field.text);
+    if (const std::optional<float> plain = PlainCellValue(text, decimalMark)) {
+        return {.value = *plain, .problem = std::nullopt};
     }
     if (std::optional<std::string> canonical = exchange::CanonicalNumber(text, decimalMark)) {
         return ReadCanonical(*canonical, text, field);
@@ -62,7 +80,7 @@ ValueReading ReadValue(const Field& field, char decimalMark) {
 }
 
 CellFault RowProblem(const Field& field, std::string message) {
-    CellFault problem = ValueProblem(std::string(exchange::TrimCell(field.text)), false, field);
+    CellFault problem = ValueProblem(std::string(Trimmed(field.text)), false, field);
     problem.kind = CellFault::Kind::Row;
     problem.message = std::move(message);
     return problem;
@@ -70,7 +88,19 @@ CellFault RowProblem(const Field& field, std::string message) {
 
 // The year as the run reads a typed year; the run's own message when it is not one.
 std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
-    const std::string_view text = exchange::TrimCell(field.text);
+    const std::string_view text = Trimmed(field.text);
+    // Digits alone, as years are written, give ParseInt's value without its grammar.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t digits = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            digits = digits * 10 + (text[i] - '0');
+        }
+        if (i == text.size()) {
+            year = digits;
+            return std::nullopt;
+        }
+    }
     try {
         year = ParseInt(text);
         return std::nullopt;
@@ -82,8 +112,8 @@ std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
 ValueReading ReadRate(const Field& casesField, const Field& populationField,
                       const ParseSettings& settings) {
     const char mark = settings.dialect.decimalMark;
-    const std::string_view casesText = exchange::TrimCell(casesField.text);
-    const std::string_view populationText = exchange::TrimCell(populationField.text);
+    const std::string_view casesText = Trimmed(casesField.text);
+    const std::string_view populationText = Trimmed(populationField.text);
     ValueReading reading;
     const std::optional<double> cases = exchange::CountValue(casesText, mark);
     if (!cases || *cases < 0) {
@@ -105,9 +135,29 @@ ValueReading ReadRate(const Field& casesField, const Field& populationField,
     return ReadCanonical(RateText(*cases, *population, settings.ratePer), casesText, casesField);
 }
 
+// Whether the key columns of the fields, joined, are `key`, without joining them.
+bool IsJoinedKey(std::string_view key, std::span<const Field> fields,
+                 std::span<const std::size_t> columns) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            if (at >= key.size() || key[at] != KeySeparator) {
+                return false;
+            }
+            ++at;
+        }
+        const std::string_view text = fields[columns[i]].text;
+        if (key.compare(at, text.size(), text) != 0) {
+            return false;
+        }
+        at += text.size();
+    }
+    return at == key.size();
+}
+
 bool IsBlankRecord(std::span<const Field> fields) {
     for (const Field& field : fields) {
-        if (!exchange::TrimCell(field.text).empty()) {
+        if (!Trimmed(field.text).empty()) {
             return false;
         }
     }
@@ -125,14 +175,14 @@ void AddRow(ParsedChunk& out, std::uint32_t key, RowItem row, std::optional<Cell
 
 // A line whose year cell is not a year, held until a year below it shows it is not under the
 // table.
-HeldLine& Hold(ParsedChunk& out, const exchange::RecordReader& reader) {
+HeldLine& Hold(ParsedChunk& out, const BlockRecords& reader) {
     HeldLine& line = out.held.emplace_back();
     line.note = "строка " + std::to_string(reader.Line()) + " под таблицей: «" +
                 LineExcerpt(reader.Fields()) + "»";
     return line;
 }
 
-void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
     // Rows of one series usually follow each other: the key of the last row is found without a
@@ -170,26 +220,29 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             }
             continue;
         }
-        key.clear();
-        for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
-            if (i > 0) {
-                key += KeySeparator;
+        // The row's key is joined only when it is not the last row's.
+        const bool sameKey = anyKey && IsJoinedKey(lastKey, fields, layout.seriesColumns);
+        if (!sameKey) {
+            key.clear();
+            for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
+                if (i > 0) {
+                    key += KeySeparator;
+                }
+                key.append(fields[layout.seriesColumns[i]].text);
             }
-            key.append(fields[layout.seriesColumns[i]].text);
         }
         ValueReading value;
         bool blank = false;
         if (layout.rate) {
             const Field& cases = fields[layout.casesColumn];
             const Field& population = fields[layout.populationColumn];
-            blank = exchange::TrimCell(cases.text).empty() &&
-                    exchange::TrimCell(population.text).empty();
+            blank = Trimmed(cases.text).empty() && Trimmed(population.text).empty();
             if (!blank) {
                 value = ReadRate(cases, population, settings);
             }
         } else {
             const Field& cell = fields[layout.valueColumn];
-            blank = exchange::TrimCell(cell.text).empty();
+            blank = Trimmed(cell.text).empty();
             if (!blank) {
                 value = ReadValue(cell, settings.dialect.decimalMark);
             }
@@ -200,17 +253,23 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
             }
             continue;
         }
+        row.value = value.value;
+        if (isYear && sameKey && !value.problem) {
+            // The usual row: the last row's series, a year and a value.
+            row.key = lastId;
+            out.rows.push_back(row);
+            continue;
+        }
         std::optional<CellFault> problem = std::move(yearProblem);
         if (!problem || (value.problem && value.problem->kind == CellFault::Kind::Row)) {
             problem = std::move(value.problem);
         }
-        row.value = value.value;
         if (!isYear) {
             Hold(out, reader).rows.push_back(
-                HeldRow{.key = key, .row = row, .problem = std::move(problem)});
+                HeldRow{.key = sameKey ? lastKey : key, .row = row, .problem = std::move(problem)});
             continue;
         }
-        if (!anyKey || key != lastKey) {
+        if (!sameKey) {
             lastId = out.keys.Intern(key);
             lastKey.swap(key);
             anyKey = true;
@@ -219,7 +278,7 @@ void ParseLong(exchange::RecordReader& reader, const ParseSettings& settings, Pa
     }
 }
 
-void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, ParsedChunk& out) {
+void ParseWide(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     const std::size_t seriesCount = layout.seriesColumns.size();
     out.wide = true;
@@ -245,7 +304,7 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
         }
         for (std::size_t s = 0; s < seriesCount; ++s) {
             const std::size_t column = layout.seriesColumns[s];
-            if (column >= fields.size() || exchange::TrimCell(fields[column].text).empty()) {
+            if (column >= fields.size() || Trimmed(fields[column].text).empty()) {
                 continue;
             }
             ValueReading value = ReadValue(fields[column], settings.dialect.decimalMark);
@@ -260,6 +319,126 @@ void ParseWide(exchange::RecordReader& reader, const ParseSettings& settings, Pa
 }
 
 } // namespace
+
+BlockRecords::BlockRecords(std::string_view text, const ParseSettings& settings,
+                           std::uint64_t firstLine)
+    : text_(text), reader_(text, settings.dialect, firstLine, settings.limits),
+      limits_(settings.limits), delimiter_(settings.dialect.delimiter),
+      quoting_(settings.dialect.quoting), line_(firstLine) {}
+
+bool BlockRecords::Next() {
+    if (pos_ >= text_.size()) {
+        return false;
+    }
+    if (Split()) {
+        return true;
+    }
+    reader_.Seek(pos_, line_);
+    reader_.Next();
+    const std::span<const Field> fields = reader_.Fields();
+    fields_.assign(fields.begin(), fields.end());
+    used_ = fields_.size();
+    recordLine_ = reader_.Line();
+    pos_ = reader_.Offset();
+    line_ = reader_.NextLine();
+    return true;
+}
+
+namespace {
+
+const char* Find(const char* from, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+}
+
+// The first separator, line break or quote from p, or end.
+inline const char* NextStop(const char* p, const char* end, char separator) {
+    // Sixteen bytes at a time: a byte equal to any of the four, found by its bit in a mask.
+    const __m128i delimiter = _mm_set1_epi8(separator);
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, newline)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, quote)));
+        if (const int mask = _mm_movemask_epi8(stops); mask != 0) {
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+        }
+    }
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c == separator || c == '\n' || c == '\r' || c == '"') {
+            return p;
+        }
+    }
+    return end;
+}
+
+} // namespace
+
+bool BlockRecords::Split() {
+    if (delimiter_ == '\0') {
+        return false;
+    }
+    const char* const begin = text_.data() + pos_;
+    const char* const textEnd = text_.data() + text_.size();
+    used_ = 0;
+    // Where the field starts, and where the search for its end goes on.
+    const char* field = begin;
+    const char* scan = begin;
+    for (;;) {
+        const char* stop = nullptr;
+        if (quoting_ && scan == field && field < textEnd && *field == '"') {
+            // Closed on this line and followed by a separator or a line break; a doubled quote,
+            // which the reader unescapes, and a field over lines are the reader's.
+            const char* const close = Find(field + 1, textEnd, '"');
+            if (close == nullptr || close + 1 == textEnd || close[1] == '"' ||
+                Find(field + 1, close, '\n') != nullptr ||
+                Find(field + 1, close, '\r') != nullptr) {
+                return false;
+            }
+            stop = close + 1;
+            if (*stop != delimiter_ && *stop != '\n' && *stop != '\r') {
+                return false;
+            }
+            Add({std::string_view(field + 1, static_cast<std::size_t>(close - field - 1)), line_,
+                 field, begin});
+        } else {
+            stop = NextStop(scan, textEnd, delimiter_);
+            if (stop == textEnd) {
+                // The text's last record, without a line break.
+                return false;
+            }
+            if (*stop == '"') {
+                // A quote inside a field is text.
+                scan = stop + 1;
+                continue;
+            }
+            Add({std::string_view(field, static_cast<std::size_t>(stop - field)), line_, field,
+                 begin});
+        }
+        if (used_ > limits_.maxFields ||
+            static_cast<std::size_t>(stop - begin) > limits_.maxRecordBytes) {
+            return false;
+        }
+        if (*stop == delimiter_) {
+            field = scan = stop + 1;
+            continue;
+        }
+        // "\n" or "\r\n"; a lone "\r" is the reader's.
+        const char* next = stop + 1;
+        if (*stop == '\r') {
+            if (next == textEnd || *next != '\n') {
+                return false;
+            }
+            ++next;
+        }
+        recordLine_ = line_++;
+        pos_ = static_cast<std::size_t>(next - text_.data());
+        return true;
+    }
+}
 
 void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
     for (HeldLine& line : held) {
@@ -291,7 +470,7 @@ void MergeInOrder(SeriesGrouping& store, ParsedChunk& chunk, std::vector<HeldLin
 std::string LineExcerpt(std::span<const exchange::Field> fields) {
     std::string excerpt;
     for (const exchange::Field& field : fields) {
-        const std::string_view text = exchange::TrimCell(field.text);
+        const std::string_view text = Trimmed(field.text);
         if (!text.empty()) {
             excerpt += (excerpt.empty() ? "" : " ") + std::string(text);
         }
@@ -312,7 +491,7 @@ std::string LineExcerpt(std::span<const exchange::Field> fields) {
 
 void ParseChunk(const exchange::Chunk& chunk, const ParseSettings& settings, bool skipFirstRecord,
                 ParsedChunk& out) {
-    exchange::RecordReader reader(chunk.text, settings.dialect, chunk.firstLine, settings.limits);
+    BlockRecords reader(chunk.text, settings, chunk.firstLine);
     if (skipFirstRecord) {
         for (std::size_t i = 0; i < settings.headerRecords && reader.Next(); ++i) {
         }

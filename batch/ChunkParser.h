@@ -6,6 +6,7 @@
 
 #include "exchange/ChunkedInput.h"
 #include "exchange/ColumnNames.h"
+#include "exchange/RecordReader.h"
 #include "batch/ColumnRoles.h"
 #include "batch/SeriesGrouping.h"
 
@@ -19,6 +20,40 @@ struct ParseSettings {
     double ratePer = 0;
     // The records the first block starts with, the header's last: title lines above it too.
     std::size_t headerRecords = 1;
+};
+
+// The records of a block, as exchange::RecordReader reads them. A record on one line (no field
+// that spans lines, no lone "\r"), within the reader's limits and without a doubled quote, is
+// split here by the reader's rules, sixteen bytes at a time rather than a look at every byte;
+// any other is left to the reader, which also names what is wrong with it.
+class BlockRecords {
+public:
+    BlockRecords(std::string_view text, const ParseSettings& settings, std::uint64_t firstLine);
+
+    bool Next();
+    std::span<const exchange::Field> Fields() const { return {fields_.data(), used_}; }
+    std::uint64_t Line() const { return recordLine_; }
+
+private:
+    bool Split();
+    // The storage of the fields grows, and is never cleared, so that a field is one store.
+    void Add(const exchange::Field& field) {
+        if (used_ == fields_.size()) {
+            fields_.resize(2 * used_ + 8);
+        }
+        fields_[used_++] = field;
+    }
+
+    std::string_view text_;
+    exchange::RecordReader reader_;
+    exchange::ReaderLimits limits_;
+    char delimiter_;
+    bool quoting_;
+    std::size_t pos_ = 0;
+    std::uint64_t line_;
+    std::uint64_t recordLine_ = 0;
+    std::vector<exchange::Field> fields_;
+    std::size_t used_ = 0;
 };
 
 // Splits a block of whole records into rows of series. Every cell is read as the run would read

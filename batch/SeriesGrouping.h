@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "batch/KeyTable.h"
-#include "batch/PackedCell.h"
 
 namespace trevian::batch {
 
@@ -35,8 +34,7 @@ struct CellFault {
 };
 
 // One value of a series. The value is stored in single precision exactly as the run stores a
-// typed entry; NaN, which no entry yields, marks a year whose cell is among the problems, and
-// signalling NaNs carry a plain cell's own digits (see PackPlainCell).
+// typed entry; NaN, which no entry yields, marks a year whose cell is among the problems.
 struct SeriesEntry {
     std::int32_t year;
     float value;

@@ -14,12 +14,21 @@ namespace trevian::batch {
 
 namespace {
 
-// Answers the prompts of one run in order; the results go to the run's record only.
+// Answers the prompts of one run in order; the results go to the run's record only. A value the
+// reader stored is given as it is; a cell the run must refuse is typed, for the run's own error.
 class TypedEntries : public AnalysisSurroundings {
 public:
     TypedEntries(const SeriesData& series, std::span<const SeriesEntry> entries,
                  const RunSettings& settings)
         : series_(series), entries_(entries), settings_(settings) {}
+
+    std::optional<float> StoredEntry(std::size_t index) override {
+        asked_ = index;
+        if (index < entries_.size() && !std::isnan(entries_[index].value)) {
+            return entries_[index].value;
+        }
+        return std::nullopt;
+    }
 
     std::string PromptText(const std::string&, const std::string&, const std::string&) override {
         const std::size_t prompt = answered_++;
@@ -29,16 +38,12 @@ public:
         if (prompt == 1) {
             return FormatInt(series_.maxYear);
         }
-        const std::size_t index = prompt - 2;
-        if (index >= entries_.size()) {
+        // A value prompt follows the question of its stored entry.
+        if (!asked_ || *asked_ >= entries_.size()) {
             throw std::logic_error("the run asked for more values than the series has");
         }
-        const SeriesEntry& entry = entries_[index];
-        if (IsPackedCell(entry.value)) {
-            std::string text;
-            AppendPackedCell(text, entry.value, settings_.separator[0]);
-            return text;
-        }
+        prompted_ = asked_;
+        const SeriesEntry& entry = entries_[*asked_];
         if (const CellFault* problem = ProblemOf(entry)) {
             if (!problem->canonical) {
                 // Not a number by the data window's rule ("." "1e" "-."), though the prompt's
@@ -47,7 +52,7 @@ public:
             }
             return TypedText(*problem);
         }
-        return EntryText(entry.value, settings_.separator);
+        return exchange::ShortestText(entry.value, settings_.separator);
     }
 
     std::string TypedText(const CellFault& problem) const {
@@ -59,17 +64,17 @@ public:
     void AppendLine(ResultTarget, const std::string&) override {}
     void AddPoint(SeriesTarget, double, const std::string&) override {}
 
-    // The cell whose entry the run refused: the last one answered when it was not stored.
+    // The cell whose entry the run refused: the last one typed when it was not stored.
     const CellFault* RefusedCell(const RunRecord& record) const {
-        if (answered_ < 3 || record.values.size() >= answered_ - 2) {
+        if (!prompted_ || record.values.size() > *prompted_) {
             return nullptr;
         }
-        return ProblemOf(entries_[answered_ - 3]);
+        return ProblemOf(entries_[*prompted_]);
     }
 
 private:
     const CellFault* ProblemOf(const SeriesEntry& entry) const {
-        if (!std::isnan(entry.value) || IsPackedCell(entry.value) || !series_.problems) {
+        if (!std::isnan(entry.value) || !series_.problems) {
             return nullptr;
         }
         for (const CellFault& problem : *series_.problems) {
@@ -84,6 +89,9 @@ private:
     std::span<const SeriesEntry> entries_;
     const RunSettings& settings_;
     std::size_t answered_ = 0;
+    // The entry the run last asked for, and the last one typed.
+    std::optional<std::size_t> asked_;
+    std::optional<std::size_t> prompted_;
 };
 
 std::string Location(const RunSettings& settings, const CellFault& problem) {
@@ -139,22 +147,21 @@ void SeriesOutcome::Clear() {
     std::vector<float> trend = std::move(record.trend);
     std::vector<float> deviation = std::move(record.deviation);
     std::vector<AppendedLine> lines = std::move(record.lines);
+    std::vector<std::string> entered = std::move(record.enteredValues);
     std::string text = std::move(error);
     *this = SeriesOutcome();
     values.clear();
     trend.clear();
     deviation.clear();
     lines.clear();
+    entered.clear();
     text.clear();
     record.values = std::move(values);
     record.trend = std::move(trend);
     record.deviation = std::move(deviation);
     record.lines = std::move(lines);
+    record.enteredValues = std::move(entered);
     error = std::move(text);
-}
-
-std::string EntryText(float value, const std::string& separator) {
-    return exchange::ShortestText(value, separator);
 }
 
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out) {

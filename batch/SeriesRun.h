@@ -33,13 +33,9 @@ struct SeriesOutcome {
     void Clear();
 };
 
-// The text a stored single is typed as, so that the run stores it again unchanged: the shortest
-// text that reads back to it as a double, which rounds to the same single through the extended
-// intermediate.
-std::string EntryText(float value, const std::string& separator);
-
 // Runs the series through RunAnalysis, its prompts answered with its years and its entries (in
-// year order), as a user would type them; checks first what the prompts cannot express (a year
+// year order): each value as the single the reader stored, as the run stores it typed, and a
+// cell the run must refuse as a user would type it; checks first what the prompts cannot express (a year
 // given twice, a missing year, a row that cannot be read).
 void AnalyseSeries(const SeriesData& series, const RunSettings& settings, SeriesOutcome& out);
 

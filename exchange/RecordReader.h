@@ -49,6 +49,14 @@ public:
     std::uint64_t Line() const { return recordLine_; }
     // A record of one empty field: an empty line.
     bool Blank() const { return fields_.size() == 1 && fields_[0].text.empty(); }
+    // Where the next record starts in the text, and its line; and a move to a record's start
+    // that a caller found itself, for one that reads the plain records on its own.
+    std::size_t Offset() const { return pos_; }
+    std::uint64_t NextLine() const { return line_; }
+    void Seek(std::size_t offset, std::uint64_t line) {
+        pos_ = lineStart_ = offset;
+        line_ = line;
+    }
 
 private:
     void ReadQuoted(std::size_t fieldStart);

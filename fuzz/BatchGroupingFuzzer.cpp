@@ -14,6 +14,7 @@
 #include "exchange/ChunkedInput.h"
 #include "batch/ColumnRoles.h"
 #include "exchange/Dialect.h"
+#include "exchange/ExchangeErrors.h"
 #include "errors/Exceptions.h"
 #include "exchange/NumberCells.h"
 #include "batch/OutputTables.h"
@@ -50,6 +51,37 @@ bool SameSeries(const SeriesData& a, const SeriesData& b) {
     return a.problems == nullptr || a.problems->size() == b.problems->size();
 }
 
+// The batch's split of the records against the reader's, record by record, field by field, and
+// the error where the reader stops.
+template <typename Reader> std::string NextRecord(Reader& reader, bool& more) {
+    std::string record;
+    try {
+        more = reader.Next();
+        if (!more) {
+            return record;
+        }
+        record = std::to_string(reader.Line());
+        for (const exchange::Field& field : reader.Fields()) {
+            record += '|' + std::to_string(field.line) + ':' + std::to_string(field.Column()) +
+                      ':' + std::string(field.text);
+        }
+    } catch (const exchange::EInputError& error) {
+        more = false;
+        record = "error " + error.Message();
+    }
+    return record;
+}
+
+void CheckRecordsAsTheReader(std::string_view text, const ParseSettings& settings) {
+    exchange::RecordReader reader(text, settings.dialect, 7, settings.limits);
+    BlockRecords records(text, settings, 7);
+    for (bool more = true; more;) {
+        bool blockMore = false;
+        const std::string expected = NextRecord(reader, more);
+        Check(NextRecord(records, blockMore) == expected && blockMore == more);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.dialect = exchange::DetectDialect(chunk.text);
     settings.limits = {4096, 64};
     settings.ratePer = 100000;
+    CheckRecordsAsTheReader(chunk.text, settings);
     SeriesGrouping store;
     // The same rows in two blocks, split at a record boundary near the middle.
     SeriesGrouping split;

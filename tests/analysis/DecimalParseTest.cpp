@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -142,6 +144,66 @@ TEST(DecimalParse, FastPathDeclinesWhereItCannotProveTheResult) {
     EXPECT_FALSE(FastDecimalToExtended(false, 9999999999999999999ULL, 28).has_value());
     EXPECT_TRUE(FastDecimalToExtended(false, 9999999999999999999ULL, 27).has_value());
     EXPECT_TRUE(FastDecimalToExtended(true, 1, 54).has_value());
+}
+
+// The single of the extended value, which the store of a typed entry gives.
+std::optional<float> ReferenceSingle(bool negative, std::uint64_t significand, int decimals) {
+    const std::optional<Extended> value = FastDecimalToExtended(negative, significand, -decimals);
+    if (!value || std::isinf(static_cast<float>(*value))) {
+        return std::nullopt;
+    }
+    return static_cast<float>(*value);
+}
+
+bool SameSingle(std::optional<float> a, std::optional<float> b) {
+    return a.has_value() == b.has_value() &&
+           (!a || std::bit_cast<std::uint32_t>(*a) == std::bit_cast<std::uint32_t>(*b));
+}
+
+// Fifteen-digit decimals next to the midpoints between neighbouring singles, where a decimal
+// rounded to double first can land on the midpoint and then round to the wrong single; random
+// significands of up to 53 bits with every count of decimals; zeros and the sign.
+TEST(DecimalParse, StoredDecimalIsTheSingleOfTheExtendedValue) {
+    std::mt19937_64 random(0x5106);
+    int nearMidpoint = 0;
+    int doubleFirstWrong = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const float single = std::ldexp(1.0f + static_cast<float>(random() % (1u << 23)) * 0x1p-23f,
+                                        static_cast<int>(random() % 40) - 10);
+        const double next = std::nextafter(single, INFINITY);
+        const double midpoint = (static_cast<double>(single) + next) / 2;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.14e", midpoint);
+        std::uint64_t significand = 0;
+        for (const char* p = text; *p != 'e'; ++p) {
+            if (*p != '.') {
+                significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+            }
+        }
+        const int decimals = 14 - std::atoi(std::strchr(text, 'e') + 1);
+        const std::optional<float> expected = ReferenceSingle(false, significand, decimals);
+        ASSERT_TRUE(SameSingle(StoredDecimal(false, significand, decimals), expected)) << text;
+        if (decimals >= 0 && decimals <= 22) {
+            const double nearest = static_cast<double>(significand) / std::pow(10.0, decimals);
+            nearMidpoint += std::fabs(nearest - midpoint) <= std::ldexp(std::fabs(midpoint), -52);
+            doubleFirstWrong += static_cast<float>(nearest) != *expected;
+        }
+    }
+    // The cases reach the midpoints, and a conversion through double alone would fail some.
+    EXPECT_GT(nearMidpoint, 1000);
+    EXPECT_GT(doubleFirstWrong, 10);
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t significand = random() >> (11 + random() % 53);
+        const int decimals = static_cast<int>(random() % 30) - 2;
+        const bool negative = random() % 2 == 0;
+        ASSERT_TRUE(SameSingle(StoredDecimal(negative, significand, decimals),
+                               ReferenceSingle(negative, significand, decimals)))
+            << (negative ? "-" : "") << significand << "e-" << decimals;
+    }
+    EXPECT_TRUE(SameSingle(StoredDecimal(true, 0, 3), -0.0f));
+    EXPECT_TRUE(SameSingle(StoredDecimal(false, 0, 0), 0.0f));
+    EXPECT_TRUE(SameSingle(StoredDecimal(true, 125, 1), -12.5f));
+    EXPECT_TRUE(SameSingle(StoredDecimal(false, 1, 28), std::nullopt));
 }
 
 // Zero keeps its sign, and no conversion raises a floating-point flag, exact or not.

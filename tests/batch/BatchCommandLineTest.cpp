@@ -573,8 +573,11 @@ TEST_P(BatchBadCommandLineTest, SaysWhatIsWrongInRussianAndExitsTwo) {
     const BadCommandLine& line = GetParam();
     WriteFile(Path("in.csv"), TwoSeries);
     std::string arguments = line.arguments;
-    for (std::size_t at; (at = arguments.find("IN")) != std::string::npos;) {
-        arguments.replace(at, 2, Path("in.csv"));
+    // Past each path put in: a folder's random name may hold "IN" itself.
+    const std::string input = Path("in.csv");
+    for (std::size_t at = 0; (at = arguments.find("IN", at)) != std::string::npos;) {
+        arguments.replace(at, 2, input);
+        at += input.size();
     }
     const Result result = Shell(Run(arguments + " 2>&1 >/dev/null"));
     EXPECT_EQ(result.status, 2);

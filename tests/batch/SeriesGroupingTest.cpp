@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +16,10 @@
 #include "exchange/Dialect.h"
 #include "analysis/Extended.h"
 #include "analysis/NumberText.h"
+#include "batch/PlainCell.h"
+#include "errors/Exceptions.h"
 
-// The grouping of rows into series and the plain cells packed into a value's place: what the
+// The grouping of rows into series and the plain cells read as the run stores them: what the
 // differential test meets only by chance.
 
 namespace trevian::batch {
@@ -70,82 +76,85 @@ TEST(SeriesGroupingTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWi
     EXPECT_EQ(series[3].repeatedYear, 2000);
 }
 
-TEST(SeriesGroupingTest, PlainCellsArePackedAndTypedAsTheirOwnValue) {
-    const struct {
-        std::string cell;
-        char mark;
-        // Empty: not packed.
-        std::string typed;
-    } cases[] = {
-        {"12.5", '.', "12.5"},
-        {"12,5", ',', "12.5"},
-        {"-0.05", '.', "-0.05"},
-        {"007", '.', "7"},
-        {"0", '.', "0"},
-        {"-0", '.', "-0"},
-        {"262143", '.', "262143"},
-        {"2621.43", '.', "2621.43"},
-        {"0.0000001", '.', "0.0000001"},
-        {"262144", '.', ""},
-        {"0.00000001", '.', ""},
-        {"12,5", '.', ""},
-        {"5.", '.', ""},
-        {".5", '.', ""},
-        {"1e5", '.', ""},
-        {"+1", '.', ""},
-        {"1 000", '.', ""},
-        {"", '.', ""},
-        {"-", '.', ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.cell);
-        const std::optional<float> packed = PackPlainCell(c.cell, c.mark);
-        ASSERT_EQ(packed.has_value(), !c.typed.empty());
-        if (!packed) {
-            continue;
-        }
-        EXPECT_TRUE(IsPackedCell(*packed));
-        std::string typed;
-        AppendPackedCell(typed, *packed, '.');
-        EXPECT_EQ(typed, c.typed);
-        std::string withComma;
-        AppendPackedCell(withComma, *packed, ',');
-        // The run stores the same single from the text it is typed as from the cell.
-        const float stored = StoreSingle(ParseReal(typed, "."));
-        EXPECT_EQ(StoreSingle(ParseReal(withComma, ",")), stored);
-        std::string cell = c.cell;
-        std::replace(cell.begin(), cell.end(), ',', '.');
-        EXPECT_EQ(stored, StoreSingle(ParseReal(cell, ".")));
-    }
-    // No stored value and no refused cell reads as packed.
-    for (const float value : {0.0f, -1.5f, 3e38f, std::nanf(""), INFINITY, -INFINITY}) {
-        EXPECT_FALSE(IsPackedCell(value)) << value;
+// The single the run stores from the cell's text typed with a point, the sign of zero included;
+// nothing when the run's parse refuses it or its store fails.
+std::optional<std::uint32_t> TypedBits(std::string cell, char mark) {
+    std::replace(cell.begin(), cell.end(), mark, '.');
+    try {
+        return std::bit_cast<std::uint32_t>(StoreSingle(ParseReal(cell, ".")));
+    } catch (const Exception&) {
+        return std::nullopt;
     }
 }
 
-// Every count of decimals with digits across the whole packed range: the typed text is the
-// cell's own digits with the separator given, and packs again to the same value.
-TEST(SeriesGroupingTest, PackedCellsAreTypedAsTheDigitsTheyHold) {
-    for (int decimals = 0; decimals <= 7; ++decimals) {
-        for (std::uint32_t digits = 0; digits <= 262143; digits += digits < 2000 ? 1 : 613) {
-            for (const bool negative : {false, true}) {
-                // The text made here by other means: the digits, padded to one before the mark.
-                std::string expected = std::to_string(digits);
-                if (expected.size() <= static_cast<std::size_t>(decimals)) {
-                    expected.insert(0, static_cast<std::size_t>(decimals) + 1 - expected.size(), '0');
-                }
-                if (decimals > 0) {
-                    expected.insert(expected.size() - static_cast<std::size_t>(decimals), ",");
-                }
-                if (negative) {
-                    expected.insert(0, "-");
-                }
-                const std::optional<float> packed = PackPlainCell(expected, ',');
-                ASSERT_TRUE(packed.has_value()) << expected;
-                std::string typed = "x";
-                AppendPackedCell(typed, *packed, ',');
-                ASSERT_EQ(typed, "x" + expected);
+TEST(SeriesGroupingTest, PlainCellsAreReadAsTheRunStoresTheirText) {
+    const struct {
+        std::string cell;
+        char mark;
+        bool plain;
+    } cases[] = {
+        {"12.5", '.', true},
+        {"12,5", ',', true},
+        {"-0.05", '.', true},
+        {"007", '.', true},
+        {"0", '.', true},
+        {"-0", '.', true},
+        {"-0,000", ',', true},
+        {"262144", '.', true},
+        {"0.00000001", '.', true},
+        {"123456789012345", '.', true},
+        {"1.23456789012345", '.', true},
+        // Just above and just below a midpoint between two singles, where the nearest double is
+        // the midpoint itself and rounds to the even single, the wrong one; and midpoints met
+        // exactly, which round to the even one.
+        {"3.72225821018219", '.', true},
+        {"5.41024374961853", '.', true},
+        {"16777217", '.', true},
+        {"-16777219", '.', true},
+        {"1234567890123456", '.', false},
+        {"0.0000000000000001", '.', false},
+        {"12,5", '.', false},
+        {"5.", '.', false},
+        {".5", '.', false},
+        {"1e5", '.', false},
+        {"+1", '.', false},
+        {"1 000", '.', false},
+        {"1.2.3", '.', false},
+        {"", '.', false},
+        {"-", '.', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::optional<float> plain = PlainCellValue(c.cell, c.mark);
+        ASSERT_EQ(plain.has_value(), c.plain);
+        if (plain) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*plain), TypedBits(c.cell, c.mark));
+        }
+    }
+}
+
+// Digits across the whole plain range with every count of decimals a cell of them can have: the
+// single is the one the run stores from the same text, bit for bit.
+TEST(SeriesGroupingTest, PlainCellsOfEveryLengthStoreTheRunsSingle) {
+    std::mt19937_64 random(0x23);
+    for (int length = 1; length <= 15; ++length) {
+        for (int draw = 0; draw < 4000; ++draw) {
+            std::string digits;
+            for (int i = 0; i < length; ++i) {
+                digits += static_cast<char>('0' + random() % 10);
             }
+            const auto decimals =
+                static_cast<std::size_t>(random() % static_cast<unsigned>(length));
+            std::string cell = digits;
+            if (decimals > 0) {
+                cell.insert(cell.size() - decimals, ",");
+            }
+            if (random() % 2 == 0) {
+                cell.insert(0, "-");
+            }
+            const std::optional<float> plain = PlainCellValue(cell, ',');
+            ASSERT_TRUE(plain.has_value()) << cell;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(*plain), TypedBits(cell, ',')) << cell;
         }
     }
 }
