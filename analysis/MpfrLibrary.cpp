@@ -30,6 +30,15 @@ MpfrLibrary Load() {
     Resolve(handle, "mpfr_set_d", library.setDouble);
     Resolve(handle, "mpfr_get_d", library.getDouble);
     Resolve(handle, "mpfr_pow", library.pow);
+    Resolve(handle, "mpfr_exp", library.exp);
+    Resolve(handle, "mpfr_expm1", library.expm1);
+    Resolve(handle, "mpfr_log", library.log);
+    Resolve(handle, "mpfr_log1p", library.log1p);
+    Resolve(handle, "mpfr_sin", library.sin);
+    Resolve(handle, "mpfr_cos", library.cos);
+    Resolve(handle, "mpfr_asin", library.asin);
+    Resolve(handle, "mpfr_acos", library.acos);
+    Resolve(handle, "mpfr_atan", library.atan);
     Resolve(handle, "mpfr_check_range", library.checkRange);
     Resolve(handle, "mpfr_subnormalize", library.subnormalize);
     Resolve(handle, "mpfr_get_emin", library.getEmin);

@@ -6,14 +6,24 @@
 
 namespace trevian {
 
-// The few MPFR routines the power needs, reached on first use: only the growth step calls them,
-// so a program start does not pay the dynamic loader for MPFR and GMP.
+// The few MPFR routines the power and the trend statistics' elementary functions need, reached
+// on first use: only the rare close cases call them, so a program start does not pay the dynamic
+// loader for MPFR and GMP.
 struct MpfrLibrary {
     decltype(&::mpfr_init2) init2;
     decltype(&::mpfr_clear) clear;
     decltype(&::mpfr_set_d) setDouble;
     decltype(&::mpfr_get_d) getDouble;
     decltype(&::mpfr_pow) pow;
+    decltype(&::mpfr_exp) exp;
+    decltype(&::mpfr_expm1) expm1;
+    decltype(&::mpfr_log) log;
+    decltype(&::mpfr_log1p) log1p;
+    decltype(&::mpfr_sin) sin;
+    decltype(&::mpfr_cos) cos;
+    decltype(&::mpfr_asin) asin;
+    decltype(&::mpfr_acos) acos;
+    decltype(&::mpfr_atan) atan;
     decltype(&::mpfr_check_range) checkRange;
     decltype(&::mpfr_subnormalize) subnormalize;
     decltype(&::mpfr_get_emin) getEmin;
