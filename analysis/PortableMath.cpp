@@ -406,12 +406,13 @@ Pair LogKernel(long double a) {
     std::memcpy(&significand, &a, sizeof significand);
     std::memcpy(&top, reinterpret_cast<const char*>(&a) + sizeof significand, sizeof top);
     int e = (top & 0x7fff) - 16383;
-    // The significand in 1 … 2, and halved above 363.5/256.
+    // The significand in 1 … 2, and halved above 363.5/256; the nearest 256th rounded from
+    // one bit more, which cannot overflow.
     int shift = 55;
-    std::uint64_t index = (significand + (std::uint64_t{1} << 54)) >> 55;
+    std::uint64_t index = ((significand >> 54) + 1) >> 1;
     if (index > 363) {
         shift = 56;
-        index = (significand + (std::uint64_t{1} << 55)) >> 56;
+        index = ((significand >> 55) + 1) >> 1;
         ++e;
     }
     long double m = 0;
