@@ -1,5 +1,6 @@
 #include "analysis/MpfrLibrary.h"
 
+#include <atomic>
 #include <string>
 
 #include "analysis/DynamicLibrary.h"
@@ -46,17 +47,31 @@ MpfrLibrary Load() {
     Resolve(handle, "mpfr_set_emin", library.setEmin);
     Resolve(handle, "mpfr_set_emax", library.setEmax);
     Resolve(handle, "mpfr_free_cache", library.freeCache);
+    Resolve(handle, "mpfr_free_cache2", library.freeCache2);
     decltype(&::mpfr_buildopt_tls_p) threadLocal = nullptr;
     Resolve(handle, "mpfr_buildopt_tls_p", threadLocal);
     library.sharesStateAcrossThreads = threadLocal() == 0;
     return library;
 }
 
+// Set once the library is loaded, so that freeing the caches does not load it.
+std::atomic<const MpfrLibrary*> Loaded{nullptr};
+
 } // namespace
 
 const MpfrLibrary& Mpfr() {
     static const MpfrLibrary library = Load();
+    Loaded.store(&library, std::memory_order_release);
     return library;
+}
+
+void FreeMpfrThreadCaches() {
+    const MpfrLibrary* library = Loaded.load(std::memory_order_acquire);
+    if (library == nullptr) {
+        return;
+    }
+    const std::unique_lock<std::mutex> turn = MpfrTurn(*library);
+    library->freeCache2(MPFR_FREE_LOCAL_CACHE);
 }
 
 std::unique_lock<std::mutex> MpfrTurn(const MpfrLibrary& library) {

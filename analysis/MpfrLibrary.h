@@ -32,6 +32,7 @@ struct MpfrLibrary {
     decltype(&::mpfr_set_emax) setEmax;
     // Frees the calling thread's caches; a thread that used MPFR calls it before it ends.
     decltype(&::mpfr_free_cache) freeCache;
+    decltype(&::mpfr_free_cache2) freeCache2;
     // Built without thread-local storage (as MinGW's DLL is), MPFR keeps its exponent range and
     // its caches in variables that every thread shares.
     bool sharesStateAcrossThreads;
@@ -39,6 +40,12 @@ struct MpfrLibrary {
 
 // Loaded once for the whole process (safe from any thread); an Exception names what is missing.
 const MpfrLibrary& Mpfr();
+
+// Frees the calling thread's MPFR caches, when the library was loaded at all; a thread that
+// may have used MPFR calls it before it ends. Where the library shares its state across
+// threads, its caches are every thread's: they are freed in the one turn, never under another
+// thread's computation.
+void FreeMpfrThreadCaches();
 
 // Held for the length of a computation with MPFR: a lock on the one turn when the library
 // shares its state across threads, and nothing otherwise.

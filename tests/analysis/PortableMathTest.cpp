@@ -1,8 +1,10 @@
 #include "analysis/PortableMath.h"
+#include "analysis/MpfrLibrary.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,8 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace trevian {
 namespace {
@@ -318,6 +322,41 @@ const EdgeCase Edges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edges, PortableEdges, ::testing::ValuesIn(Edges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Workers that end at different times, each freeing its MPFR caches as the batch's do, while
+// the others still compute: where MPFR shares its caches between threads (the Windows DLL), a
+// cache freed outside the one turn is one that another thread is reading.
+TEST(MpfrAcrossThreads, CachesFreedWhileOtherThreadsCompute) {
+    std::vector<double> arguments;
+    std::mt19937_64 random(20261223);
+    for (int k = 0; k < 3000; ++k) {
+        arguments.push_back(std::exp2(Uniform(random, -40, 40)));
+    }
+    std::vector<double> alone;
+    for (const double x : arguments) {
+        alone.push_back(MpfrLog(x) + MpfrExp(x / 1024) + MpfrPow(x, 0.37));
+    }
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::vector<double>> together(8);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < together.size(); ++t) {
+            threads.emplace_back([&, t] {
+                const std::size_t count = arguments.size() * (t + 1) / together.size();
+                for (std::size_t i = 0; i < count; ++i) {
+                    const double x = arguments[i];
+                    together[t].push_back(MpfrLog(x) + MpfrExp(x / 1024) + MpfrPow(x, 0.37));
+                }
+                FreeMpfrThreadCaches();
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const std::vector<double>& results : together) {
+            ASSERT_TRUE(std::equal(results.begin(), results.end(), alone.begin()));
+        }
+    }
+}
 
 } // namespace
 } // namespace trevian
