@@ -16,6 +16,8 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
+#include "analysis/TailQuantile.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -63,11 +65,12 @@ double TwoSidedCritical95(const StudentsT& distribution, std::size_t count) {
     static const std::array<double, tabled> critical = [] {
         std::array<double, tabled> values{};
         for (std::size_t n = 3; n < tabled; ++n) {
-            values[n] = quantile(StudentsT(static_cast<double>(n) - 2), 0.975).value();
+            values[n] = UpperTailQuantile(StudentsT(static_cast<double>(n) - 2), 0.025).value();
         }
         return values;
     }();
-    return count >= 3 && count < tabled ? critical[count] : quantile(distribution, 0.975).value();
+    return count >= 3 && count < tabled ? critical[count]
+                                        : UpperTailQuantile(distribution, 0.025).value();
 }
 
 Figure Absent(const std::string& reason) {

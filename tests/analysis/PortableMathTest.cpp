@@ -1,5 +1,10 @@
 #include "analysis/PortableMath.h"
+#include "analysis/PortableReal.h"
+
+#include <boost/math/distributions/students_t.hpp>
+
 #include "analysis/MpfrLibrary.h"
+#include "analysis/TailQuantile.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -322,6 +327,48 @@ const EdgeCase Edges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Edges, PortableEdges, ::testing::ValuesIn(Edges),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The critical values of the 95 % intervals, t of Student's distribution with an upper tail of
+// 0.025, against mpmath at 200 bits (findroot on the regularised incomplete beta): among them
+// the degrees of freedom where Boost's quantile alone was farthest off (19 units in the last
+// place at 6). Within 3 units: the polished quantiles are within 2.4 of the exact ones.
+struct CriticalCase {
+    int degreesOfFreedom;
+    long double exact;
+};
+
+void PrintTo(const CriticalCase& c, std::ostream* os) {
+    *os << c.degreesOfFreedom;
+}
+
+class StudentCritical : public ::testing::TestWithParam<CriticalCase> {};
+
+TEST_P(StudentCritical, WithinThreeUnitsOfTheExactQuantile) {
+    namespace policies = boost::math::policies;
+    using Quiet = policies::policy<policies::evaluation_error<policies::ignore_error>,
+                                   policies::promote_double<false>>;
+    const CriticalCase& c = GetParam();
+    const boost::math::students_t_distribution<PortableReal, Quiet> student(c.degreesOfFreedom);
+    const double critical = UpperTailQuantile(student, 0.025).value();
+    const double unit = std::nextafter(critical, Infinity) - critical;
+    EXPECT_LE(std::fabs(static_cast<long double>(critical) - c.exact) / unit, 3.0L)
+        << std::hexfloat << critical;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Degrees, StudentCritical,
+    ::testing::Values(
+        CriticalCase{1, 12.70620473617470464602168L}, CriticalCase{2, 4.302652729749463852320944L},
+        CriticalCase{3, 3.182446305283709592723225L}, CriticalCase{4, 2.776445105197794357803105L},
+        CriticalCase{5, 2.570581835636315514696246L}, CriticalCase{6, 2.446911851144969971071297L},
+        CriticalCase{10, 2.228138851986274748395491L}, CriticalCase{28, 2.048407141795245159893884L},
+        CriticalCase{61, 1.999623584994939700413743L}, CriticalCase{62, 1.998971517033378960947661L},
+        CriticalCase{84, 1.988609666975709117439586L}, CriticalCase{100, 1.983971518523552286595185L},
+        CriticalCase{116, 1.980626002459090123264145L}, CriticalCase{134, 1.97782575808712515388354L},
+        CriticalCase{146, 1.976345654593813332188587L}, CriticalCase{178, 1.973380888548824529925843L},
+        CriticalCase{186, 1.972800113995442242936455L}, CriticalCase{1000, 1.96233908082640848499858L},
+        CriticalCase{1998, 1.961152014836705887986757L}),
+    [](const auto& info) { return std::to_string(info.param.degreesOfFreedom); });
 
 // Workers that end at different times, each freeing its MPFR caches as the batch's do, while
 // the others still compute: where MPFR shares its caches between threads (the Windows DLL), a
