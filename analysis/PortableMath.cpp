@@ -283,35 +283,49 @@ struct Pair {
 };
 
 // a + b exactly, for any a and b.
-Pair TwoSum(long double a, long double b) {
+inline Pair TwoSum(long double a, long double b) {
     const long double sum = a + b;
     const long double bPart = sum - a;
     return {sum, (a - (sum - bPart)) + (b - bPart)};
 }
 
 // a + b exactly, for |a| ≥ |b| or a = 0.
-Pair FastTwoSum(long double a, long double b) {
+inline Pair FastTwoSum(long double a, long double b) {
     const long double sum = a + b;
     return {sum, b - (sum - a)};
 }
 
 // Veltkamp's split: the high half of the significand of a, `bits` bits fewer than its 64, with
 // a − high exact.
-long double HighPart(long double a, int bits) {
+inline long double HighPart(long double a, int bits) {
     const long double factor = static_cast<long double>(std::uint64_t{1} << bits) + 1;
     const long double scaled = a * factor;
     return scaled - (scaled - a);
 }
 
-// 2^k for k within the long double exponent range, built from its bits.
-long double PowerOfTwo(int k) {
-    const std::uint64_t significand = std::uint64_t{1} << 63;
-    const auto top = static_cast<std::uint16_t>(k + 16383);
-    long double result = 0;
-    std::memcpy(&result, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&result) + sizeof significand, &top, sizeof top);
+// 2^k for k within the normal doubles' exponents, built from its bits.
+inline double PowerOfTwo(int k) {
+    const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+    double result = 0;
+    std::memcpy(&result, &bits, sizeof result);
     return result;
 }
+
+// The bits of a double, and a double from its bits: moves between registers, where the 80-bit
+// format would go through memory.
+inline std::uint64_t BitsOf(double x) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+inline double FromBits(std::uint64_t bits) {
+    double x = 0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+constexpr std::uint64_t FractionBits = (std::uint64_t{1} << 52) - 1;
 
 // Under an emulator that carries long double at double precision (valgrind does), or with the
 // x87 precision control lowered, the estimates have no bits to spare: MPFR then decides.
@@ -320,6 +334,9 @@ bool ExtendedIsFull() {
     return one + 0x1p-63L != one;
 }
 
+// Asked once, at start-up: the precision does not change while the program runs.
+const bool FullExtended = ExtendedIsFull();
+
 // An estimate within Bound units in the last place of its 64-bit significand of the exact
 // value, and more than Margin units from the midpoint between two doubles, rounds to the double
 // that the exact value rounds to. Bound comes from the error analysis of each function below:
@@ -327,112 +344,117 @@ bool ExtendedIsFull() {
 // y·ln x carried through the exponential (measured against MPFR at 256 bits on 400 000
 // arguments each: exp 0.51, expm1 0.74, log 0.50, log1p 0.50, pow 1.39). Margin is nearly
 // three times the worst; the tests compare every function with MPFR, near the boundaries too.
-constexpr std::uint64_t Margin = 4;
+constexpr long double Margin = 4;
 
 // The double nearest the estimate when it is far enough from a rounding boundary, and inside the
 // normal doubles, where the grids of double and long double line up bit for bit.
-bool Rounded(long double estimate, double& result) {
+inline bool Rounded(long double estimate, double& result) {
     const long double magnitude = std::fabs(estimate);
     if (!(magnitude > 0x1p-1021L && magnitude < 0x1p1023L)) {
         return false;
     }
-    std::uint64_t significand = 0;
-    std::memcpy(&significand, &estimate, sizeof significand);
-    constexpr int belowDouble =
-        std::numeric_limits<long double>::digits - std::numeric_limits<double>::digits;
-    constexpr std::uint64_t half = std::uint64_t{1} << (belowDouble - 1);
-    const std::uint64_t low = significand & ((std::uint64_t{1} << belowDouble) - 1);
-    const std::uint64_t fromMidpoint = low > half ? low - half : half - low;
-    if (fromMidpoint <= Margin) {
+    const double nearest = static_cast<double>(estimate);
+    const std::uint64_t bits = BitsOf(nearest);
+    // The last place of the doubles about the estimate: below a power of two, the lower one's.
+    long double unit = FromBits(bits & ~FractionBits & ~(std::uint64_t{1} << 63)) * 0x1p-52L;
+    if ((bits & FractionBits) == 0 && magnitude < std::fabs(static_cast<long double>(nearest))) {
+        unit /= 2;
+    }
+    // Exact: the two are within a last place of each other. A 64-bit last place is unit/2048.
+    const long double off = std::fabs(estimate - nearest);
+    if (std::fabs(off - unit / 2) <= Margin * unit / 2048) {
         return false;
     }
-    result = static_cast<double>(estimate);
+    result = nearest;
     return true;
 }
 
+// The series below in Estrin's order, pairs of terms joined by powers of the argument, so that
+// the x87's additions and multiplications overlap instead of waiting for each other; every term
+// is below the one before, so the rounding errors stay those of Horner's order.
+
 // ln(1 + u) − u for |u| < 2^-8.5, to 2^-64 of itself: the Taylor series to u^10, whose next
 // term is below 2^-93 of u.
-long double Log1pTail(long double u) {
-    long double sum = -1.0L / 10;
-    sum = 1.0L / 9 + u * sum;
-    sum = -1.0L / 8 + u * sum;
-    sum = 1.0L / 7 + u * sum;
-    sum = -1.0L / 6 + u * sum;
-    sum = 1.0L / 5 + u * sum;
-    sum = -1.0L / 4 + u * sum;
-    sum = 1.0L / 3 + u * sum;
-    sum = -1.0L / 2 + u * sum;
-    return u * u * sum;
+inline long double Log1pTail(long double u) {
+    const long double u2 = u * u;
+    const long double u4 = u2 * u2;
+    const long double low = (-1.0L / 2 + u * (1.0L / 3)) + u2 * (-1.0L / 4 + u * (1.0L / 5));
+    const long double high = (-1.0L / 6 + u * (1.0L / 7)) + u2 * (-1.0L / 8 + u * (1.0L / 9));
+    return u2 * (low + u4 * (high + u4 * (-1.0L / 10)));
 }
 
 // e^r − 1 for |r| ≤ ln 2/128 (and a little more), to 2^-64 of itself: the Taylor series to
 // r^8, whose next term is below 2^-75 of r.
-long double Expm1Small(long double r) {
-    long double sum = 1.0L / 40320;
-    sum = 1.0L / 5040 + r * sum;
-    sum = 1.0L / 720 + r * sum;
-    sum = 1.0L / 120 + r * sum;
-    sum = 1.0L / 24 + r * sum;
-    sum = 1.0L / 6 + r * sum;
-    sum = 1.0L / 2 + r * sum;
-    return r + r * r * sum;
+inline long double Expm1Small(long double r) {
+    const long double r2 = r * r;
+    const long double r4 = r2 * r2;
+    const long double low = (1.0L / 2 + r * (1.0L / 6)) + r2 * (1.0L / 24 + r * (1.0L / 120));
+    const long double high = (1.0L / 720 + r * (1.0L / 5040)) + r2 * (1.0L / 40320);
+    return r + r2 * (low + r4 * high);
 }
 
 // e^x − 1 for |x| < 2^-5, to 2^-64 of itself: the Taylor series to x^11, whose next term is
 // below 2^-83 of x. There the reduction of ExpKernel would cancel up to half of the result.
-long double Expm1Series(long double x) {
-    long double sum = 1.0L / 479001600;
-    sum = 1.0L / 39916800 + x * sum;
-    sum = 1.0L / 3628800 + x * sum;
-    sum = 1.0L / 362880 + x * sum;
-    sum = 1.0L / 40320 + x * sum;
-    sum = 1.0L / 5040 + x * sum;
-    sum = 1.0L / 720 + x * sum;
-    sum = 1.0L / 120 + x * sum;
-    sum = 1.0L / 24 + x * sum;
-    sum = 1.0L / 6 + x * sum;
-    sum = 1.0L / 2 + x * sum;
-    return x + x * x * sum;
+inline long double Expm1Series(long double x) {
+    const long double x2 = x * x;
+    const long double x4 = x2 * x2;
+    const long double first = (1.0L / 2 + x * (1.0L / 6)) + x2 * (1.0L / 24 + x * (1.0L / 120));
+    const long double second =
+        (1.0L / 720 + x * (1.0L / 5040)) + x2 * (1.0L / 40320 + x * (1.0L / 362880));
+    const long double third = (1.0L / 3628800 + x * (1.0L / 39916800)) + x2 * (1.0L / 479001600);
+    return x + x2 * (first + x4 * (second + x4 * third));
 }
 
-// ln a for a positive, finite and normal long double, as hi + lo within 2^-80 of the result
-// (2^-72 where the result is below 2^-8.5 and the argument not within 2^-9 of 1).
+// 256/i for i = 181 … 363, rounded once (the compiler's constant arithmetic is exact).
+constexpr std::array<long double, 183> Reciprocals = [] {
+    std::array<long double, 183> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = 256.0L / static_cast<long double>(i + LogTableFirst);
+    }
+    return values;
+}();
+
+// ln a + extra for a positive finite double a and |extra| < 2^-52, as hi + lo within 2^-80 of
+// the result (2^-72 where the result is below 2^-8.5 and a not within 2^-9 of 1).
 // a = 2^e · m with m within 0.71 … 1.42, F = i/256 the nearest 256th to m, m = F · (1 + u), and
-// ln a = e ln 2 + ln F + ln(1 + u): m − F is exact, u = (m − F)/F is rounded once and its
+// ln a = e ln 2 + ln F + ln(1 + u): m − F is exact, u ≈ (m − F)/F is rounded once and its
 // rounding error is recovered exactly, so the only errors are the tail's and the tables'.
-Pair LogKernel(long double a) {
-    std::uint64_t significand = 0;
-    std::uint16_t top = 0;
-    std::memcpy(&significand, &a, sizeof significand);
-    std::memcpy(&top, reinterpret_cast<const char*>(&a) + sizeof significand, sizeof top);
-    int e = (top & 0x7fff) - 16383;
-    // The significand in 1 … 2, and halved above 363.5/256; the nearest 256th rounded from
-    // one bit more, which cannot overflow.
-    int shift = 55;
-    std::uint64_t index = ((significand >> 54) + 1) >> 1;
+inline Pair LogKernel(double a, long double extra) {
+    std::uint64_t bits = BitsOf(a);
+    int e = 0;
+    if (bits >> 52 == 0) {
+        bits = BitsOf(a * 0x1p54);
+        e = -54;
+    }
+    e += static_cast<int>(bits >> 52) - 1023;
+    // The significand in 1 … 2, and halved above 363.5/256; the nearest 256th rounded from one
+    // bit more.
+    const std::uint64_t fraction = bits & FractionBits;
+    std::uint64_t index = 256 + (((fraction >> 43) + 1) >> 1);
+    std::uint64_t mBits = fraction | (std::uint64_t{1023} << 52);
     if (index > 363) {
-        shift = 56;
-        index = ((significand >> 55) + 1) >> 1;
+        index = 128 + (((fraction >> 44) + 1) >> 1);
+        mBits = fraction | (std::uint64_t{1022} << 52);
         ++e;
     }
-    long double m = 0;
-    const auto mTop = static_cast<std::uint16_t>(16383 - (shift - 55));
-    std::memcpy(&m, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&m) + sizeof significand, &mTop, sizeof mTop);
-    const long double f = static_cast<long double>(index) / 256;
+    const long double m = FromBits(mBits);
+    const std::size_t row = index - LogTableFirst;
+    const long double f = static_cast<long double>(static_cast<int>(index)) / 256;
     const long double d = m - f;
-    const long double u = d / f;
-    // d − u·f exactly: f has 9 bits, so the products of f with the two halves of u are exact.
+    const long double u = d * Reciprocals[row];
+    // d − u·f exactly: f has 9 bits, so the products of f with the two halves of u are exact,
+    // and each difference is of two numbers within a factor 2 of each other.
     const long double uHigh = HighPart(u, 9);
     const long double uLow = u - uHigh;
     const long double remainder = (d - uHigh * f) - uLow * f;
-    const long double correction = remainder / f;
-    const std::array<long double, 2>& logF = LogTable[index - LogTableFirst];
+    const long double correction = remainder * Reciprocals[row];
+    const std::array<long double, 2>& logF = LogTable[row];
     const long double ee = e;
     const Pair first = TwoSum(ee * Ln2Hi, logF[0]);
     const Pair second = TwoSum(first.hi, u);
-    const long double lo = first.lo + second.lo +
-                           (ee * Ln2Lo + logF[1] + (correction - correction * u) + Log1pTail(u));
+    const long double lo =
+        first.lo + second.lo +
+        (ee * Ln2Lo + logF[1] + extra + (correction - correction * u) + Log1pTail(u));
     return FastTwoSum(second.hi, lo);
 }
 
@@ -440,26 +462,33 @@ Pair LogKernel(long double a) {
 // its last place, scaled by 2^m as a separate factor so that no overflow occurs on the way:
 // hi + lo = k·ln 2/64 + r, k = 64m + j, e^(hi + lo) = 2^m · 2^(j/64) · e^r.
 struct Scaled {
-    long double power; // 2^m
+    long double power; // 2^m, as the product of two doubles
+    long double power2;
     long double table; // 2^(j/64), high part
     long double tableLow;
     long double expm1R; // e^r − 1
 };
 
-Scaled ExpKernel(long double hi, long double lo) {
-    constexpr long double shifter = 0x1.8p63L;
-    const long double k = (hi * SixtyFourByLn2 + shifter) - shifter;
+// For |hi| < 2^50.
+inline Scaled ExpKernel(long double hi, long double lo) {
+    // k, the nearest integer to hi·64/ln 2 or one next to it, in double; r then stays within
+    // ln 2/128 and a little.
+    constexpr double shifter = 0x1.8p52;
+    const double shifted = static_cast<double>(hi) * static_cast<double>(SixtyFourByLn2) + shifter;
+    const auto whole = static_cast<std::int64_t>(BitsOf(shifted) - BitsOf(shifter));
+    const long double k = shifted - shifter;
     // Exact: k·Ln2By64Hi has at most 64 bits and lies within 2^-7 of hi.
     const long double rHigh = hi - k * Ln2By64Hi;
     const long double r = rHigh + (lo - k * Ln2By64Lo);
-    const auto whole = static_cast<std::int64_t>(k);
     const auto j = static_cast<std::size_t>(whole & 63);
     const auto m = static_cast<int>((whole - static_cast<std::int64_t>(j)) / 64);
-    return {PowerOfTwo(m), ExpTable[j][0], ExpTable[j][1], Expm1Small(r)};
+    const int half = m / 2;
+    return {PowerOfTwo(half), PowerOfTwo(m - half), ExpTable[j][0], ExpTable[j][1],
+            Expm1Small(r)};
 }
 
-long double ExpValue(const Scaled& s) {
-    return s.power * (s.table + (s.tableLow + s.table * s.expm1R));
+inline long double ExpValue(const Scaled& s) {
+    return s.power * (s.table + (s.tableLow + s.table * s.expm1R)) * s.power2;
 }
 
 // Beyond these the results are infinite or zero for sure; between them and the normal range,
@@ -471,14 +500,14 @@ constexpr double UnderflowBelow = -746;
 } // namespace
 
 bool FastExp(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom) || !ExtendedIsFull()) {
+    if (!(std::fabs(x) < OverflowFrom) || !FullExtended) {
         return false;
     }
     return Rounded(ExpValue(ExpKernel(x, 0)), result);
 }
 
 bool FastExpm1(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom) || !ExtendedIsFull()) {
+    if (!(std::fabs(x) < OverflowFrom) || !FullExtended) {
         return false;
     }
     if (std::fabs(x) < 0x1p-5) {
@@ -486,43 +515,45 @@ bool FastExpm1(double x, double& result) {
     }
     // 2^m·T − 1 exactly, then the rest: from 2^-5 on, the rest is at most a sixth of it.
     const Scaled s = ExpKernel(x, 0);
-    const Pair a = TwoSum(s.power * s.table, -1.0L);
-    const long double b = s.power * (s.tableLow + s.table * s.expm1R);
+    const Pair a = TwoSum(s.power * s.table * s.power2, -1.0L);
+    const long double b = s.power * (s.tableLow + s.table * s.expm1R) * s.power2;
     return Rounded(a.hi + (a.lo + b), result);
 }
 
 bool FastLog(double x, double& result) {
-    if (!(x > 0) || !std::isfinite(x) || !ExtendedIsFull()) {
+    if (!(x > 0) || !std::isfinite(x) || !FullExtended) {
         return false;
     }
     if (x == 1) {
         result = 0;
         return true;
     }
-    const Pair log = LogKernel(x);
+    const Pair log = LogKernel(x, 0);
     return Rounded(log.hi + log.lo, result);
 }
 
 bool FastLog1p(double x, double& result) {
-    if (!(x > -1) || !std::isfinite(x) || !ExtendedIsFull()) {
+    if (!(x > -1) || !std::isfinite(x) || !FullExtended) {
         return false;
     }
     if (x == 0) {
         result = x;
         return true;
     }
-    // Below 2^-11 the series itself; above, 1 + x is exact in long double (rounded once only
-    // beyond 2^64, where that costs nothing of the logarithm).
+    // Below 2^-11 the series itself; above, ln(1 + x) = ln s + ln(1 + c/s) for s = 1 + x
+    // rounded to double and c its exact rounding error, and ln(1 + c/s) is c/s to 2^-106.
     if (std::fabs(x) < 0x1p-11) {
         const long double u = x;
         return Rounded(u + Log1pTail(u), result);
     }
-    const Pair log = LogKernel(1.0L + static_cast<long double>(x));
+    const double sum = 1 + x;
+    const double error = std::fabs(x) <= 1 ? x - (sum - 1) : 1 - (sum - x);
+    const Pair log = LogKernel(sum, static_cast<long double>(error) / sum);
     return Rounded(log.hi + log.lo, result);
 }
 
 bool FastPow(double x, double y, double& result) {
-    if (!(x > 0) || !std::isfinite(x) || !std::isfinite(y) || !ExtendedIsFull()) {
+    if (!(x > 0) || !std::isfinite(x) || !std::isfinite(y) || !FullExtended) {
         return false;
     }
     if (y == 0 || x == 1) {
@@ -531,7 +562,7 @@ bool FastPow(double x, double y, double& result) {
     }
     // y · ln x as a pair: the product of y with the high part exactly (Dekker, the halves of
     // both factors at most 32 bits), the low part's product rounded.
-    const Pair log = LogKernel(x);
+    const Pair log = LogKernel(x, 0);
     const long double yy = y;
     const long double product = yy * log.hi;
     const long double y1 = HighPart(yy, 32);
