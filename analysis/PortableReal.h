@@ -225,3 +225,23 @@ inline trevian::PortableReal expm1(trevian::PortableReal x) {
 }
 
 } // namespace boost::math
+
+// Boost evaluates the Lanczos sums of double with SSE2 in an order of its own (pure arithmetic,
+// the same on every x86-64 system); the generic order, which a type of its own would get, rounds
+// differently and, measured, a little worse. PortableReal takes double's.
+#include <boost/math/special_functions/lanczos.hpp>
+
+namespace boost::math::lanczos {
+
+template <>
+inline trevian::PortableReal
+lanczos13m53::lanczos_sum<trevian::PortableReal>(const trevian::PortableReal& x) {
+    return lanczos13m53::lanczos_sum<double>(x.value());
+}
+template <>
+inline trevian::PortableReal
+lanczos13m53::lanczos_sum_expG_scaled<trevian::PortableReal>(const trevian::PortableReal& x) {
+    return lanczos13m53::lanczos_sum_expG_scaled<double>(x.value());
+}
+
+} // namespace boost::math::lanczos
