@@ -340,10 +340,10 @@ const bool FullExtended = ExtendedIsFull();
 // An estimate within Bound units in the last place of its 64-bit significand of the exact
 // value, and more than Margin units from the midpoint between two doubles, rounds to the double
 // that the exact value rounds to. Bound comes from the error analysis of each function below:
-// about half a unit for the final rounding, and for the power up to 1.3 units, the rounding of
+// about half a unit for the final rounding, and for the power up to 2 units, the rounding of
 // y·ln x carried through the exponential (measured against MPFR at 256 bits on 400 000
-// arguments each: exp 0.51, expm1 0.74, log 0.50, log1p 0.50, pow 1.39). Margin is nearly
-// three times the worst; the tests compare every function with MPFR, near the boundaries too.
+// arguments each: exp 0.51, expm1 0.74, log 0.50, log1p 0.50, pow 1.92). Margin is twice the
+// worst; the tests compare every function with MPFR, near the boundaries too.
 constexpr long double Margin = 4;
 
 // The double nearest the estimate when it is far enough from a rounding boundary, and inside the

@@ -209,7 +209,7 @@ double FromMidpoint(const Function& f, const Arguments& a) {
 
 // Arguments whose exact result lies within a few units of a midpoint, found by search among
 // those the families draw: there an estimate can fall on the wrong side, so the quick path must
-// decline those within 2 units (its error is below 1.4), and the result must still be MPFR's.
+// decline those within 2 units (its error is below 2), and the result must still be MPFR's.
 TEST_P(PortableAgainstMpfr, NearMidpointsDeclinedAndStillCorrectlyRounded) {
     const Family& family = GetParam();
     const Function& f = *family.function;
