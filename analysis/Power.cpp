@@ -8,54 +8,9 @@
 #include <limits>
 #include <string>
 
-#include "analysis/MpfrLibrary.h"
+#include "analysis/MpfrDouble.h"
 
 namespace trevian {
-
-namespace {
-
-// MPFR numbers at double precision with the double exponent range, subnormals included, so
-// that one rounding gives exactly the double nearest the true power.
-class DoubleRange {
-public:
-    explicit DoubleRange(const MpfrLibrary& mpfr)
-        : mpfr_(mpfr), emin_(mpfr.getEmin()), emax_(mpfr.getEmax()) {
-        mpfr.setEmin(std::numeric_limits<double>::min_exponent -
-                     std::numeric_limits<double>::digits + 1);
-        mpfr.setEmax(std::numeric_limits<double>::max_exponent);
-    }
-    ~DoubleRange() {
-        mpfr_.setEmin(emin_);
-        mpfr_.setEmax(emax_);
-    }
-    DoubleRange(const DoubleRange&) = delete;
-    DoubleRange& operator=(const DoubleRange&) = delete;
-
-private:
-    const MpfrLibrary& mpfr_;
-    mpfr_exp_t emin_;
-    mpfr_exp_t emax_;
-};
-
-class DoubleNumber {
-public:
-    explicit DoubleNumber(const MpfrLibrary& mpfr) : mpfr_(mpfr) {
-        mpfr.init2(value_, std::numeric_limits<double>::digits);
-    }
-    DoubleNumber(const MpfrLibrary& mpfr, double value) : DoubleNumber(mpfr) {
-        mpfr.setDouble(value_, value, MPFR_RNDN);
-    }
-    ~DoubleNumber() { mpfr_.clear(value_); }
-    DoubleNumber(const DoubleNumber&) = delete;
-    DoubleNumber& operator=(const DoubleNumber&) = delete;
-    mpfr_ptr get() { return value_; }
-
-private:
-    const MpfrLibrary& mpfr_;
-    mpfr_t value_;
-};
-
-} // namespace
 
 // glibc's powl on x86-64 is documented accurate to 1 ulp of the 64-bit significand (MinGW's to 4
 // within the range AccurateExtendedPower accepts). A double's rounding boundary is the midpoint
@@ -97,17 +52,7 @@ bool FastPower(double base, double exponent, double& result) {
 }
 
 double MpfrPower(double base, double exponent) {
-    const MpfrLibrary& mpfr = Mpfr();
-    // The exponent range set below is the library's: with shared state, one power at a time.
-    const std::unique_lock<std::mutex> turn = MpfrTurn(mpfr);
-    const DoubleRange range(mpfr);
-    DoubleNumber x(mpfr, base);
-    DoubleNumber y(mpfr, exponent);
-    DoubleNumber result(mpfr);
-    int ternary = mpfr.pow(result.get(), x.get(), y.get(), MPFR_RNDN);
-    ternary = mpfr.checkRange(result.get(), ternary, MPFR_RNDN);
-    mpfr.subnormalize(result.get(), ternary, MPFR_RNDN);
-    return mpfr.getDouble(result.get(), MPFR_RNDN);
+    return MpfrRounded(&MpfrLibrary::pow, base, exponent);
 }
 
 double Power(double base, double exponent, const MathErrorSink& reportMathError) {

@@ -10,8 +10,13 @@
 #define _GLIBCXX_IOSTREAM 1
 #endif
 
+// Before Boost.Math: the distributions are computed with the portable elementary functions.
+#include "analysis/PortableReal.h"
+
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
+
+#include "analysis/TailQuantile.h"
 
 #include <algorithm>
 #include <array>
@@ -49,8 +54,9 @@ using QuietPolicy = policies::policy<policies::domain_error<policies::ignore_err
                                      // Double precision throughout is ample for these figures
                                      // and several times faster than the extended default.
                                      policies::promote_double<false>>;
-using StudentsT = boost::math::students_t_distribution<double, QuietPolicy>;
-using Normal = boost::math::normal_distribution<double, QuietPolicy>;
+// On a double whose exp, log, pow … are correctly rounded: the same digits on every system.
+using StudentsT = boost::math::students_t_distribution<PortableReal, QuietPolicy>;
+using Normal = boost::math::normal_distribution<PortableReal, QuietPolicy>;
 
 // The critical value of the 95 % interval depends only on the degrees of freedom; the short
 // periods every run has are computed once, as constants, the rest when asked.
@@ -59,11 +65,12 @@ double TwoSidedCritical95(const StudentsT& distribution, std::size_t count) {
     static const std::array<double, tabled> critical = [] {
         std::array<double, tabled> values{};
         for (std::size_t n = 3; n < tabled; ++n) {
-            values[n] = quantile(StudentsT(static_cast<double>(n) - 2), 0.975);
+            values[n] = UpperTailQuantile(StudentsT(static_cast<double>(n) - 2), 0.025).value();
         }
         return values;
     }();
-    return count >= 3 && count < tabled ? critical[count] : quantile(distribution, 0.975);
+    return count >= 3 && count < tabled ? critical[count]
+                                        : UpperTailQuantile(distribution, 0.025).value();
 }
 
 Figure Absent(const std::string& reason) {
@@ -183,9 +190,9 @@ double LogRatio(float v, float first) {
     const double value = v;
     const double base = first;
     if (value >= base / 2 && value <= base * 2) {
-        return std::log1p((value - base) / base);
+        return PortableLog1p((value - base) / base);
     }
-    return std::log(value / base);
+    return PortableLog(value / base);
 }
 
 struct SlopeTest {
@@ -211,7 +218,7 @@ SlopeTest TestSlope(const LeastSquares& fit, std::size_t count, const std::strin
     test.lower = Value(fit.slope - margin);
     test.upper = Value(fit.slope + margin);
     test.t = Value(t);
-    test.p = Value(2 * cdf(complement(distribution, std::fabs(t))));
+    test.p = Value(2 * cdf(complement(distribution, std::fabs(t))).value());
     return test;
 }
 
@@ -311,12 +318,12 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     if (tied || ExactlyGeometric(values)) {
         fit.rss = 0;
     }
-    log.alpha = Value(std::log(static_cast<double>(first)) + fit.intercept);
+    log.alpha = Value(PortableLog(static_cast<double>(first)) + fit.intercept);
     log.beta = Value(fit.slope);
-    log.apc = Value(100 * std::expm1(fit.slope));
+    log.apc = Value(100 * PortableExpm1(fit.slope));
     const double base = first;
     log.forecast = ForecastOf(fit, values.size(), tied ? AllTied : LogsOnALine,
-                              [base](double z) { return base * std::exp(z); });
+                              [base](double z) { return base * PortableExp(z); });
     if (values.size() == 2) {
         log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
             Absent(NoDegreesOfFreedom);
@@ -324,8 +331,8 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     }
     const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : LogsOnALine);
     log.betaStandardError = test.standardError;
-    log.apcLower = test.lower.value ? Value(100 * std::expm1(*test.lower.value)) : test.lower;
-    log.apcUpper = test.upper.value ? Value(100 * std::expm1(*test.upper.value)) : test.upper;
+    log.apcLower = test.lower.value ? Value(100 * PortableExpm1(*test.lower.value)) : test.lower;
+    log.apcUpper = test.upper.value ? Value(100 * PortableExpm1(*test.upper.value)) : test.upper;
     log.t = test.t;
     log.p = test.p;
     return log;
@@ -424,7 +431,8 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const bool tied = variance18 != n * (n - 1) * (2 * n + 5);
     mk.exact = !tied && count <= ExactMannKendallMaxCount;
     mk.p =
-        Value(mk.exact ? ExactMannKendallP(count, s) : 2 * cdf(complement(Normal(), std::fabs(z))));
+        Value(mk.exact ? ExactMannKendallP(count, s)
+                       : 2 * cdf(complement(Normal(), std::fabs(z))).value());
     return mk;
 }
 

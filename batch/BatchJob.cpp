@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mpfr.h>
 #include <mutex>
 #include <vector>
 
+#include "analysis/MpfrLibrary.h"
 #include "batch/ChunkParser.h"
 #include "errors/Exceptions.h"
 #include "exchange/ExchangeErrors.h"
@@ -299,8 +299,8 @@ int RunBatch(const BatchOptions& options) {
                 done += block.end - block.begin;
                 progress.Running(done, total);
             },
-            // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
-            [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); });
+            // MPFR keeps caches per thread; a worker frees its own.
+            [] { FreeMpfrThreadCaches(); });
         // Both tables complete before either replaces its file: both are written or neither.
         seriesWriter.Finish();
         if (yearWriter) {

@@ -500,7 +500,7 @@ TEST(PowerAcrossThreads, EachThreadGetsThePowerItWouldGetAlone) {
             for (std::size_t i = 0; i < cases.size(); ++i) {
                 results[i] = MpfrPower(cases[i].first, cases[i].second);
             }
-            Mpfr().freeCache();
+            FreeMpfrThreadCaches();
         });
     }
     for (std::thread& thread : threads) {
