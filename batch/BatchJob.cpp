@@ -24,6 +24,9 @@ constexpr const char* ProgramName = "trevian-batch";
 // Series a worker takes at once: enough to make the hand-over cheap, few enough to keep the
 // threads evenly loaded at the end.
 constexpr std::size_t BlockSeries = 512;
+// With the per-year table, whose rows are thirty a series and about a megabyte a block of
+// 512: smaller blocks keep the thirty-odd blocks in flight (and their buffers) to a few tens of MB.
+constexpr std::size_t BlockSeriesWithYears = 128;
 
 struct Block {
     std::size_t begin = 0;
@@ -34,6 +37,9 @@ struct BlockOutput {
     std::string series;
     std::string years;
     std::uint64_t failed = 0;
+    // Where the block's rows go in each table written at places.
+    std::uint64_t seriesPlace = 0;
+    std::uint64_t yearsPlace = 0;
 };
 
 // The blocks' output buffers, handed back once written: a few tens of them, allocated once,
@@ -253,6 +259,9 @@ int RunBatch(const BatchOptions& options) {
         settings.statistics = options.statistics;
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
+        const std::size_t blockSeries = wantYears ? BlockSeriesWithYears : BlockSeries;
+        const bool placeSeries = seriesWriter.CanPlaceRows();
+        const bool placeYears = yearWriter && yearWriter->CanPlaceRows();
         std::size_t next = 0;
         BufferPool buffers;
         std::uint64_t done = 0;
@@ -263,7 +272,7 @@ int RunBatch(const BatchOptions& options) {
                 if (next >= total) {
                     return false;
                 }
-                block = {next, std::min(total, next + BlockSeries)};
+                block = {next, std::min(total, next + blockSeries)};
                 next = block.end;
                 return true;
             },
@@ -288,10 +297,18 @@ int RunBatch(const BatchOptions& options) {
                     output.failed += outcome.failed ? 1 : 0;
                 }
             },
+            // In the tables' order: a block's rows get their places, or go into a stream or a
+            // workbook, which take them one after another.
             [&](Block& block, BlockOutput& output) {
-                seriesWriter.Write(output.series);
-                buffers.Give(output.series);
-                if (yearWriter) {
+                if (placeSeries) {
+                    output.seriesPlace = seriesWriter.Reserve(output.series.size());
+                } else {
+                    seriesWriter.Write(output.series);
+                    buffers.Give(output.series);
+                }
+                if (yearWriter && placeYears) {
+                    output.yearsPlace = yearWriter->Reserve(output.years.size());
+                } else if (yearWriter) {
                     yearWriter->Write(output.years);
                     buffers.Give(output.years);
                 }
@@ -300,7 +317,19 @@ int RunBatch(const BatchOptions& options) {
                 progress.Running(done, total);
             },
             // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
-            [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); });
+            [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); },
+            // Then the workers write the rows at their places, several blocks at once, where one
+            // thread writing gigabytes of the per-year table held every worker back.
+            [&](Block&, BlockOutput& output) {
+                if (placeSeries) {
+                    seriesWriter.WriteAt(output.seriesPlace, output.series);
+                    buffers.Give(output.series);
+                }
+                if (yearWriter && placeYears) {
+                    yearWriter->WriteAt(output.yearsPlace, output.years);
+                    buffers.Give(output.years);
+                }
+            });
         // Both tables complete before either replaces its file: both are written or neither.
         seriesWriter.Finish();
         if (yearWriter) {
