@@ -176,7 +176,7 @@ TEST(RunOrderedTest, FinishesEveryTaskAfterItsTurnOnTheWorkers) {
             int most = mostFinishingAtOnce.load();
             while (now > most && !mostFinishingAtOnce.compare_exchange_weak(most, now)) {
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             --finishingAtOnce;
             ++finished;
         });
