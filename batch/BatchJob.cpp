@@ -260,8 +260,11 @@ int RunBatch(const BatchOptions& options) {
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
         const std::size_t blockSeries = wantYears ? BlockSeriesWithYears : BlockSeries;
-        const bool placeSeries = seriesWriter.CanPlaceRows();
-        const bool placeYears = yearWriter && yearWriter->CanPlaceRows();
+        // One thread writes in order: the writes at places copy into room mapped in memory,
+        // which the kernel clears first, a cost that pays only when several threads copy at once.
+        const bool severalThreads = std::min(options.jobs, UsableCores()) > 1;
+        const bool placeSeries = severalThreads && seriesWriter.CanPlaceRows();
+        const bool placeYears = severalThreads && yearWriter && yearWriter->CanPlaceRows();
         std::size_t next = 0;
         BufferPool buffers;
         std::uint64_t done = 0;
