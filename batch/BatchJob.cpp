@@ -37,8 +37,7 @@ struct BlockOutput {
     std::string series;
     std::string years;
     std::uint64_t failed = 0;
-    // Where the block's rows go in each table written at places.
-    std::uint64_t seriesPlace = 0;
+    // Where the block's per-year rows go when they are written at their places.
     std::uint64_t yearsPlace = 0;
 };
 
@@ -260,11 +259,12 @@ int RunBatch(const BatchOptions& options) {
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
         const std::size_t blockSeries = wantYears ? BlockSeriesWithYears : BlockSeries;
-        // One thread writes in order: the writes at places copy into room mapped in memory,
-        // which the kernel clears first, a cost that pays only when several threads copy at once.
-        const bool severalThreads = std::min(options.jobs, UsableCores()) > 1;
-        const bool placeSeries = severalThreads && seriesWriter.CanPlaceRows();
-        const bool placeYears = severalThreads && yearWriter && yearWriter->CanPlaceRows();
+        // The per-year table, thirty rows a series, is written at its places by the workers; the
+        // per-series table, a thirtieth of it, in order by this thread, as is everything on one
+        // job: the writes at places copy into room mapped in memory, which the kernel clears
+        // first, a cost that pays only for gigabytes copied by several threads at once.
+        const bool placeYears =
+            std::min(options.jobs, UsableCores()) > 1 && yearWriter && yearWriter->CanPlaceRows();
         std::size_t next = 0;
         BufferPool buffers;
         std::uint64_t done = 0;
@@ -300,16 +300,12 @@ int RunBatch(const BatchOptions& options) {
                     output.failed += outcome.failed ? 1 : 0;
                 }
             },
-            // In the tables' order: a block's rows get their places, or go into a stream or a
-            // workbook, which take them one after another.
+            // In the tables' order: a block's per-year rows get their places, or go into a stream
+            // or a workbook, which take them one after another.
             [&](Block& block, BlockOutput& output) {
-                if (placeSeries) {
-                    output.seriesPlace = seriesWriter.Reserve(output.series.size());
-                } else {
-                    seriesWriter.Write(output.series);
-                    buffers.Give(output.series);
-                }
-                if (yearWriter && placeYears) {
+                seriesWriter.Write(output.series);
+                buffers.Give(output.series);
+                if (placeYears) {
                     output.yearsPlace = yearWriter->Reserve(output.years.size());
                 } else if (yearWriter) {
                     yearWriter->Write(output.years);
@@ -321,18 +317,14 @@ int RunBatch(const BatchOptions& options) {
             },
             // The growth rate's power keeps MPFR caches per thread; a worker frees its own.
             [] { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); },
-            // Then the workers write the rows at their places, several blocks at once, where one
-            // thread writing gigabytes of the per-year table held every worker back.
-            [&](Block&, BlockOutput& output) {
-                if (placeSeries) {
-                    seriesWriter.WriteAt(output.seriesPlace, output.series);
-                    buffers.Give(output.series);
-                }
-                if (yearWriter && placeYears) {
-                    yearWriter->WriteAt(output.yearsPlace, output.years);
-                    buffers.Give(output.years);
-                }
-            });
+            // Then the workers write the per-year rows at their places, several blocks at once,
+            // where one thread writing gigabytes of them held every worker back. Without such
+            // writes there is no finishing stage, whose tasks stay in flight until it ran.
+            !placeYears ? std::function<void(Block&, BlockOutput&)>()
+                        : [&](Block&, BlockOutput& output) {
+                              yearWriter->WriteAt(output.yearsPlace, output.years);
+                              buffers.Give(output.years);
+                          });
         // Both tables complete before either replaces its file: both are written or neither.
         seriesWriter.Finish();
         if (yearWriter) {

@@ -141,6 +141,14 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         bool more = true;
         std::unique_lock lock(mutex);
         for (;;) {
+            while (!slots.empty() && slots.front().finished) {
+                if (slots.front().error) {
+                    const std::exception_ptr error = slots.front().error;
+                    lock.unlock();
+                    std::rethrow_exception(error);
+                }
+                slots.pop_front();
+            }
             // Slots of a deque keep their place while others are added at the back.
             while (more && slots.size() < limit) {
                 lock.unlock();
@@ -151,14 +159,6 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                     slots.push_back(Slot{made++, std::move(task), Result(), nullptr});
                     taskReady.notify_one();
                 }
-            }
-            while (!slots.empty() && slots.front().finished) {
-                if (slots.front().error) {
-                    const std::exception_ptr error = slots.front().error;
-                    lock.unlock();
-                    std::rethrow_exception(error);
-                }
-                slots.pop_front();
             }
             if (slots.empty()) {
                 if (!more) {
