@@ -24,6 +24,9 @@ constexpr const char* ProgramName = "trevian-batch";
 // Series a worker takes at once: enough to make the hand-over cheap, few enough to keep the
 // threads evenly loaded at the end.
 constexpr std::size_t BlockSeries = 512;
+// With the per-year table, whose rows are thirty a series and about a megabyte a block of
+// 512: smaller blocks keep the thirty-odd blocks in flight (and their buffers) to a few tens of MB.
+constexpr std::size_t BlockSeriesWithYears = 128;
 
 struct Block {
     std::size_t begin = 0;
@@ -34,6 +37,8 @@ struct BlockOutput {
     std::string series;
     std::string years;
     std::uint64_t failed = 0;
+    // Where the block's per-year rows go when they are written at their places.
+    std::uint64_t yearsPlace = 0;
 };
 
 // The blocks' output buffers, handed back once written: a few tens of them, allocated once,
@@ -253,6 +258,13 @@ int RunBatch(const BatchOptions& options) {
         settings.statistics = options.statistics;
         const std::size_t total = read.store.Size();
         const bool wantYears = options.years.has_value();
+        const std::size_t blockSeries = wantYears ? BlockSeriesWithYears : BlockSeries;
+        // The per-year table, thirty rows a series, is written at its places by the workers; the
+        // per-series table, a thirtieth of it, in order by this thread, as is everything on one
+        // job: the writes at places copy into room mapped in memory, which the kernel clears
+        // first, a cost that pays only for gigabytes copied by several threads at once.
+        const bool placeYears =
+            std::min(options.jobs, UsableCores()) > 1 && yearWriter && yearWriter->CanPlaceRows();
         std::size_t next = 0;
         BufferPool buffers;
         std::uint64_t done = 0;
@@ -263,7 +275,7 @@ int RunBatch(const BatchOptions& options) {
                 if (next >= total) {
                     return false;
                 }
-                block = {next, std::min(total, next + BlockSeries)};
+                block = {next, std::min(total, next + blockSeries)};
                 next = block.end;
                 return true;
             },
@@ -288,10 +300,14 @@ int RunBatch(const BatchOptions& options) {
                     output.failed += outcome.failed ? 1 : 0;
                 }
             },
+            // In the tables' order: a block's per-year rows get their places, or go into a stream
+            // or a workbook, which take them one after another.
             [&](Block& block, BlockOutput& output) {
                 seriesWriter.Write(output.series);
                 buffers.Give(output.series);
-                if (yearWriter) {
+                if (placeYears) {
+                    output.yearsPlace = yearWriter->Reserve(output.years.size());
+                } else if (yearWriter) {
                     yearWriter->Write(output.years);
                     buffers.Give(output.years);
                 }
@@ -300,7 +316,15 @@ int RunBatch(const BatchOptions& options) {
                 progress.Running(done, total);
             },
             // MPFR keeps caches per thread; a worker frees its own.
-            [] { FreeMpfrThreadCaches(); });
+            [] { FreeMpfrThreadCaches(); },
+            // Then the workers write the per-year rows at their places, several blocks at once,
+            // where one thread writing gigabytes of them held every worker back. Without such
+            // writes there is no finishing stage, whose tasks stay in flight until it ran.
+            !placeYears ? std::function<void(Block&, BlockOutput&)>()
+                        : [&](Block&, BlockOutput& output) {
+                              yearWriter->WriteAt(output.yearsPlace, output.years);
+                              buffers.Give(output.years);
+                          });
         // Both tables complete before either replaces its file: both are written or neither.
         seriesWriter.Finish();
         if (yearWriter) {

@@ -26,11 +26,17 @@ unsigned UsableCores();
 // has its error rethrown when its turn to be consumed comes, and nothing after it is consumed. With
 // one job everything runs on the calling thread. leaving, when given, runs on each worker thread as
 // it ends.
+//
+// finish, when given, runs on a worker after the task was consumed, in any order and on several
+// tasks at once: what must follow the ordered step but needs no order itself, such as writing a
+// result at the place its turn gave it. A task stays in flight until it is finished, and an error
+// of its finish is rethrown on the calling thread once the tasks made before it are finished.
 template <typename Task, typename Result>
 void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 const std::function<void(Task&, Result&)>& work,
                 const std::function<void(Task&, Result&)>& consume,
-                const std::function<void()>& leaving = {}) {
+                const std::function<void()>& leaving = {},
+                const std::function<void(Task&, Result&)>& finish = {}) {
     jobs = std::min(jobs, UsableCores());
     if (jobs <= 1) {
         Task task;
@@ -38,6 +44,9 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         while (make(task)) {
             work(task, result);
             consume(task, result);
+            if (finish) {
+                finish(task, result);
+            }
             result = Result();
         }
         return;
@@ -50,27 +59,45 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         std::exception_ptr error;
         bool taken = false;
         bool done = false;
+        bool consumed = false;
+        bool finishing = false;
+        bool finished = false;
     };
     std::mutex mutex;
-    // Each side is woken only for what it waits on: a worker for a task made (one worker a
-    // task), the calling thread for the oldest task done.
-    std::condition_variable taskMade;
-    std::condition_variable frontDone;
-    std::deque<Slot> slots; // in sequence order, from the oldest unconsumed one
+    // Each side is woken only for what it waits on: a worker for a task made or consumed (one
+    // worker a task), the calling thread for the task whose turn is next, done, or the oldest one
+    // finished.
+    std::condition_variable taskReady;
+    std::condition_variable turnReady;
+    std::deque<Slot> slots; // in sequence order, from the oldest unfinished one
+    // The sequence of the next task to consume.
+    std::uint64_t turn = 0;
     bool stopping = false;
 
     const auto worker = [&] {
         std::unique_lock lock(mutex);
         for (;;) {
             Slot* slot = nullptr;
-            taskMade.wait(lock, [&] {
+            bool finishing = false;
+            taskReady.wait(lock, [&] {
+                if (stopping) {
+                    return true;
+                }
+                // A task to finish first: it frees its place for the next one.
+                for (Slot& candidate : slots) {
+                    if (candidate.consumed && !candidate.finishing) {
+                        slot = &candidate;
+                        finishing = true;
+                        return true;
+                    }
+                }
                 for (Slot& candidate : slots) {
                     if (!candidate.taken) {
                         slot = &candidate;
                         return true;
                     }
                 }
-                return stopping;
+                return false;
             });
             if (slot == nullptr) {
                 lock.unlock();
@@ -79,17 +106,17 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 }
                 return;
             }
-            slot->taken = true;
+            (finishing ? slot->finishing : slot->taken) = true;
             lock.unlock();
             try {
-                work(slot->task, slot->result);
+                (finishing ? finish : work)(slot->task, slot->result);
             } catch (...) {
                 slot->error = std::current_exception();
             }
             lock.lock();
-            slot->done = true;
-            if (slot == &slots.front()) {
-                frontDone.notify_one();
+            (finishing ? slot->finished : slot->done) = true;
+            if (finishing ? slot == &slots.front() : slot->sequence == turn) {
+                turnReady.notify_one();
             }
         }
     };
@@ -100,7 +127,7 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
             std::lock_guard lock(mutex);
             stopping = true;
         }
-        taskMade.notify_all();
+        taskReady.notify_all();
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -112,8 +139,16 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
         const std::size_t limit = 2 * static_cast<std::size_t>(jobs);
         std::uint64_t made = 0;
         bool more = true;
+        std::unique_lock lock(mutex);
         for (;;) {
-            std::unique_lock lock(mutex);
+            while (!slots.empty() && slots.front().finished) {
+                if (slots.front().error) {
+                    const std::exception_ptr error = slots.front().error;
+                    lock.unlock();
+                    std::rethrow_exception(error);
+                }
+                slots.pop_front();
+            }
             // Slots of a deque keep their place while others are added at the back.
             while (more && slots.size() < limit) {
                 lock.unlock();
@@ -122,21 +157,36 @@ void RunOrdered(unsigned jobs, const std::function<bool(Task&)>& make,
                 lock.lock();
                 if (more) {
                     slots.push_back(Slot{made++, std::move(task), Result(), nullptr});
-                    taskMade.notify_one();
+                    taskReady.notify_one();
                 }
             }
             if (slots.empty()) {
-                break;
+                if (!more) {
+                    break;
+                }
+                continue;
             }
-            frontDone.wait(lock, [&] { return slots.front().done; });
-            Slot& front = slots.front();
-            lock.unlock();
-            if (front.error) {
-                std::rethrow_exception(front.error);
+            const std::size_t next = static_cast<std::size_t>(turn - slots.front().sequence);
+            if (next < slots.size() && slots[next].done) {
+                Slot& slot = slots[next];
+                lock.unlock();
+                if (slot.error) {
+                    std::rethrow_exception(slot.error);
+                }
+                consume(slot.task, slot.result);
+                lock.lock();
+                slot.consumed = true;
+                ++turn;
+                if (finish) {
+                    taskReady.notify_one();
+                } else {
+                    slot.finishing = slot.finished = true;
+                }
+                continue;
             }
-            consume(front.task, front.result);
-            lock.lock();
-            slots.pop_front();
+            turnReady.wait(lock, [&] {
+                return slots.front().finished || (next < slots.size() && slots[next].done);
+            });
         }
     } catch (...) {
         stop();

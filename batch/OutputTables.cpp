@@ -436,6 +436,18 @@ void TableWriter::Write(std::string_view encoded) {
     }
 }
 
+bool TableWriter::CanPlaceRows() const {
+    return !sheet_ && file_->CanPlaceWrites();
+}
+
+std::uint64_t TableWriter::Reserve(std::size_t size) {
+    return file_->Reserve(size);
+}
+
+void TableWriter::WriteAt(std::uint64_t place, std::string_view encoded) {
+    file_->WriteAt(place, encoded);
+}
+
 void TableWriter::Finish() {
     if (sheet_) {
         sheet_->Finish();

@@ -88,6 +88,13 @@ public:
     TableWriter(const TableShape& shape, const std::optional<std::filesystem::path>& target);
     ~TableWriter();
     void Write(std::string_view encoded);
+    // Rows written at their places by several threads at once: a file of text rows can be, a
+    // stream or a workbook (one sheet, written row after row) cannot. Reserve, called in the
+    // table's order, gives the place of the next `size` bytes of rows; WriteAt writes them there,
+    // from any thread. A table written this way is not given Write.
+    bool CanPlaceRows() const;
+    std::uint64_t Reserve(std::size_t size);
+    void WriteAt(std::uint64_t place, std::string_view encoded);
     // Makes the file complete without touching the target, so that two tables can both be
     // complete before either replaces its file.
     void Finish();

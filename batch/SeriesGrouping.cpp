@@ -123,8 +123,19 @@ void SeriesGrouping::Merge(ParsedChunk& chunk) {
         return;
     }
     ids_.resize(chunk.keys.Size());
+    // Rows in year order give the series in the same order year after year, so a block's next
+    // key is most often the series after the one before: checked first, it is found among keys
+    // read in order, where a look-up in the table of a million keys waits for memory at every row.
+    std::uint32_t guess = 0;
     for (std::uint32_t j = 0; j < ids_.size(); ++j) {
-        ids_[j] = keys_.Intern(chunk.keys[j], chunk.keys.HashOf(j));
+        const std::uint64_t hash = chunk.keys.HashOf(j);
+        const std::string_view key = chunk.keys[j];
+        if (guess < keys_.Size() && keys_.HashOf(guess) == hash && keys_[guess] == key) {
+            ids_[j] = guess;
+        } else {
+            ids_[j] = keys_.Intern(key, hash);
+        }
+        guess = ids_[j] + 1;
     }
     while (pages_.size() * PageSize < keys_.Size()) {
         pages_.push_back(std::make_unique<Slots[]>(PageSize));

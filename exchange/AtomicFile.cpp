@@ -1,6 +1,7 @@
 #include "exchange/AtomicFile.h"
 
 #include "exchange/ExchangeErrors.h"
+#include "exchange/PositionalWrite.h"
 #include "exchange/SystemFiles.h"
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace trevian::exchange {
@@ -20,7 +22,7 @@ constexpr std::size_t kBuffer = 1 << 20;
 // gigabytes at once.
 constexpr std::uint64_t kWritebackStep = 64u << 20;
 
-const FileCalls kSystemCalls{files::Write, files::Sync, files::Close, files::Replace};
+const FileCalls kSystemCalls{files::Write, files::WriteAt, files::Sync, files::Close, files::Replace};
 std::atomic<const FileCalls*> calls{&kSystemCalls};
 
 const FileCalls& Calls() {
@@ -221,6 +223,7 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
 }
 
 AtomicFile::~AtomicFile() {
+    places_.reset();
     if (fd_ >= 0 && (!stream_ || closeStream_)) {
         files::Close(fd_);
     }
@@ -260,6 +263,9 @@ void AtomicFile::Write(std::string_view bytes) {
     if (fd_ < 0 || finished_) {
         Fail(target_, EBADF);
     }
+    if (placing_) {
+        throw std::logic_error("a write in order after writes at their places");
+    }
     if (buffer_.size() + bytes.size() <= kBuffer) {
         buffer_.append(bytes);
     } else {
@@ -276,6 +282,64 @@ void AtomicFile::Write(std::string_view bytes) {
         // Only a request to start: a failure to write shows in Finish's sync.
         files::StartWriteback(fd_, writebackStarted_, written_ - writebackStarted_);
         writebackStarted_ = written_;
+    }
+}
+
+std::uint64_t AtomicFile::Reserve(std::uint64_t size) {
+    if (fd_ < 0 || finished_ || !CanPlaceWrites()) {
+        Fail(target_, EBADF);
+    }
+    if (!placing_) {
+        // What was written in order goes first, where it belongs.
+        Flush();
+        placing_ = true;
+        if (&Calls() == &kSystemCalls) {
+            places_ = std::make_unique<files::PlacedWrites>(fd_, temporary_, written_);
+        }
+    }
+    const std::uint64_t place = written_;
+    written_ += size;
+    if (places_) {
+        if (const int error = places_->Grow(written_); error != 0) {
+            Fail(target_, error);
+        }
+    }
+    return place;
+}
+
+void AtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
+    if (fd_ < 0 || finished_ || !placing_) {
+        Fail(target_, EBADF);
+    }
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    std::uint64_t at = offset;
+    if (places_) {
+        if (const int error = places_->Write(offset, data, size); error != 0) {
+            Fail(target_, error);
+        }
+        size = 0;
+    }
+    while (size > 0) {
+        const ssize_t done = Calls().writeAt(fd_, data, size, at);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail(target_, errno);
+        }
+        if (done == 0) {
+            Fail(target_, ENOSPC);
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+        at += static_cast<std::uint64_t>(done);
+    }
+    // As in order: the disk is asked to start on what is there every 64 MB, whichever thread's
+    // write crosses the step.
+    const std::uint64_t before = placed_.fetch_add(bytes.size(), std::memory_order_relaxed);
+    if (before / kWritebackStep != (before + bytes.size()) / kWritebackStep) {
+        files::StartWriteback(fd_, 0, offset + bytes.size());
     }
 }
 
@@ -354,6 +418,13 @@ void AtomicFile::Finish() {
         }
     } else {
         Flush();
+    }
+    if (places_) {
+        const int error = places_->End(written_);
+        places_.reset();
+        if (error != 0) {
+            Fail(target_, error);
+        }
     }
     if (Calls().fsync(fd_) != 0) {
         Fail(target_, errno);

@@ -2,18 +2,25 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace trevian::exchange {
 
+namespace files {
+class PlacedWrites;
+} // namespace files
+
 // The system calls a file's bytes go through, so that a test can make one of them fail as a full
 // or broken disk does.
 struct FileCalls {
     ssize_t (*write)(int fd, const void* data, std::size_t size);
+    ssize_t (*writeAt)(int fd, const void* data, std::size_t size, std::uint64_t offset);
     int (*fsync)(int fd);
     int (*close)(int fd);
     int (*rename)(const std::filesystem::path& from, const std::filesystem::path& to);
@@ -38,6 +45,14 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(std::string_view bytes);
+
+    // Writes that several threads make at once, each at a place worked out beforehand (a file
+    // only: a stream has no places). Reserve, called in the file's order, gives the place of the
+    // next `size` bytes after all written so far; WriteAt, from any thread, writes them there.
+    // After the first Reserve, Write is not used; every reserved range is written before Finish.
+    bool CanPlaceWrites() const { return !stream_ && !handedOver_; }
+    std::uint64_t Reserve(std::uint64_t size);
+    void WriteAt(std::uint64_t offset, std::string_view bytes);
     // Writes out, syncs and closes the temporary file; the target is not touched yet, so that
     // several files can all be made complete before any of them replaces its target.
     void Finish();
@@ -79,11 +94,17 @@ private:
     bool handedOver_ = false;
     bool finished_ = false;
     bool published_ = false;
+    bool placing_ = false;
     int slot_ = -1;
     std::string buffer_;
     // Bytes written, and how far the disk was asked to start writing them.
     std::uint64_t written_ = 0;
     std::uint64_t writebackStarted_ = 0;
+    // The writes at places, through the system's calls; none when a test replaced them, and
+    // the writes at places are then its writeAt.
+    std::unique_ptr<files::PlacedWrites> places_;
+    // Bytes written at their places so far, by every thread.
+    std::atomic<std::uint64_t> placed_{0};
 };
 
 } // namespace trevian::exchange

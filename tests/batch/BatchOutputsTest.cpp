@@ -228,6 +228,38 @@ TEST_F(BatchOutputsTest, OnAFullDiskEveryFormatSaysOnlyWhyInRussian) {
     }
 }
 
+// The per-year table, written at its places by every job, on a full disk: the run fails with the
+// one line, the disk holds nothing of it, and the per-series table beside it (on a disk with room)
+// is not written either, since both tables are written or neither.
+TEST_F(BatchOutputsTest, OnAFullDiskThePerYearTableWrittenByEveryJobFailsWhole) {
+    const char* disk = std::getenv("TREVIAN_SMALL_DISK");
+    if (disk == nullptr) {
+        GTEST_SKIP() << "run by on-small-disks";
+    }
+    std::string input = "region,year,value\n";
+    for (int series = 0; series < 4000; ++series) {
+        for (int year = 0; year < 10; ++year) {
+            input += 'R' + std::to_string(series) + ',' + std::to_string(2000 + year) + ',' +
+                     std::to_string(series % 97 + year * 3 + 1) + ".5\n";
+        }
+    }
+    WriteFile(Path("big.csv"), input);
+    for (const std::string format : {"csv", "tsv", "jsonl"}) {
+        for (const std::string jobs : {"1", "4"}) {
+            const std::string target = std::string(disk) + "/years." + format;
+            const Result result = Run("--format " + format + " --jobs " + jobs +
+                                      " big.csv -o series." + format + " --years '" + target + "'");
+            EXPECT_EQ(result.status, 2) << format << ", " << jobs << " jobs";
+            EXPECT_EQ(result.out, "trevian-batch: Не удалось записать файл «" + target +
+                                      "»: на диске нет места\n")
+                << format << ", " << jobs << " jobs";
+            EXPECT_TRUE(fs::is_empty(disk)) << format << ", " << jobs << " jobs";
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"big.csv", "in.csv"}))
+                << format << ", " << jobs << " jobs";
+        }
+    }
+}
+
 struct Interruption {
     const char* name;
     int signal;

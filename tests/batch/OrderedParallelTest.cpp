@@ -12,6 +12,7 @@
 #include <sched.h>
 #endif
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -128,6 +129,87 @@ TEST(RunOrderedTest, HoldsTasksForTheCoresNotForTheJobsAskedFor) {
     EXPECT_LE(mostHeld, static_cast<int>(2 * limit.Cores()));
     EXPECT_LE(mostWorking.load(), static_cast<int>(limit.Cores()));
     EXPECT_LE(threads.size(), limit.Cores());
+}
+
+// The finishing stage: each task is finished once, after its turn was consumed, on the workers
+// and several at once, and a task stays in flight until it is finished. A finish that fails has
+// its error rethrown on the calling thread once every task made before it is finished.
+TEST(RunOrderedTest, FinishesEveryTaskAfterItsTurnOnTheWorkers) {
+    const CoreLimit limit(4);
+    constexpr int kTasks = 300;
+    int made = 0;
+    int consumed = 0;
+    std::atomic<int> finished = 0;
+    std::atomic<int> finishingAtOnce = 0;
+    std::atomic<int> mostFinishingAtOnce = 0;
+    std::vector<std::atomic<int>> stage(kTasks);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> finishedOnCaller = false;
+    int mostHeld = 0;
+    RunOrdered<int, int>(
+        8,
+        [&](int& task) {
+            if (made == kTasks) {
+                return false;
+            }
+            task = made++;
+            mostHeld = std::max(mostHeld, made - finished.load());
+            return true;
+        },
+        [&](int& task, int& result) {
+            result = task + 1;
+            stage[task] = 1;
+        },
+        [&](int& task, int& result) {
+            EXPECT_EQ(task, consumed);
+            EXPECT_EQ(stage[task].load(), 1);
+            result *= 10;
+            stage[task] = 2;
+            ++consumed;
+        },
+        {},
+        [&](int& task, int& result) {
+            EXPECT_EQ(result, (task + 1) * 10) << "finished before its turn was consumed";
+            EXPECT_EQ(stage[task].exchange(3), 2) << "task " << task;
+            finishedOnCaller = finishedOnCaller || std::this_thread::get_id() == caller;
+            const int now = ++finishingAtOnce;
+            int most = mostFinishingAtOnce.load();
+            while (now > most && !mostFinishingAtOnce.compare_exchange_weak(most, now)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --finishingAtOnce;
+            ++finished;
+        });
+    EXPECT_EQ(consumed, kTasks);
+    EXPECT_EQ(finished.load(), kTasks);
+    EXPECT_TRUE(std::all_of(stage.begin(), stage.end(), [](const auto& s) { return s == 3; }));
+    EXPECT_FALSE(finishedOnCaller.load());
+    EXPECT_GT(mostFinishingAtOnce.load(), 1);
+    EXPECT_LE(mostHeld, static_cast<int>(2 * limit.Cores()));
+
+    std::atomic<int> finishedBefore = 0;
+    made = 0;
+    try {
+        RunOrdered<int, int>(
+            8,
+            [&](int& task) {
+                task = made++;
+                return made <= kTasks;
+            },
+            [](int&, int&) {},
+            [](int&, int&) {},
+            {},
+            [&](int& task, int&) {
+                if (task == 100) {
+                    throw std::runtime_error("no room");
+                }
+                ++finishedBefore;
+            });
+        ADD_FAILURE() << "the finish's error was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "no room");
+    }
+    EXPECT_GE(finishedBefore.load(), 100);
 }
 
 } // namespace

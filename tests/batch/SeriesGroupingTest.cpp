@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -43,6 +44,83 @@ std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
         series.push_back(store.View(i, entries[i]));
     }
     return series;
+}
+
+// The series of a long table read as several blocks, merged one after another; the first block
+// starts with the header. Each series as its key and its entries, a value as its bits: a plain
+// cell is packed into a NaN's payload.
+std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> GroupBlocks(
+    const std::vector<std::string>& blocks, std::vector<std::string>& order) {
+    ParseSettings settings;
+    settings.dialect = exchange::DetectDialect(blocks.front());
+    settings.layout = LayoutFromHeader({"region", "year", "value"}, false);
+    SeriesGrouping store;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        exchange::Chunk chunk;
+        chunk.text = blocks[i];
+        ParsedChunk parsed;
+        ParseChunk(chunk, settings, i == 0, parsed);
+        store.Merge(parsed);
+    }
+    store.FinishMerging();
+    std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> series;
+    std::vector<SeriesEntry> entries;
+    for (std::size_t i = 0; i < store.Size(); ++i) {
+        const SeriesData data = store.View(i, entries);
+        order.emplace_back(data.key);
+        auto& kept = series[std::string(data.key)];
+        EXPECT_TRUE(kept.empty()) << "the key «" << data.key << "» is two series";
+        for (const SeriesEntry& entry : data.entries) {
+            kept.emplace_back(entry.year, std::bit_cast<std::uint32_t>(entry.value));
+        }
+    }
+    return series;
+}
+
+// Rows in year order, where each block's keys mostly follow the series of the year before, give
+// the series that the same rows in series order give: with a series missing from a year, one
+// that first appears in a later year, a year whose rows come in another order, and blocks that
+// end inside a year.
+TEST(SeriesGroupingTest, RowsInYearOrderMakeTheSeriesThatSeriesOrderMakes) {
+    const std::vector<std::string> keys = {"A", "B", "C", "D", "E", "F", "G"};
+    std::vector<std::string> yearRows;
+    std::string seriesRows;
+    std::map<std::string, std::string> bySeries;
+    for (int year = 2000; year < 2008; ++year) {
+        std::vector<std::string> today = keys;
+        if (year == 2003) {
+            std::reverse(today.begin(), today.end());
+        }
+        for (const std::string& key : today) {
+            if ((key == "C" && year == 2002) || (key == "G" && year < 2004)) {
+                continue;
+            }
+            const std::string row =
+                key + "," + std::to_string(year) + "," + std::to_string(year - 1990 + key[0]) + "\n";
+            yearRows.push_back(row);
+            bySeries[key] += row;
+        }
+    }
+    for (const auto& [key, rows] : bySeries) {
+        seriesRows += rows;
+    }
+    const std::string header = "region,year,value\n";
+    // Blocks of five rows, so that they end inside the years.
+    std::vector<std::string> yearBlocks{header};
+    for (std::size_t i = 0; i < yearRows.size(); ++i) {
+        if (i % 5 == 0 && i > 0) {
+            yearBlocks.emplace_back();
+        }
+        yearBlocks.back() += yearRows[i];
+    }
+    std::vector<std::string> yearOrder;
+    std::vector<std::string> seriesOrder;
+    const auto fromYears = GroupBlocks(yearBlocks, yearOrder);
+    const auto fromSeries = GroupBlocks({header + seriesRows}, seriesOrder);
+    EXPECT_EQ(fromYears, fromSeries);
+    EXPECT_EQ(yearOrder, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(fromYears.at("C").size(), 7u);
+    EXPECT_EQ(fromYears.at("G").size(), 4u);
 }
 
 TEST(SeriesGroupingTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,10 +63,12 @@ void PrintTo(const Injected& injected, std::ostream* out) {
 
 // The failure the fake calls act out, one test at a time.
 Injected failing;
-int writes = 0;
 
-ssize_t FakeWrite(int fd, const void* data, std::size_t size) {
-    ++writes;
+std::atomic<int> writes = 0;
+
+// A write in order or at a place, as the failure to act out lets it through.
+template <typename Pass> ssize_t FailingWrite(std::size_t size, Pass pass) {
+    const int write = ++writes;
     if (failing.call == Call::Write) {
         errno = failing.error;
         return -1;
@@ -74,13 +78,22 @@ ssize_t FakeWrite(int fd, const void* data, std::size_t size) {
     }
     if (failing.call == Call::ShortWrite) {
         // Half of the first write lands, as on a disk that fills up; then there is no room.
-        if (writes > 1) {
+        if (write > 1) {
             errno = failing.error;
             return -1;
         }
-        return SystemFileCalls().write(fd, data, size / 2);
+        return pass(size / 2);
     }
-    return SystemFileCalls().write(fd, data, size);
+    return pass(size);
+}
+
+ssize_t FakeWrite(int fd, const void* data, std::size_t size) {
+    return FailingWrite(size, [&](std::size_t n) { return SystemFileCalls().write(fd, data, n); });
+}
+
+ssize_t FakeWriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+    return FailingWrite(
+        size, [&](std::size_t n) { return SystemFileCalls().writeAt(fd, data, n, offset); });
 }
 
 int FakeSync(int fd) {
@@ -109,7 +122,7 @@ int FakeRename(const fs::path& from, const fs::path& to) {
     return SystemFileCalls().rename(from, to);
 }
 
-const FileCalls FakeCalls{FakeWrite, FakeSync, FakeClose, FakeRename};
+const FileCalls FakeCalls{FakeWrite, FakeWriteAt, FakeSync, FakeClose, FakeRename};
 
 class AtomicFileFailureTest : public testing::TestWithParam<Injected> {
 protected:
@@ -144,6 +157,48 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamed) {
     EXPECT_EQ(Entries(folder_.Path()), std::vector<std::string>{"table.csv"});
 }
 
+// The same when the bytes are written at their places by several threads, as the batch writes
+// its tables: blocks whose places are given in order and written in any order.
+TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamedWhenWrittenAtPlaces) {
+    const fs::path target = folder_.Path() / "table.csv";
+    WriteFile(target, OldContents);
+    const std::string expected =
+        "Не удалось записать файл «" + target.string() + "»: " + GetParam().reason;
+    try {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.CanPlaceWrites());
+        std::vector<std::uint64_t> places;
+        for (int block = 0; block < 4; ++block) {
+            places.push_back(file.Reserve(1 << 20));
+        }
+        std::vector<std::thread> threads;
+        std::vector<std::string> errors(places.size());
+        for (std::size_t block = 0; block < places.size(); ++block) {
+            threads.emplace_back([&, block] {
+                try {
+                    file.WriteAt(places[block], std::string(1 << 20, 'x'));
+                } catch (const EOutputError& error) {
+                    errors[block] = error.Message();
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const std::string& error : errors) {
+            if (!error.empty()) {
+                throw EOutputError(error, "");
+            }
+        }
+        file.Commit();
+        ADD_FAILURE() << "the commit succeeded";
+    } catch (const EOutputError& error) {
+        EXPECT_EQ(error.Message(), expected);
+    }
+    EXPECT_EQ(ReadFile(target), OldContents);
+    EXPECT_EQ(Entries(folder_.Path()), std::vector<std::string>{"table.csv"});
+}
+
 const Injected kInjectedFailures[] = {
     Injected{"write_no_room", Call::Write, ENOSPC, "на диске нет места"},
 #ifdef EDQUOT
@@ -165,6 +220,37 @@ INSTANTIATE_TEST_SUITE_P(Calls, AtomicFileFailureTest, testing::ValuesIn(kInject
                          [](const testing::TestParamInfo<Injected>& info) {
                              return std::string(info.param.name);
                          });
+
+// Bytes in order, then blocks placed in order and written from several threads in the reverse
+// order: the file is the bytes in order, whatever thread wrote which block when.
+TEST(AtomicFilePlacesTest, BlocksWrittenAtTheirPlacesMakeTheFileInOrder) {
+    trevian::testing::TestFolder folder("atomic-places");
+    const fs::path target = folder.Path() / "table.csv";
+    WriteFile(target, OldContents);
+    AtomicFile file(target);
+    file.Write("header\n");
+    std::vector<std::string> blocks;
+    std::vector<std::uint64_t> places;
+    std::string expected = "header\n";
+    for (int block = 0; block < 16; ++block) {
+        // Sizes that differ, some above the writer's buffer, one empty.
+        blocks.push_back(std::string(block == 5 ? 0 : (block * 97'003) % (3 << 20) + 1,
+                                     static_cast<char>('a' + block)));
+        places.push_back(file.Reserve(blocks.back().size()));
+        expected += blocks.back();
+    }
+    std::vector<std::thread> threads;
+    for (std::size_t block = blocks.size(); block-- > 0;) {
+        threads.emplace_back([&, block] { file.WriteAt(places[block], blocks[block]); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(ReadFile(target), OldContents) << "the target changed before the commit";
+    file.Commit();
+    EXPECT_EQ(ReadFile(target), expected);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"table.csv"});
+}
 
 // Real disks, mounted by tests/exchange/on-small-disks in a namespace of the test's own: a 64 kB
 // tmpfs, and a read-only one that holds kept.json.
@@ -188,6 +274,50 @@ TEST(AtomicFileOnRealDisksTest, AFullDiskLeavesTheOldFileWhole) {
             writer.WriteRow(std::span<const Cell>(&cell, 1));
         }
         writer.Commit();
+        ADD_FAILURE() << "200 kB fitted on a 64 kB disk";
+    } catch (const EOutputError& error) {
+        EXPECT_EQ(error.Message(),
+                  "Не удалось записать файл «" + target.string() + "»: на диске нет места");
+    }
+    EXPECT_EQ(ReadFile(target), OldContents);
+    EXPECT_EQ(Entries(disk), std::vector<std::string>{"results.csv"});
+    fs::remove(target);
+}
+
+TEST(AtomicFileOnRealDisksTest, AFullDiskLeavesTheOldFileWholeWhenWrittenAtPlaces) {
+    const fs::path disk = Mounted("TREVIAN_SMALL_DISK");
+    if (disk.empty()) {
+        GTEST_SKIP() << "run by on-small-disks";
+    }
+    const fs::path target = disk / "results.csv";
+    WriteFile(target, OldContents);
+    try {
+        AtomicFile file(target);
+        file.Write("header\n");
+        std::vector<std::uint64_t> places;
+        for (int block = 0; block < 8; ++block) {
+            places.push_back(file.Reserve(25'000));
+        }
+        std::vector<std::thread> threads;
+        std::vector<std::string> errors(places.size());
+        for (std::size_t block = 0; block < places.size(); ++block) {
+            threads.emplace_back([&, block] {
+                try {
+                    file.WriteAt(places[block], std::string(25'000, 'x'));
+                } catch (const EOutputError& error) {
+                    errors[block] = error.Message();
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const std::string& error : errors) {
+            if (!error.empty()) {
+                throw EOutputError(error, "");
+            }
+        }
+        file.Commit();
         ADD_FAILURE() << "200 kB fitted on a 64 kB disk";
     } catch (const EOutputError& error) {
         EXPECT_EQ(error.Message(),
