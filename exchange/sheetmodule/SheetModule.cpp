@@ -23,7 +23,7 @@ template <typename Work> bool Guarded(std::string* message, Work work) noexcept 
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) bool
+extern "C" TREVIAN_MODULE_ENTRY bool
 trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
                           const std::atomic<bool>* stop, trevian::exchange::SeriesTable* table,
                           std::string* message) noexcept {
@@ -33,7 +33,7 @@ trevian_series_from_bytes(const char* path, const char* bytes, std::size_t size,
     });
 }
 
-extern "C" __attribute__((visibility("default"))) bool
+extern "C" TREVIAN_MODULE_ENTRY bool
 trevian_sheet_cells(const char* bytes, std::size_t size, const std::atomic<bool>* stop,
                     trevian::exchange::CellGrid* grid, std::string* message) noexcept {
     static_assert(std::is_same_v<decltype(&trevian_sheet_cells), SheetCellsEntry>);

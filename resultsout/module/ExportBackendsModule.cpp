@@ -66,7 +66,7 @@ public:
 
 } // namespace trevian
 
-extern "C" __attribute__((visibility("default"))) trevian::ExportBackends*
+extern "C" TREVIAN_MODULE_ENTRY trevian::ExportBackends*
 trevian_export_backends() {
     static trevian::Backends backends;
     return &backends;
