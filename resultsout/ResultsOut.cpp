@@ -23,6 +23,7 @@
 #include "results/ResultsText.h"
 #include "resultsout/RunHistory.h"
 #include "platform/SaveDialog.h"
+#include "platform/UserSettings.h"
 
 namespace trevian {
 
@@ -39,10 +40,6 @@ std::filesystem::path PathOf(const QString& name) {
 }
 
 const QString FolderKey = QStringLiteral("exports/folder");
-
-QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
-}
 
 } // namespace
 
@@ -116,7 +113,7 @@ void ResultsOut::CopyChart() {
 
 QString ResultsOut::AskForFile(const char* title, const QString& name, const QStringList& filters,
                                const QStringList& suffixes, int* chosenFilter) {
-    QSettings settings = Settings();
+    QSettings settings = UserSettings();
     QString folder = settings.value(FolderKey).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -6,6 +6,7 @@
 
 #include "chart/Chart.h"
 #include "platform/Dispatch.h"
+#include "platform/UserSettings.h"
 
 namespace trevian {
 
@@ -14,10 +15,6 @@ namespace {
 const QString RunsKey = QStringLiteral("chart/runs");
 const QString LastOnlyValue = QStringLiteral("last");
 const QString AllValue = QStringLiteral("all");
-
-QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
-}
 
 } // namespace
 
@@ -29,7 +26,7 @@ ChartRunChoice::ChartRunChoice(TChart& chart) : QObject(&chart), chart_(chart) {
         action->setCheckable(true);
     }
     // Every run, as the chart has always shown them, unless the user chose otherwise.
-    const bool lastOnly = Settings().value(RunsKey, AllValue).toString() == LastOnlyValue;
+    const bool lastOnly = UserSettings().value(RunsKey, AllValue).toString() == LastOnlyValue;
     (lastOnly ? lastOnly_ : all_)->setChecked(true);
     chart_.SetShownParts(lastOnly ? ChartParts::LastOnly : ChartParts::All);
     auto* gap = new QAction(this);
@@ -42,7 +39,7 @@ ChartRunChoice::ChartRunChoice(TChart& chart) : QObject(&chart), chart_(chart) {
 
 void ChartRunChoice::Choose(bool lastOnly) {
     chart_.SetShownParts(lastOnly ? ChartParts::LastOnly : ChartParts::All);
-    Settings().setValue(RunsKey, lastOnly ? LastOnlyValue : AllValue);
+    UserSettings().setValue(RunsKey, lastOnly ? LastOnlyValue : AllValue);
 }
 
 } // namespace trevian

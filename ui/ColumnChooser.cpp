@@ -7,6 +7,7 @@
 #include <QTableWidgetItem>
 
 #include "platform/Dispatch.h"
+#include "platform/UserSettings.h"
 #include "datatable/SeriesCells.h"
 
 namespace trevian {
@@ -27,10 +28,6 @@ QString FirstValues(const exchange::ValueColumn& column, DecimalSeparator separa
         shown << QStringLiteral("…");
     }
     return shown.join(QStringLiteral("; "));
-}
-
-QSettings Settings() {
-    return QSettings(QStringLiteral("trevian"), QStringLiteral("trevian"));
 }
 
 // A table is known again by its header: the same report of another year has the same columns.
@@ -85,7 +82,7 @@ std::optional<std::size_t> ColumnChooser::Ask(const exchange::SeriesTable& table
 }
 
 std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table) {
-    const QString header = Settings().value(HeaderKey(table)).toString();
+    const QString header = UserSettings().value(HeaderKey(table)).toString();
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (!header.isEmpty() && QString::fromStdString(table.columns[i].header) == header) {
             return i;
@@ -95,8 +92,8 @@ std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table) 
 }
 
 void RememberColumn(const exchange::SeriesTable& table) {
-    Settings().setValue(HeaderKey(table),
-                        QString::fromStdString(table.columns[table.taken].header));
+    UserSettings().setValue(HeaderKey(table),
+                            QString::fromStdString(table.columns[table.taken].header));
 }
 
 } // namespace trevian
