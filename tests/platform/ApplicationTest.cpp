@@ -29,6 +29,12 @@ using testing::ModalDriver;
 
 // The tests run as the executable platform_tests.
 const QString kTestTitle = QStringLiteral("platform_tests");
+// The power's error box is titled with the executable's file name, as the system names the file.
+#ifdef _WIN32
+const QString kTestFileName = QStringLiteral("platform_tests.exe");
+#else
+const QString kTestFileName = kTestTitle;
+#endif
 
 struct TitleCase {
     const char* path;
@@ -138,7 +144,8 @@ TEST(ShowException, ShowsTheMessageWithItsFullStopUnderTheTitleWithTheErrorIcon)
 
 TEST(ShowMathError, ShowsTheReportAsItIsAndReturns) {
     ModalDriver driver;
-    driver.ExpectMessageBox(kTestTitle, QStringLiteral("pow: DOMAIN error"), QMessageBox::Critical)
+    driver
+        .ExpectMessageBox(kTestFileName, QStringLiteral("pow: DOMAIN error"), QMessageBox::Critical)
         .Inspect(ExpectSingleOkApplicationModal)
         .Accept();
     bool returned = false;
