@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "exchange/AtomicFile.h"
+#include "exchange/SystemFiles.h"
 #include "chart/Chart.h"
 #include "chart/ChartExport.h"
 #include "platform/Dispatch.h"
@@ -35,8 +36,9 @@ void WriteFile(const std::filesystem::path& target, const QByteArray& bytes) {
     file.Commit();
 }
 
+// As the system names the file: a Russian name has no narrow form on Windows.
 std::filesystem::path PathOf(const QString& name) {
-    return std::filesystem::path(name.toStdString());
+    return exchange::files::PathFromUtf8(name.toStdString());
 }
 
 const QString FolderKey = QStringLiteral("exports/folder");
