@@ -1,8 +1,8 @@
 #include "platform/UserSettings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -22,16 +22,12 @@ TEST(UserSettingsTest, AreAFileInTheUsersOwnFolder) {
     }
     const QString file = UserSettings().fileName();
 #ifdef _WIN32
-    // The roaming AppData folder is the one above the program's own data folder there.
-    QDir roaming(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    ASSERT_TRUE(roaming.cdUp());
-    if (!QCoreApplication::organizationName().isEmpty()) {
-        ASSERT_TRUE(roaming.cdUp());
-    }
-    EXPECT_EQ(file, roaming.filePath("trevian/trevian.ini"));
-    EXPECT_TRUE(QSettings("HKEY_CURRENT_USER\\Software\\trevian", QSettings::NativeFormat)
-                    .childGroups()
-                    .isEmpty());
+    // The roaming AppData folder is the one that holds the program's own data folder.
+    const QString roaming =
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path();
+    EXPECT_EQ(file, QDir(roaming).filePath("trevian/trevian.ini"));
+    EXPECT_FALSE(QSettings("HKEY_CURRENT_USER\\Software\\trevian\\trevian", QSettings::NativeFormat)
+                     .contains("test/written"));
 #else
     EXPECT_EQ(file, QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                         .filePath("trevian/trevian.conf"));

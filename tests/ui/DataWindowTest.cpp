@@ -180,10 +180,12 @@ TEST_P(OpenTest, OpensTheFileIntoTheTable) {
     }
     ASSERT_EQ(shown.has_value(), refused) << shown.value_or("").toStdString();
     if (refused) {
-        // The message names the file and says why, whichever reader refused it.
+        // The message names the file as the system writes its paths, and says why, whichever
+        // reader refused it.
         const QString ending = c.expected.refusal;
-        EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + path + "»: ") ||
-                    shown->startsWith("Файл «" + path + "»"))
+        const QString named = QDir::toNativeSeparators(path);
+        EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + named + "»: ") ||
+                    shown->startsWith("Файл «" + named + "»"))
             << shown->toStdString();
         EXPECT_TRUE(shown->endsWith(ending))
             << shown->toStdString() << " / " << ending.toStdString();
