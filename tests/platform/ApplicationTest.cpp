@@ -6,14 +6,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <clocale>
 #include <cstdio>
@@ -140,6 +147,24 @@ TEST(ShowException, ShowsTheMessageWithItsFullStopUnderTheTitleWithTheErrorIcon)
         Application->ShowException(EInvalidOp());
         Application->ShowException(Exception("<b>a</b>"));
     });
+}
+
+// The window font reaches every kind of widget, whatever fonts the system's theme gives some of
+// them: Windows names its own for the item views and their headers.
+TEST(Initialize, LeavesTheDesignFontToEveryKindOfWidget) {
+    QTableView table;
+    QHeaderView header(Qt::Horizontal);
+    QListView list;
+    QMenu menu;
+    QStatusBar status;
+    QLabel label;
+    const QFont font = QApplication::font();
+    for (const QWidget* widget :
+         std::initializer_list<const QWidget*>{&table, &header, &list, &menu, &status, &label}) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(widget->font().family(), font.family());
+        EXPECT_EQ(widget->font().pixelSize(), font.pixelSize());
+    }
 }
 
 TEST(ShowMathError, ShowsTheReportAsItIsAndReturns) {
