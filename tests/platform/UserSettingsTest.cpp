@@ -14,6 +14,10 @@ namespace {
 // The settings are a file of the user's own, where each system keeps them: a program that wrote
 // them to the Windows registry would leave its traces outside the user's AppData.
 TEST(UserSettingsTest, AreAFileInTheUsersOwnFolder) {
+#ifdef _WIN32
+    const QString registry = QStringLiteral("HKEY_CURRENT_USER\\Software\\trevian\\trevian");
+    QSettings(registry, QSettings::NativeFormat).remove("test");
+#endif
     {
         QSettings settings = UserSettings();
         settings.setValue("test/written", 17);
@@ -26,8 +30,7 @@ TEST(UserSettingsTest, AreAFileInTheUsersOwnFolder) {
     const QString roaming =
         QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path();
     EXPECT_EQ(file, QDir(roaming).filePath("trevian/trevian.ini"));
-    EXPECT_FALSE(QSettings("HKEY_CURRENT_USER\\Software\\trevian\\trevian", QSettings::NativeFormat)
-                     .contains("test/written"));
+    EXPECT_FALSE(QSettings(registry, QSettings::NativeFormat).contains("test/written"));
 #else
     EXPECT_EQ(file, QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                         .filePath("trevian/trevian.conf"));
