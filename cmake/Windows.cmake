@@ -17,6 +17,24 @@ foreach(folder IN LISTS TREVIAN_RUNTIME_FOLDERS)
     string(REPLACE "/" "\\" folder "Z:${folder}")
     string(APPEND TREVIAN_WINE_PATH "${folder};")
 endforeach()
+# The offscreen platform of the window tests reads its fonts from one folder, the one that
+# QT_QPA_FONTDIR names: the build machine's Liberation and DejaVu faces (those the Linux tests find
+# through fontconfig), linked into a folder of the build.
+set(TREVIAN_WINE_FONTS ${CMAKE_BINARY_DIR}/fonts)
+file(GLOB trevian_fonts /usr/share/fonts/truetype/liberation2/*.ttf
+    /usr/share/fonts/truetype/dejavu/*.ttf)
+if(NOT trevian_fonts)
+    message(FATAL_ERROR "No Liberation or DejaVu fonts for the window tests (fonts-liberation2, "
+        "fonts-dejavu-core)")
+endif()
+file(REMOVE_RECURSE ${TREVIAN_WINE_FONTS})
+file(MAKE_DIRECTORY ${TREVIAN_WINE_FONTS})
+foreach(font IN LISTS trevian_fonts)
+    get_filename_component(name ${font} NAME)
+    file(CREATE_LINK ${font} ${TREVIAN_WINE_FONTS}/${name} SYMBOLIC)
+endforeach()
+string(REPLACE "/" "\\" TREVIAN_WINE_FONT_FOLDER "Z:${TREVIAN_WINE_FONTS}")
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
     WORLD_EXECUTE)

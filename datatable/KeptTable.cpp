@@ -181,7 +181,7 @@ void WriteTable(const QString& path, const QByteArray& bytes) {
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
-        exchange::AtomicFile file(QFile::encodeName(path).toStdString());
+        exchange::AtomicFile file(exchange::files::PathFromUtf8(path.toStdString()));
         file.Write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         file.Commit();
     } catch (const exchange::EOutputError& error) {

@@ -12,6 +12,7 @@
 #include "exchange/BoundedFile.h"
 #include "exchange/CsvWriter.h"
 #include "exchange/ExchangeErrors.h"
+#include "exchange/SystemFiles.h"
 #include "datatable/SeriesCells.h"
 #include "datatable/SeriesTableModel.h"
 #include "platform/LoadableModule.h"
@@ -51,13 +52,15 @@ void StopIfAsked(const std::atomic<bool>* stop) {
 
 exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool>* stop) {
     try {
-        const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
-        const std::string bytes = exchange::ReadSeriesBytes(name.toStdString(), stop);
+        // The readers take names as UTF-8 (the ANSI code page of Windows has no room for most
+        // of a Russian one).
+        const std::string name = QDir::toNativeSeparators(path).toStdString();
+        const std::string bytes = exchange::ReadSeriesBytes(name, stop);
         StopIfAsked(stop);
         if (IsWorkbook(bytes)) {
             exchange::SeriesTable table;
             std::string message;
-            if (!LoadSheetModule()(name.constData(), bytes.data(), bytes.size(), stop, &table,
+            if (!LoadSheetModule()(name.c_str(), bytes.data(), bytes.size(), stop, &table,
                                    &message)) {
                 StopIfAsked(stop);
                 throw exchange::EInputError(message);
@@ -78,7 +81,7 @@ exchange::SeriesTable ReadSeriesFile(const QString& path, const std::atomic<bool
 void WriteSeriesFile(const QString& path, const SeriesState& state, DecimalSeparator separator) {
     // A file keeps to the marks every spreadsheet reads.
     const char mark = separator.IsComma() ? ',' : '.';
-    exchange::CsvWriter writer(QFile::encodeName(path).toStdString(),
+    exchange::CsvWriter writer(exchange::files::PathFromUtf8(path.toStdString()),
                                exchange::CsvOptions::ForSpreadsheets(mark));
     using Row = std::array<exchange::Cell, 2>;
     writer.WriteRow(Row{std::string_view("Год"), std::string_view("Заболеваемость")});

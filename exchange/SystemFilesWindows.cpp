@@ -118,7 +118,16 @@ bool StatusOfOpen(int fd, Status& status) {
 
 int OpenForReading(const std::filesystem::path& path, bool) {
     // Others may read and write it meanwhile, as a spreadsheet that has it open does.
-    return ::_wsopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO);
+    const int fd = ::_wsopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYNO);
+    // Windows refuses to open a folder as "access denied": said as POSIX says it, a folder is
+    // not taken for a file the user may not read.
+    if (fd < 0 && errno == EACCES) {
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            errno = EISDIR;
+        }
+    }
+    return fd;
 }
 
 int CreateNew(const std::filesystem::path& path) {

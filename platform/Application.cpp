@@ -97,8 +97,11 @@ void TApplication::Initialize() {
     // also keep to C on their own thread; this covers any library call they do not wrap. Done
     // after fontconfig's reading, since setlocale must not run beside another thread's use of it.
     std::setlocale(LC_NUMERIC, "C");
-    UseDesignFontByDefault();
+    // The style first: setting one gives the widget classes the theme's fonts again (Windows' own
+    // for the item views and their headers, in a face Wine may not have), and the design font
+    // set after it replaces them all.
     InstallToolTipStyle();
+    UseDesignFontByDefault();
     toolTips_ = std::make_unique<ToolTipTiming>();
     qApp->installEventFilter(toolTips_.get());
 }

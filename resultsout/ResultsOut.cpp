@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include "exchange/AtomicFile.h"
+#include "exchange/SystemFiles.h"
 #include "chart/Chart.h"
 #include "chart/ChartExport.h"
 #include "platform/Dispatch.h"
@@ -23,7 +24,7 @@
 #include "results/ResultsText.h"
 #include "resultsout/RunHistory.h"
 #include "platform/SaveDialog.h"
-#include "platform/Settings.h"
+#include "platform/UserSettings.h"
 
 namespace trevian {
 
@@ -35,8 +36,9 @@ void WriteFile(const std::filesystem::path& target, const QByteArray& bytes) {
     file.Commit();
 }
 
+// As the system names the file: a Russian name has no narrow form on Windows.
 std::filesystem::path PathOf(const QString& name) {
-    return std::filesystem::path(name.toStdString());
+    return exchange::files::PathFromUtf8(name.toStdString());
 }
 
 const QString FolderKey = QStringLiteral("exports/folder");
@@ -113,7 +115,7 @@ void ResultsOut::CopyChart() {
 
 QString ResultsOut::AskForFile(const char* title, const QString& name, const QStringList& filters,
                                const QStringList& suffixes, int* chosenFilter) {
-    QSettings settings = ProgramSettings();
+    QSettings settings = UserSettings();
     QString folder = settings.value(FolderKey).toString();
     if (folder.isEmpty() || !QDir(folder).exists()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

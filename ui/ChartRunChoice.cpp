@@ -5,7 +5,7 @@
 
 #include "chart/Chart.h"
 #include "platform/Dispatch.h"
-#include "platform/Settings.h"
+#include "platform/UserSettings.h"
 
 namespace trevian {
 
@@ -25,7 +25,7 @@ ChartRunChoice::ChartRunChoice(TChart& chart) : QObject(&chart), chart_(chart) {
         action->setCheckable(true);
     }
     // Every run, as the chart has always shown them, unless the user chose otherwise.
-    const bool lastOnly = ProgramSettings().value(RunsKey, AllValue).toString() == LastOnlyValue;
+    const bool lastOnly = UserSettings().value(RunsKey, AllValue).toString() == LastOnlyValue;
     (lastOnly ? lastOnly_ : all_)->setChecked(true);
     chart_.SetShownParts(lastOnly ? ChartParts::LastOnly : ChartParts::All);
     auto* gap = new QAction(this);
@@ -38,7 +38,7 @@ ChartRunChoice::ChartRunChoice(TChart& chart) : QObject(&chart), chart_(chart) {
 
 void ChartRunChoice::Choose(bool lastOnly) {
     chart_.SetShownParts(lastOnly ? ChartParts::LastOnly : ChartParts::All);
-    ProgramSettings().setValue(RunsKey, lastOnly ? LastOnlyValue : AllValue);
+    UserSettings().setValue(RunsKey, lastOnly ? LastOnlyValue : AllValue);
 }
 
 } // namespace trevian

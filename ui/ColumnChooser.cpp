@@ -6,7 +6,7 @@
 #include <QTableWidgetItem>
 
 #include "platform/Dispatch.h"
-#include "platform/Settings.h"
+#include "platform/UserSettings.h"
 #include "datatable/SeriesCells.h"
 
 namespace trevian {
@@ -81,7 +81,7 @@ std::optional<std::size_t> ColumnChooser::Ask(const exchange::SeriesTable& table
 }
 
 std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table) {
-    const QString header = ProgramSettings().value(HeaderKey(table)).toString();
+    const QString header = UserSettings().value(HeaderKey(table)).toString();
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         if (!header.isEmpty() && QString::fromStdString(table.columns[i].header) == header) {
             return i;
@@ -91,8 +91,8 @@ std::optional<std::size_t> RememberedColumn(const exchange::SeriesTable& table) 
 }
 
 void RememberColumn(const exchange::SeriesTable& table) {
-    ProgramSettings().setValue(HeaderKey(table),
-                               QString::fromStdString(table.columns[table.taken].header));
+    UserSettings().setValue(HeaderKey(table),
+                            QString::fromStdString(table.columns[table.taken].header));
 }
 
 } // namespace trevian

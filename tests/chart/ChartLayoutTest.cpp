@@ -91,11 +91,12 @@ TEST_F(ChartLayoutTest, ManyLabelsAreThinnedAtARoundStrideAndNeverOverlap) {
 }
 
 // The stride is judged by the label with the most characters; a wider one with fewer must
-// still not run into its neighbour.
+// still not run into its neighbour. The first label is a wide one, so that one is shown whatever
+// stride the face's widths give.
 TEST_F(ChartLayoutTest, WideShortLabelsDoNotOverlapEither) {
     TLineSeries* series = chart.AddSeries(QStringLiteral("s"), kRed);
     for (int i = 0; i < 400; ++i) {
-        series->Add(i % 7, i % 3 == 0 ? QStringLiteral("iiiiiiii") : QStringLiteral("WWWWWWW"),
+        series->Add(i % 7, i % 3 == 1 ? QStringLiteral("iiiiiiii") : QStringLiteral("WWWWWWW"),
                     kRed);
     }
     const ChartLayout layout = Layout();

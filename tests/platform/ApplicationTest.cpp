@@ -6,14 +6,21 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <clocale>
 #include <cstdio>
@@ -29,6 +36,12 @@ using testing::ModalDriver;
 
 // The tests run as the executable platform_tests.
 const QString kTestTitle = QStringLiteral("platform_tests");
+// The power's error box is titled with the executable's file name, as the system names the file.
+#ifdef _WIN32
+const QString kTestFileName = QStringLiteral("platform_tests.exe");
+#else
+const QString kTestFileName = kTestTitle;
+#endif
 
 struct TitleCase {
     const char* path;
@@ -136,9 +149,28 @@ TEST(ShowException, ShowsTheMessageWithItsFullStopUnderTheTitleWithTheErrorIcon)
     });
 }
 
+// The window font reaches every kind of widget, whatever fonts the system's theme gives some of
+// them: Windows names its own for the item views and their headers.
+TEST(Initialize, LeavesTheDesignFontToEveryKindOfWidget) {
+    QTableView table;
+    QHeaderView header(Qt::Horizontal);
+    QListView list;
+    QMenu menu;
+    QStatusBar status;
+    QLabel label;
+    const QFont font = QApplication::font();
+    for (const QWidget* widget :
+         std::initializer_list<const QWidget*>{&table, &header, &list, &menu, &status, &label}) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(widget->font().family(), font.family());
+        EXPECT_EQ(widget->font().pixelSize(), font.pixelSize());
+    }
+}
+
 TEST(ShowMathError, ShowsTheReportAsItIsAndReturns) {
     ModalDriver driver;
-    driver.ExpectMessageBox(kTestTitle, QStringLiteral("pow: DOMAIN error"), QMessageBox::Critical)
+    driver
+        .ExpectMessageBox(kTestFileName, QStringLiteral("pow: DOMAIN error"), QMessageBox::Critical)
         .Inspect(ExpectSingleOkApplicationModal)
         .Accept();
     bool returned = false;

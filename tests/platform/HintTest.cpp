@@ -4,6 +4,7 @@
 #include "tests/support/QtPrinters.h"
 #include "platform/ToolTips.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
@@ -102,8 +102,11 @@ TEST_F(HintTracking, FiresOncePerChangeOfTheHintUnderTheMouse) {
 
 TEST_F(HintTracking, IsUpdatedWhenTheEventLoopRunsOutOfWork) {
     underMouse = w.inner;
+    // The loop ends the first time it runs out of work. (A quit posted before would end it
+    // earlier on Windows, whose loop sends the posted events and leaves without waiting.)
     QEventLoop loop;
-    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_EQ(seen, std::vector<QString>{QStringLiteral("панель")});
 }

@@ -14,6 +14,15 @@
 #include <filesystem>
 #include <string>
 
+#ifdef _WIN32
+#include <random>
+#include <system_error>
+
+#include <windows.h>
+
+#include <shlobj.h>
+#endif
+
 namespace {
 
 // A home and data folders of this process's own, so that test processes can run side by side and
@@ -21,9 +30,43 @@ namespace {
 class PrivateHome {
 public:
 #ifdef _WIN32
-    // Windows gives Qt its folders from the user's profile, not from the environment: the tests of
-    // a Windows build share the Wine prefix's profile, which is the build's own.
-    PrivateHome() = default;
+    // Windows gives Qt its folders from the user's profile, not from the environment. Wine names
+    // the profile after the user that WINEUSERNAME in the process's environment names, so a user
+    // of this process's own has a profile of its own, as the home does on Linux. (Windows itself
+    // has no such variable: there the tests share the user's profile.)
+    PrivateHome() {
+        std::random_device random;
+        user_ = L"trevian-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(random());
+        SetEnvironmentVariableW(L"WINEUSERNAME", user_.c_str());
+        profile_ = KnownFolder(FOLDERID_Profile);
+        std::error_code error;
+        if (profile_.filename() != user_ || std::filesystem::exists(profile_, error)) {
+            profile_.clear(); // Not a profile of this process's own: never removed.
+        }
+    }
+    ~PrivateHome() {
+        if (!profile_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(profile_, ignored);
+        }
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+private:
+    static std::filesystem::path KnownFolder(const KNOWNFOLDERID& id) {
+        PWSTR path = nullptr;
+        std::filesystem::path folder;
+        if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) {
+            folder = path;
+        }
+        CoTaskMemFree(path);
+        return folder;
+    }
+
+    std::wstring user_;
+    std::filesystem::path profile_;
 #else
     PrivateHome() {
         setenv("HOME", home_.Path().c_str(), 1);
@@ -35,10 +78,10 @@ public:
             setenv(variable, folder.c_str(), 1);
         }
     }
-#endif
 
 private:
     trevian::testing::TestFolder home_{"test-home"};
+#endif
 };
 
 const char* Variable(const char* name) {

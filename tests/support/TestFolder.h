@@ -22,7 +22,8 @@ public:
     // `purpose` is only a part of the name, to tell whose folder a leftover is.
     explicit TestFolder(std::string_view purpose = "test") {
         std::string pattern = ::testing::TempDir();
-        if (pattern.empty() || pattern.back() != '/') {
+        // Windows' temporary folder ends in its own separator, which a name then follows as such.
+        if (pattern.empty() || (pattern.back() != '/' && pattern.back() != '\\')) {
             pattern += '/';
         }
         pattern += "trevian-";
@@ -60,8 +61,15 @@ public:
     TestFolder& operator=(const TestFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // A name in the folder; the file is not made.
-    std::filesystem::path File(std::string_view name) const { return path_ / name; }
+    // A name in the folder, given in UTF-8 (on Windows a narrow name would be taken in the ANSI
+    // code page); the file is not made.
+    std::filesystem::path File(std::string_view name) const {
+#ifdef _WIN32
+        return path_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+        return path_ / name;
+#endif
+    }
 
 private:
     std::filesystem::path path_;

@@ -180,10 +180,12 @@ TEST_P(OpenTest, OpensTheFileIntoTheTable) {
     }
     ASSERT_EQ(shown.has_value(), refused) << shown.value_or("").toStdString();
     if (refused) {
-        // The message names the file and says why, whichever reader refused it.
+        // The message names the file as the system writes its paths, and says why, whichever
+        // reader refused it.
         const QString ending = c.expected.refusal;
-        EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + path + "»: ") ||
-                    shown->startsWith("Файл «" + path + "»"))
+        const QString named = QDir::toNativeSeparators(path);
+        EXPECT_TRUE(shown->startsWith("Не удалось открыть файл «" + named + "»: ") ||
+                    shown->startsWith("Файл «" + named + "»"))
             << shown->toStdString();
         EXPECT_TRUE(shown->endsWith(ending))
             << shown->toStdString() << " / " << ending.toStdString();
@@ -995,9 +997,15 @@ TEST_F(DataWindowTest, HintsInTheStatusLineMoveNoControl) {
 }
 
 // Closes the file dialog the moment it is up: cancelled, or with a file chosen.
-void AnswerFileDialog(const QString& file) {
-    QTimer::singleShot(0, [file] {
+// Answered once the dialog is up: the timer may come due while it is still being made (Windows'
+// event loop runs it before the dialog is shown).
+void AnswerFileDialog(const QString& file, int attempts = 500) {
+    QTimer::singleShot(attempts == 500 ? 0 : 10, [file, attempts] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr && attempts > 0) {
+            AnswerFileDialog(file, attempts - 1);
+            return;
+        }
         ASSERT_NE(dialog, nullptr);
         if (file.isEmpty()) {
             dialog->reject();

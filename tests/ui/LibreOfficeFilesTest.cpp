@@ -8,15 +8,17 @@
 
 #include <charconv>
 #include <functional>
+#ifndef _WIN32
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <vector>
 
-#include "platform/Settings.h"
+#include "platform/UserSettings.h"
 #include "tests/ui/DataWindowFixture.h"
 #include "tests/support/QtTestFolder.h"
 
@@ -39,6 +41,7 @@ protected:
     TestFolder folder{"calc-files"};
 };
 
+#ifndef _WIN32
 // How many times the file was opened while `open` ran, as the kernel reports it (inotify).
 int OpensDuring(const QString& path, const std::function<void()>& open) {
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -60,6 +63,7 @@ int OpensDuring(const QString& path, const std::function<void()>& open) {
     ::close(watch);
     return opens;
 }
+#endif
 
 TEST_P(LibreOfficeFileTest, OpensWithEveryValueAndAnalyses) {
     // A copy of its own, so that no other test's reading of the file is counted.
@@ -68,8 +72,13 @@ TEST_P(LibreOfficeFileTest, OpensWithEveryValueAndAnalyses) {
                                 QString::fromUtf8(GetParam().file),
                             path));
     Fill(1999, {"keep"});
+#ifndef _WIN32
     EXPECT_EQ(OpensDuring(path, [&] { Data().OpenFile(path); }), 1)
         << "the file is read once, within the size limit, and the workbook reader takes its bytes";
+#else
+    // Windows has no count of a file's opens to ask: what was read is checked all the same.
+    Data().OpenFile(path);
+#endif
     EXPECT_EQ(FirstYear()->value(), 2001);
     EXPECT_EQ(Model().State().values, Local(QStringList{"12.5", "13", "14.25", "15", "16.1"}));
 
@@ -129,7 +138,7 @@ protected:
     void SetUp() override {
         DataWindowTest::SetUp();
         // No choice remembered from another test.
-        ProgramSettings().remove("valueColumns");
+        UserSettings().remove("valueColumns");
     }
 
     // Calc keeps 15 significant digits of a formula's result in the files it writes.
@@ -298,7 +307,7 @@ TEST_F(ValueColumnTest, ChoosingAnotherColumnTakesItAndCancellingKeepsTheTable) 
         "значения из столбца «Число случаев»; не взяты: «Среднегодовая численность населения»"))
         << Data().StatusText().toStdString();
 
-    ProgramSettings().remove("valueColumns");
+    UserSettings().remove("valueColumns");
     Fill(1999, {"keep"});
     driver.ExpectDialog("trevian::ColumnChooser", "Столбец значений").ClickButton("Отмена");
     driver.Run([&] { Data().OpenFile(CalcFile("counts.xlsx")); });

@@ -402,8 +402,7 @@ TEST_F(ResultsOutTest, AFailedSaveIsARussianMessageInTheErrorBox) {
     RunTwice();
     const auto missing = File("нет/график.png");
     ModalDriver driver;
-    ExpectErrorBox(driver, QString::fromStdString("Не удалось записать файл «" + missing.string() +
-                                                  "»: нет такой папки."));
+    ExpectErrorBox(driver, "Не удалось записать файл «" + QtPath(missing) + "»: нет такой папки.");
     driver.Run(
         [&] { Dispatch([&] { Out().SaveChartTo(missing, ResultsOut::ChartFormat::Png); }); });
     EXPECT_TRUE(
@@ -422,7 +421,7 @@ TEST_F(ResultsOutTest, TheImageAtTheScreensScaleIsTheScreensPicture) {
                                         {ResultsOut::ChartFormat::Png3x, 3}}) {
         const auto file = File(("график-" + std::to_string(scale) + ".png").c_str());
         Out().SaveChartTo(file, format);
-        const QImage image(QString::fromStdString(file.string()));
+        const QImage image(QtPath(file));
         EXPECT_EQ(image.size(), Chart()->size() * scale);
         // The larger pictures are the same chart, not a blown-up one: scaled down they are close
         // to the screen's.
