@@ -15,7 +15,7 @@ double Rounded(const MpfrLibrary& mpfr, DoubleNumber& result, int ternary) {
 double MpfrRounded(int (*MpfrLibrary::*function)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
     const MpfrLibrary& mpfr = Mpfr();
     // The exponent range set below is the library's: with shared state, one call at a time.
-    const std::unique_lock<std::mutex> turn = MpfrTurn(mpfr);
+    const MpfrTurnHold turn = MpfrTurn(mpfr);
     const DoubleRange range(mpfr);
     DoubleNumber argument(mpfr, x);
     DoubleNumber result(mpfr);
@@ -26,7 +26,7 @@ double MpfrRounded(int (*MpfrLibrary::*function)(mpfr_ptr, mpfr_srcptr, mpfr_rnd
 double MpfrRounded(int (*MpfrLibrary::*function)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t),
                    double x, double y) {
     const MpfrLibrary& mpfr = Mpfr();
-    const std::unique_lock<std::mutex> turn = MpfrTurn(mpfr);
+    const MpfrTurnHold turn = MpfrTurn(mpfr);
     const DoubleRange range(mpfr);
     DoubleNumber first(mpfr, x);
     DoubleNumber second(mpfr, y);

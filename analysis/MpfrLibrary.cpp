@@ -70,14 +70,12 @@ void FreeMpfrThreadCaches() {
     if (library == nullptr) {
         return;
     }
-    const std::unique_lock<std::mutex> turn = MpfrTurn(*library);
+    const MpfrTurnHold turn = MpfrTurn(*library);
     library->freeCache2(MPFR_FREE_LOCAL_CACHE);
 }
 
-std::unique_lock<std::mutex> MpfrTurn(const MpfrLibrary& library) {
-    static std::mutex turn;
-    return library.sharesStateAcrossThreads ? std::unique_lock<std::mutex>(turn)
-                                            : std::unique_lock<std::mutex>();
+MpfrTurnHold MpfrTurn(const MpfrLibrary& library) {
+    return MpfrTurnHold(library.sharesStateAcrossThreads);
 }
 
 } // namespace trevian

@@ -2,8 +2,6 @@
 
 #include <mpfr.h>
 
-#include <mutex>
-
 namespace trevian {
 
 // The few MPFR routines the power and the trend statistics' elementary functions need, reached
@@ -47,8 +45,20 @@ const MpfrLibrary& Mpfr();
 // thread's computation.
 void FreeMpfrThreadCaches();
 
-// Held for the length of a computation with MPFR: a lock on the one turn when the library
-// shares its state across threads, and nothing otherwise.
-std::unique_lock<std::mutex> MpfrTurn(const MpfrLibrary& library);
+// Held for the length of a computation with MPFR: the one turn when the library shares its state
+// across threads, and nothing otherwise. The turn is the system's lightest lock, one
+// implementation for each system: many workers may queue for it at once.
+class MpfrTurnHold {
+public:
+    explicit MpfrTurnHold(bool take);
+    ~MpfrTurnHold();
+    MpfrTurnHold(const MpfrTurnHold&) = delete;
+    MpfrTurnHold& operator=(const MpfrTurnHold&) = delete;
+
+private:
+    bool held_;
+};
+
+MpfrTurnHold MpfrTurn(const MpfrLibrary& library);
 
 } // namespace trevian

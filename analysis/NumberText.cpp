@@ -75,14 +75,17 @@ std::string FormatInt(std::int32_t value) {
     return std::string(buffer, result.ptr);
 }
 
-std::string FormatReal(double value, std::string_view separator) {
+void FormatRealInto(double value, std::string_view separator, std::string& text) {
     switch (std::fpclassify(value)) {
     case FP_ZERO:
-        return "0";
+        text.assign("0");
+        return;
     case FP_NAN:
-        return "NAN";
+        text.assign("NAN");
+        return;
     case FP_INFINITE:
-        return std::signbit(value) ? "-INF" : "INF";
+        text.assign(std::signbit(value) ? "-INF" : "INF");
+        return;
     default:
         break;
     }
@@ -115,7 +118,7 @@ std::string FormatReal(double value, std::string_view separator) {
     }
 
     // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15. The
-    // text is measured first and filled in place: one allocation, none for a short text.
+    // text is measured first and filled in place, in the room of the text it replaces.
     const int point = exponent + 1;
     const bool scientific = point > 15 || point < -3;
     const auto count = static_cast<std::size_t>(length);
@@ -135,7 +138,7 @@ std::string FormatReal(double value, std::string_view separator) {
         size += count + separator.size();
     }
     // Every position not written below is one of the zeros of the layout.
-    std::string text(size, '0');
+    text.assign(size, '0');
     char* out = text.data();
     const auto put = [&out](const char* from, std::size_t n) { out = std::copy_n(from, n, out); };
     if (value < 0) {
@@ -162,6 +165,11 @@ std::string FormatReal(double value, std::string_view separator) {
         put(separator.data(), separator.size());
         put(digits + whole, count - whole);
     }
+}
+
+std::string FormatReal(double value, std::string_view separator) {
+    std::string text;
+    FormatRealInto(value, separator, text);
     return text;
 }
 

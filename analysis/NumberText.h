@@ -19,6 +19,8 @@ std::string FormatInt(std::int32_t value);
 // General format with 15 significant digits, from the exact stored value. A float argument widens
 // to double without change.
 std::string FormatReal(double value, std::string_view separator);
+// The same text into `text`, in its room: no allocation in a loop that writes millions of them.
+void FormatRealInto(double value, std::string_view separator, std::string& text);
 
 // Both throw EConvertError with the entered text in the message.
 std::int32_t ParseInt(std::string_view text);

@@ -261,9 +261,9 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     auto& texts = ThreadScratch<std::array<std::string, 4>>([] {});
     const auto makeTexts = [&](std::size_t i) {
         texts[0] = FormatInt(*record.firstYear + static_cast<std::int32_t>(i));
-        texts[1] = FormatReal(record.values[i], separator);
-        texts[2] = FormatReal(record.trend[i], separator);
-        texts[3] = FormatReal(record.deviation[i], separator);
+        FormatRealInto(record.values[i], separator, texts[1]);
+        FormatRealInto(record.trend[i], separator, texts[2]);
+        FormatRealInto(record.deviation[i], separator, texts[3]);
     };
     const Format format = encoder.Shape().format;
     if (format == Format::Csv || format == Format::Tsv) {
