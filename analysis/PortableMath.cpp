@@ -419,7 +419,7 @@ constexpr std::array<long double, 183> Reciprocals = [] {
 // a = 2^e · m with m within 0.71 … 1.42, F = i/256 the nearest 256th to m, m = F · (1 + u), and
 // ln a = e ln 2 + ln F + ln(1 + u): m − F is exact, u ≈ (m − F)/F is rounded once and its
 // rounding error is recovered exactly, so the only errors are the tail's and the tables'.
-inline Pair LogKernel(double a, long double extra) {
+[[gnu::always_inline]] inline Pair LogKernel(double a, long double extra) {
     std::uint64_t bits = BitsOf(a);
     int e = 0;
     if (bits >> 52 == 0) {
