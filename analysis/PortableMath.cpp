@@ -527,7 +527,8 @@ constexpr double Ln2LoDouble = 0x1.9ef35793c7673p-41;
 // 2^-85 of u), whose rounding is within 2^-68.6 of u. The large terms are summed in pairs, the
 // small ones, each within 2^-17 of u or 2^-52 of the result, in double. With |u| at most 2^0.5
 // of the result wherever e or F is not 1, the error is below 2^-66 of the result (measured
-// against MPFR: see the tests).
+// against MPFR at 300 bits on 400 000 arguments of each kind the tests draw: at most 0.0071
+// units of the 64-bit last place, 2^-70 of the result).
 [[gnu::always_inline]] inline DoublePair LogKernelDouble(double a, double extra) {
     std::uint64_t bits = BitsOf(a);
     int e = 0;
