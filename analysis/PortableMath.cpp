@@ -625,6 +625,54 @@ inline long double ExpValue(const Scaled& s) {
     return s.power * (s.table + (s.tableLow + s.table * s.expm1R)) * s.power2;
 }
 
+// e^x in double-double, as the logarithms above: x = k·ln 2/64 + r with k = 64m + j, r as a pair
+// (ln 2/64 to 34 bits, whose product with any k here is exact, and the rest), |r| ≤ 2^-7.5;
+// e^r − 1 = r + r²/2 + r³·Q(r), the square exact in a pair, the series from r³ on in double (to
+// r^9, its next term below 2^-80). 2^(j/64)·e^r is within 2^-66 of itself (measured against
+// MPFR on 400 000 arguments within ±30 and as many within ±709: at most 0.00036 units of the
+// 64-bit last place); the caller scales it by 2^m.
+constexpr double Ln2By64HiDouble = 0x1.62e42fef80000p-7;
+constexpr double Ln2By64LoDouble = 0x1.1cf79abc9e3b4p-42;
+
+constexpr std::array<std::array<double, 2>, 64> ExpTableDouble = [] {
+    std::array<std::array<double, 2>, 64> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto hi = static_cast<double>(ExpTable[i][0]);
+        values[i] = {hi, static_cast<double>((ExpTable[i][0] - hi) + ExpTable[i][1])};
+    }
+    return values;
+}();
+
+struct ScaledDouble {
+    DoublePair value; // 2^(j/64)·e^r, within 0.7 … 1.42
+    int m;
+};
+
+// For |x| < 710.
+[[gnu::always_inline]] inline ScaledDouble ExpKernelDouble(double x) {
+    constexpr double shifter = 0x1.8p52;
+    const double shifted = x * static_cast<double>(SixtyFourByLn2) + shifter;
+    const auto whole = static_cast<std::int64_t>(BitsOf(shifted) - BitsOf(shifter));
+    const double k = shifted - shifter;
+    const double rHigh = x - k * Ln2By64HiDouble;
+    const DoublePair r = TwoSumDouble(rHigh, -(k * Ln2By64LoDouble));
+    const DoublePair square = TwoProductDouble(r.hi, r.hi);
+    const double r2 = square.hi;
+    const double r4 = r2 * r2;
+    const double low = (1.0 / 6 + r.hi * (1.0 / 24)) + r2 * (1.0 / 120 + r.hi * (1.0 / 720));
+    const double high = (1.0 / 5040 + r.hi * (1.0 / 40320)) + r2 * (1.0 / 362880);
+    const double series = (r2 * r.hi) * (low + r4 * high);
+    const DoublePair p = FastTwoSumDouble(r.hi, 0.5 * square.hi);
+    const double pLow = p.lo + r.lo + (0.5 * square.lo + r.hi * r.lo) + series;
+    const auto j = static_cast<std::size_t>(whole & 63);
+    const std::array<double, 2>& t = ExpTableDouble[j];
+    // T·(1 + p): T·p.hi exactly, the rest rounded.
+    const DoublePair product = TwoProductDouble(t[0], p.hi);
+    const DoublePair sum = TwoSumDouble(t[0], product.hi);
+    const double lo = sum.lo + (product.lo + t[0] * pLow + t[1] + t[1] * p.hi);
+    return {FastTwoSumDouble(sum.hi, lo), static_cast<int>((whole - static_cast<std::int64_t>(j)) / 64)};
+}
+
 // Beyond these the results are infinite or zero for sure; between them and the normal range,
 // MPFR decides.
 constexpr double OverflowFrom = 710;
@@ -634,10 +682,22 @@ constexpr double UnderflowBelow = -746;
 } // namespace
 
 bool FastExp(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom) || !FullExtended) {
+    if (!(std::fabs(x) < OverflowFrom)) {
         return false;
     }
-    return Rounded(ExpValue(ExpKernel(x, 0)), result);
+    // Rounded before the scaling by 2^m, which is exact where the result is a normal double.
+    const ScaledDouble e = ExpKernelDouble(x);
+    double value = 0;
+    if (!RoundedPair(e.value, value)) {
+        return false;
+    }
+    const int half = e.m / 2;
+    const double scaled = value * PowerOfTwo(half) * PowerOfTwo(e.m - half);
+    if (!(scaled > 0x1p-1021 && scaled < 0x1p1023)) {
+        return false;
+    }
+    result = scaled;
+    return true;
 }
 
 bool FastExpm1(double x, double& result) {
