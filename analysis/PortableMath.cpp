@@ -419,7 +419,7 @@ constexpr std::array<long double, 183> Reciprocals = [] {
 // a = 2^e · m with m within 0.71 … 1.42, F = i/256 the nearest 256th to m, m = F · (1 + u), and
 // ln a = e ln 2 + ln F + ln(1 + u): m − F is exact, u ≈ (m − F)/F is rounded once and its
 // rounding error is recovered exactly, so the only errors are the tail's and the tables'.
-inline Pair LogKernel(double a, long double extra) {
+[[gnu::always_inline]] inline Pair LogKernel(double a, long double extra) {
     std::uint64_t bits = BitsOf(a);
     int e = 0;
     if (bits >> 52 == 0) {
@@ -458,6 +458,140 @@ inline Pair LogKernel(double a, long double extra) {
     return FastTwoSum(second.hi, lo);
 }
 
+// The logarithms again, in double-double on SSE2: on the x87 the kernel above takes some 100 ns,
+// its additions and multiplications being slow ones; this takes a fraction of that, at an error
+// below 2^-66 of the result (see LogKernelDouble), well inside the rounding test's margin.
+
+// A value as the unevaluated sum hi + lo of two doubles, |lo| at most half an ulp of hi.
+struct DoublePair {
+    double hi;
+    double lo;
+};
+
+inline DoublePair TwoSumDouble(double a, double b) {
+    const double sum = a + b;
+    const double bPart = sum - a;
+    return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+inline DoublePair FastTwoSumDouble(double a, double b) {
+    const double sum = a + b;
+    return {sum, b - (sum - a)};
+}
+
+// Veltkamp's split of a double: the high `53 - bits` bits, with a − high exact.
+inline double HighPartDouble(double a, int bits) {
+    const double factor = static_cast<double>(std::uint64_t{1} << bits) + 1;
+    const double scaled = a * factor;
+    return scaled - (scaled - a);
+}
+
+// a · b exactly (Dekker), for products far from overflow and underflow. Written without a fused
+// multiply-add, which the x86-64 baseline lacks: the compiler cannot contract it there.
+inline DoublePair TwoProductDouble(double a, double b) {
+    const double product = a * b;
+    const double a1 = HighPartDouble(a, 27);
+    const double a2 = a - a1;
+    const double b1 = HighPartDouble(b, 27);
+    const double b2 = b - b1;
+    return {product, ((a1 * b1 - product) + a1 * b2 + a2 * b1) + a2 * b2};
+}
+
+// ln(i / 256) as the double nearest it and the double nearest the rest, from the table above.
+constexpr std::array<std::array<double, 2>, 183> LogTableDouble = [] {
+    std::array<std::array<double, 2>, 183> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto hi = static_cast<double>(LogTable[i][0]);
+        values[i] = {hi, static_cast<double>((LogTable[i][0] - hi) + LogTable[i][1])};
+    }
+    return values;
+}();
+
+// 256/i rounded to double.
+constexpr std::array<double, 183> ReciprocalsDouble = [] {
+    std::array<double, 183> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = 256.0 / static_cast<double>(i + LogTableFirst);
+    }
+    return values;
+}();
+
+// ln 2 to 40 bits, so that its product with any exponent of a double is exact, and the rest.
+constexpr double Ln2HiDouble = 0x1.62e42fefa2000p-1;
+constexpr double Ln2LoDouble = 0x1.9ef35793c7673p-41;
+
+// ln a + extra for a positive finite double a ≠ 1 and |extra| ≤ 2^-52, as hi + lo. The same
+// reduction as LogKernel: a = 2^e · F · (1 + u), u = uh + ul with |u| ≤ 2^-8.5, uh rounded and
+// ul its rest (within 2^-104 of u: d − uh·F is exact, as there). ln(1 + u) = u − u²/2 + u³·P(u),
+// the square exact in a pair and the series from u³ on in double (to u^10, its next term below
+// 2^-85 of u), whose rounding is within 2^-68.6 of u. The large terms are summed in pairs, the
+// small ones, each within 2^-17 of u or 2^-52 of the result, in double. With |u| at most 2^0.5
+// of the result wherever e or F is not 1, the error is below 2^-66 of the result (measured
+// against MPFR at 300 bits on 400 000 arguments of each kind the tests draw: at most 0.0071
+// units of the 64-bit last place, 2^-70 of the result).
+[[gnu::always_inline]] inline DoublePair LogKernelDouble(double a, double extra) {
+    std::uint64_t bits = BitsOf(a);
+    int e = 0;
+    if (bits >> 52 == 0) {
+        bits = BitsOf(a * 0x1p54);
+        e = -54;
+    }
+    e += static_cast<int>(bits >> 52) - 1023;
+    const std::uint64_t fraction = bits & FractionBits;
+    std::uint64_t index = 256 + (((fraction >> 43) + 1) >> 1);
+    std::uint64_t mBits = fraction | (std::uint64_t{1023} << 52);
+    if (index > 363) {
+        index = 128 + (((fraction >> 44) + 1) >> 1);
+        mBits = fraction | (std::uint64_t{1022} << 52);
+        ++e;
+    }
+    const double m = FromBits(mBits);
+    const std::size_t row = index - LogTableFirst;
+    const double f = static_cast<double>(static_cast<int>(index)) / 256;
+    const double d = m - f;
+    const double uh = d * ReciprocalsDouble[row];
+    // d − uh·f exactly: f has 9 bits, the high part of uh 44.
+    const double uHigh = HighPartDouble(uh, 9);
+    const double uLow = uh - uHigh;
+    const double remainder = (d - uHigh * f) - uLow * f;
+    const double ul = remainder * ReciprocalsDouble[row];
+    const DoublePair square = TwoProductDouble(uh, uh);
+    const double u2 = square.hi;
+    const double u4 = u2 * u2;
+    const double low = (1.0 / 3 - uh * (1.0 / 4)) + u2 * (1.0 / 5 - uh * (1.0 / 6));
+    const double high = (1.0 / 7 - uh * (1.0 / 8)) + u2 * (1.0 / 9 - uh * (1.0 / 10));
+    const double series = (u2 * uh) * (low + u4 * high);
+    const std::array<double, 2>& logF = LogTableDouble[row];
+    const double ee = e;
+    const DoublePair first = TwoSumDouble(ee * Ln2HiDouble, logF[0]);
+    const DoublePair second = TwoSumDouble(first.hi, uh);
+    const DoublePair third = TwoSumDouble(second.hi, -0.5 * square.hi);
+    const double lo = (first.lo + second.lo + third.lo) +
+                      (ee * Ln2LoDouble + logF[1] + extra + (ul - uh * ul) - 0.5 * square.lo +
+                       series);
+    return FastTwoSumDouble(third.hi, lo);
+}
+
+// The rounding test of Rounded for an estimate hi + lo with hi the double nearest it: how far the
+// estimate lies from the midpoint on lo's side, against Margin units of a 64-bit last place.
+inline bool RoundedPair(DoublePair estimate, double& result) {
+    const double magnitude = std::fabs(estimate.hi);
+    if (!(magnitude > 0x1p-1021 && magnitude < 0x1p1023)) {
+        return false;
+    }
+    const std::uint64_t bits = BitsOf(estimate.hi);
+    double unit = FromBits(bits & ~FractionBits & ~(std::uint64_t{1} << 63)) * 0x1p-52;
+    // Toward zero from a power of two, the gap is half as wide.
+    if ((bits & FractionBits) == 0 && (estimate.lo < 0) != (estimate.hi < 0) && estimate.lo != 0) {
+        unit /= 2;
+    }
+    if (unit / 2 - std::fabs(estimate.lo) <= static_cast<double>(Margin) * unit / 2048) {
+        return false;
+    }
+    result = estimate.hi;
+    return true;
+}
+
 // e^(hi + lo) for |hi| < 2^62 and |lo| within an ulp of hi, as long double within 0.6 units in
 // its last place, scaled by 2^m as a separate factor so that no overflow occurs on the way:
 // hi + lo = k·ln 2/64 + r, k = 64m + j, e^(hi + lo) = 2^m · 2^(j/64) · e^r.
@@ -491,6 +625,54 @@ inline long double ExpValue(const Scaled& s) {
     return s.power * (s.table + (s.tableLow + s.table * s.expm1R)) * s.power2;
 }
 
+// e^x in double-double, as the logarithms above: x = k·ln 2/64 + r with k = 64m + j, r as a pair
+// (ln 2/64 to 34 bits, whose product with any k here is exact, and the rest), |r| ≤ 2^-7.5;
+// e^r − 1 = r + r²/2 + r³·Q(r), the square exact in a pair, the series from r³ on in double (to
+// r^9, its next term below 2^-80). 2^(j/64)·e^r is within 2^-66 of itself (measured against
+// MPFR on 400 000 arguments within ±30 and as many within ±709: at most 0.00036 units of the
+// 64-bit last place); the caller scales it by 2^m.
+constexpr double Ln2By64HiDouble = 0x1.62e42fef80000p-7;
+constexpr double Ln2By64LoDouble = 0x1.1cf79abc9e3b4p-42;
+
+constexpr std::array<std::array<double, 2>, 64> ExpTableDouble = [] {
+    std::array<std::array<double, 2>, 64> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto hi = static_cast<double>(ExpTable[i][0]);
+        values[i] = {hi, static_cast<double>((ExpTable[i][0] - hi) + ExpTable[i][1])};
+    }
+    return values;
+}();
+
+struct ScaledDouble {
+    DoublePair value; // 2^(j/64)·e^r, within 0.7 … 1.42
+    int m;
+};
+
+// For |x| < 710.
+[[gnu::always_inline]] inline ScaledDouble ExpKernelDouble(double x) {
+    constexpr double shifter = 0x1.8p52;
+    const double shifted = x * static_cast<double>(SixtyFourByLn2) + shifter;
+    const auto whole = static_cast<std::int64_t>(BitsOf(shifted) - BitsOf(shifter));
+    const double k = shifted - shifter;
+    const double rHigh = x - k * Ln2By64HiDouble;
+    const DoublePair r = TwoSumDouble(rHigh, -(k * Ln2By64LoDouble));
+    const DoublePair square = TwoProductDouble(r.hi, r.hi);
+    const double r2 = square.hi;
+    const double r4 = r2 * r2;
+    const double low = (1.0 / 6 + r.hi * (1.0 / 24)) + r2 * (1.0 / 120 + r.hi * (1.0 / 720));
+    const double high = (1.0 / 5040 + r.hi * (1.0 / 40320)) + r2 * (1.0 / 362880);
+    const double series = (r2 * r.hi) * (low + r4 * high);
+    const DoublePair p = FastTwoSumDouble(r.hi, 0.5 * square.hi);
+    const double pLow = p.lo + r.lo + (0.5 * square.lo + r.hi * r.lo) + series;
+    const auto j = static_cast<std::size_t>(whole & 63);
+    const std::array<double, 2>& t = ExpTableDouble[j];
+    // T·(1 + p): T·p.hi exactly, the rest rounded.
+    const DoublePair product = TwoProductDouble(t[0], p.hi);
+    const DoublePair sum = TwoSumDouble(t[0], product.hi);
+    const double lo = sum.lo + (product.lo + t[0] * pLow + t[1] + t[1] * p.hi);
+    return {FastTwoSumDouble(sum.hi, lo), static_cast<int>((whole - static_cast<std::int64_t>(j)) / 64)};
+}
+
 // Beyond these the results are infinite or zero for sure; between them and the normal range,
 // MPFR decides.
 constexpr double OverflowFrom = 710;
@@ -500,10 +682,22 @@ constexpr double UnderflowBelow = -746;
 } // namespace
 
 bool FastExp(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom) || !FullExtended) {
+    if (!(std::fabs(x) < OverflowFrom)) {
         return false;
     }
-    return Rounded(ExpValue(ExpKernel(x, 0)), result);
+    // Rounded before the scaling by 2^m, which is exact where the result is a normal double.
+    const ScaledDouble e = ExpKernelDouble(x);
+    double value = 0;
+    if (!RoundedPair(e.value, value)) {
+        return false;
+    }
+    const int half = e.m / 2;
+    const double scaled = value * PowerOfTwo(half) * PowerOfTwo(e.m - half);
+    if (!(scaled > 0x1p-1021 && scaled < 0x1p1023)) {
+        return false;
+    }
+    result = scaled;
+    return true;
 }
 
 bool FastExpm1(double x, double& result) {
@@ -520,20 +714,20 @@ bool FastExpm1(double x, double& result) {
     return Rounded(a.hi + (a.lo + b), result);
 }
 
+// The logarithms' estimates are in double from 2^-11 on: the x87's precision matters below only.
 bool FastLog(double x, double& result) {
-    if (!(x > 0) || !std::isfinite(x) || !FullExtended) {
+    if (!(x > 0) || !std::isfinite(x)) {
         return false;
     }
     if (x == 1) {
         result = 0;
         return true;
     }
-    const Pair log = LogKernel(x, 0);
-    return Rounded(log.hi + log.lo, result);
+    return RoundedPair(LogKernelDouble(x, 0), result);
 }
 
 bool FastLog1p(double x, double& result) {
-    if (!(x > -1) || !std::isfinite(x) || !FullExtended) {
+    if (!(x > -1) || !std::isfinite(x)) {
         return false;
     }
     if (x == 0) {
@@ -543,13 +737,15 @@ bool FastLog1p(double x, double& result) {
     // Below 2^-11 the series itself; above, ln(1 + x) = ln s + ln(1 + c/s) for s = 1 + x
     // rounded to double and c its exact rounding error, and ln(1 + c/s) is c/s to 2^-106.
     if (std::fabs(x) < 0x1p-11) {
+        if (!FullExtended) {
+            return false;
+        }
         const long double u = x;
         return Rounded(u + Log1pTail(u), result);
     }
     const double sum = 1 + x;
     const double error = std::fabs(x) <= 1 ? x - (sum - 1) : 1 - (sum - x);
-    const Pair log = LogKernel(sum, static_cast<long double>(error) / sum);
-    return Rounded(log.hi + log.lo, result);
+    return RoundedPair(LogKernelDouble(sum, error / sum), result);
 }
 
 bool FastPow(double x, double y, double& result) {

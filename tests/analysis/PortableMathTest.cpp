@@ -131,6 +131,14 @@ const Family Families[] = {
     {"log_whole_range", &Log,
      [](std::mt19937_64& r) { return Arguments{std::exp2(Uniform(r, -1074, 1024)), 0}; },
      100000, 0.99},
+    // Results just above and below powers of two, where the gap between doubles halves.
+    {"log_near_powers_of_two", &Log,
+     [](std::mt19937_64& r) {
+         const double power = std::exp2(std::floor(Uniform(r, -3, 10)));
+         const double sign = Uniform(r, 0, 1) < 0.5 ? -1 : 1;
+         return Arguments{std::exp(sign * power) * (1 + Uniform(r, -0x1p-45, 0x1p-45)), 0};
+     },
+     100000, 0.99},
     {"log1p_near_one", &Log1p,
      [](std::mt19937_64& r) {
          const float first = AnySingle(r);
