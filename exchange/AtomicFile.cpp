@@ -121,6 +121,30 @@ int CreateTemporary(const std::filesystem::path& target, const std::filesystem::
     }
 }
 
+// Hands all of data to writeSome(data, size, offset from the start), which may take part of it,
+// until it is taken: an interrupted call is made again, a failure or a write that takes nothing
+// and says nothing (the disk is full) ends in the error.
+template <typename WriteSome>
+void WriteWhole(const std::filesystem::path& target, const char* data, std::size_t size,
+                WriteSome writeSome) {
+    std::uint64_t done = 0;
+    while (size > 0) {
+        const ssize_t taken = writeSome(data, size, done);
+        if (taken < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            AtomicFile::Fail(target, errno);
+        }
+        if (taken == 0) {
+            AtomicFile::Fail(target, ENOSPC);
+        }
+        data += taken;
+        size -= static_cast<std::size_t>(taken);
+        done += static_cast<std::uint64_t>(taken);
+    }
+}
+
 } // namespace
 
 const FileCalls& SystemFileCalls() {
@@ -234,21 +258,9 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::WriteOut(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t done = Calls().write(fd_, data, size);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(target_, errno);
-        }
-        if (done == 0) {
-            // A write that takes nothing and says nothing: the disk is full.
-            Fail(target_, ENOSPC);
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
+    WriteWhole(target_, data, size, [&](const char* rest, std::size_t left, std::uint64_t) {
+        return Calls().write(fd_, rest, left);
+    });
 }
 
 void AtomicFile::Flush() {
@@ -311,29 +323,15 @@ void AtomicFile::WriteAt(std::uint64_t offset, std::string_view bytes) {
     if (fd_ < 0 || finished_ || !placing_) {
         Fail(target_, EBADF);
     }
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    std::uint64_t at = offset;
     if (places_) {
-        if (const int error = places_->Write(offset, data, size); error != 0) {
+        if (const int error = places_->Write(offset, bytes.data(), bytes.size()); error != 0) {
             Fail(target_, error);
         }
-        size = 0;
-    }
-    while (size > 0) {
-        const ssize_t done = Calls().writeAt(fd_, data, size, at);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(target_, errno);
-        }
-        if (done == 0) {
-            Fail(target_, ENOSPC);
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-        at += static_cast<std::uint64_t>(done);
+    } else {
+        WriteWhole(target_, bytes.data(), bytes.size(),
+                   [&](const char* rest, std::size_t left, std::uint64_t done) {
+                       return Calls().writeAt(fd_, rest, left, offset + done);
+                   });
     }
     // As in order: the disk is asked to start on what is there every 64 MB, whichever thread's
     // write crosses the step.
