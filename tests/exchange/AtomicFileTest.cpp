@@ -124,6 +124,34 @@ int FakeRename(const fs::path& from, const fs::path& to) {
 
 const FileCalls FakeCalls{FakeWrite, FakeWriteAt, FakeSync, FakeClose, FakeRename};
 
+// Reserves `blocks` places of `size` bytes and writes each from a thread of its own, as the batch
+// does; the first failure of any thread is rethrown here, on the test's thread.
+void WriteBlocksAtPlaces(AtomicFile& file, int blocks, std::size_t size) {
+    std::vector<std::uint64_t> places;
+    for (int block = 0; block < blocks; ++block) {
+        places.push_back(file.Reserve(size));
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(places.size());
+    for (std::size_t block = 0; block < places.size(); ++block) {
+        threads.emplace_back([&, block] {
+            try {
+                file.WriteAt(places[block], std::string(size, 'x'));
+            } catch (const EOutputError& error) {
+                errors[block] = error.Message();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& error : errors) {
+        if (!error.empty()) {
+            throw EOutputError(error, "");
+        }
+    }
+}
+
 class AtomicFileFailureTest : public testing::TestWithParam<Injected> {
 protected:
     void SetUp() override {
@@ -167,29 +195,7 @@ TEST_P(AtomicFileFailureTest, TheOldFileStaysAndTheCauseIsNamedWhenWrittenAtPlac
     try {
         AtomicFile file(target);
         ASSERT_TRUE(file.CanPlaceWrites());
-        std::vector<std::uint64_t> places;
-        for (int block = 0; block < 4; ++block) {
-            places.push_back(file.Reserve(1 << 20));
-        }
-        std::vector<std::thread> threads;
-        std::vector<std::string> errors(places.size());
-        for (std::size_t block = 0; block < places.size(); ++block) {
-            threads.emplace_back([&, block] {
-                try {
-                    file.WriteAt(places[block], std::string(1 << 20, 'x'));
-                } catch (const EOutputError& error) {
-                    errors[block] = error.Message();
-                }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        for (const std::string& error : errors) {
-            if (!error.empty()) {
-                throw EOutputError(error, "");
-            }
-        }
+        WriteBlocksAtPlaces(file, 4, 1 << 20);
         file.Commit();
         ADD_FAILURE() << "the commit succeeded";
     } catch (const EOutputError& error) {
@@ -294,29 +300,7 @@ TEST(AtomicFileOnRealDisksTest, AFullDiskLeavesTheOldFileWholeWhenWrittenAtPlace
     try {
         AtomicFile file(target);
         file.Write("header\n");
-        std::vector<std::uint64_t> places;
-        for (int block = 0; block < 8; ++block) {
-            places.push_back(file.Reserve(25'000));
-        }
-        std::vector<std::thread> threads;
-        std::vector<std::string> errors(places.size());
-        for (std::size_t block = 0; block < places.size(); ++block) {
-            threads.emplace_back([&, block] {
-                try {
-                    file.WriteAt(places[block], std::string(25'000, 'x'));
-                } catch (const EOutputError& error) {
-                    errors[block] = error.Message();
-                }
-            });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-        for (const std::string& error : errors) {
-            if (!error.empty()) {
-                throw EOutputError(error, "");
-            }
-        }
+        WriteBlocksAtPlaces(file, 8, 25'000);
         file.Commit();
         ADD_FAILURE() << "200 kB fitted on a 64 kB disk";
     } catch (const EOutputError& error) {
