@@ -370,8 +370,8 @@ def main():
             return 1
     os.makedirs(shots, exist_ok=True)
     session = PackageSession(build, batch, grab, shots)
-    started = time.monotonic()
-    try:
+
+    def steps():
         session.timed("the packages made", session.make_packages)
         session.timed("the Wine prefix made", session.start_server)
         for what, step in (("installed", session.install),
@@ -384,18 +384,9 @@ def main():
                            ("the zip's program", session.portable)):
             print(what, flush=True)
             session.timed(what, step)
-    except (CheckFailed, subprocess.SubprocessError, OSError) as failure:
-        session.failures.append(str(failure))
-        try:
-            session.shot("failed")
-        except (subprocess.SubprocessError, OSError):
-            pass
-    finally:
-        session.stop()
-    print(f"package session: {time.monotonic() - started:.1f} s")
-    for failure in session.failures:
-        print("FAILED:", failure)
-    return 1 if session.failures else 0
+
+    return session.run("package session", steps,
+                       (CheckFailed, subprocess.SubprocessError, OSError))
 
 
 if __name__ == "__main__":

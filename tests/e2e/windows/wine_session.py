@@ -144,6 +144,26 @@ class Session:
                     sys.stdout.write(said.read()[-4000:])
         shutil.rmtree(self.scratch, ignore_errors=True)
 
+    def run(self, name, steps, failures=(CheckFailed, subprocess.SubprocessError)):
+        """Calls steps(); a failure it raises is kept, with a screenshot of the screen as it was;
+        the session is stopped in any case. Prints the time and the failures and returns the exit
+        status."""
+        started = time.monotonic()
+        try:
+            steps()
+        except failures as failure:
+            self.failures.append(str(failure))
+            try:
+                self.shot("failed")
+            except (subprocess.SubprocessError, OSError):
+                pass
+        finally:
+            self.stop()
+        print(f"{name}: {time.monotonic() - started:.1f} s")
+        for failure in self.failures:
+            print("FAILED:", failure)
+        return 1 if self.failures else 0
+
     def ensure_running(self):
         if self.program.poll() is not None:
             raise CheckFailed(f"the program ended with status {self.program.returncode}")
@@ -368,8 +388,8 @@ def main():
             return 1
     os.makedirs(shots, exist_ok=True)
     session = Session(build, batch, grab, shots, picture)
-    started = time.monotonic()
-    try:
+
+    def steps():
         session.start()
         for step in (session.four_year_analysis, session.pasted_series, session.copied_results,
                      session.statistics_window, session.report):
@@ -378,18 +398,8 @@ def main():
             session.ensure_running()
         if picture:
             shutil.copy(os.path.join(shots, "main-window.png"), picture)
-    except (CheckFailed, subprocess.SubprocessError) as failure:
-        session.failures.append(str(failure))
-        try:
-            session.shot("failed")
-        except (subprocess.SubprocessError, OSError):
-            pass
-    finally:
-        session.stop()
-    print(f"wine session: {time.monotonic() - started:.1f} s")
-    for failure in session.failures:
-        print("FAILED:", failure)
-    return 1 if session.failures else 0
+
+    return session.run("wine session", steps)
 
 
 if __name__ == "__main__":
