@@ -15,10 +15,10 @@ set(deploy_folders ${TREVIAN_COMPILER_RUNTIME} ${TREVIAN_THREAD_RUNTIME} ${TREVI
 # The program loads MPFR by this name on the first growth step (analysis/MpfrLibrary.cpp), so
 # no import names it.
 set(deploy_loaded libmpfr-6.dll)
-# Qt's texts for its own dialogs (the file dialog, the standard buttons): Debian's, the same for
-# every system. The program loads those of the user's locale, as on Linux.
-find_file(TREVIAN_QT_RUSSIAN qtbase_ru.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
-          NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+# Qt's texts for its own dialogs (the file dialog, the standard buttons): Debian's, which the
+# toolchain put beside its Qt. The program loads those of the user's locale, as on Linux.
+find_file(TREVIAN_QT_RUSSIAN qtbase_ru.qm PATHS ${TREVIAN_WINDOWS_PREFIX}/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 find_path(TREVIAN_WINE_SYSTEM_DLLS kernel32.dll
           PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
