@@ -31,8 +31,9 @@ struct part {
     char separator; /* 0: any of ';', ',' and tab */
 };
 
-/* A plain decimal ("123.45", "123,45", "-7", "0.5"), with a point or a comma: the digits as an integer and a power of ten, as a
- * reader that knows its numbers have a few decimals would parse them. */
+/* A plain decimal with a point or a comma ("123.45", "123,45", "-7", "0.5"): the digits as an
+ * integer and a power of ten, as a reader that knows its numbers have a few decimals would parse
+ * them. */
 static double parse_value(const char* p, const char* end, int* ok) {
     int negative = 0;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
