@@ -30,14 +30,19 @@ def main():
     options = parser.parse_args()
     source, series_output, years_output = (options.source, options.series_output,
                                            options.years_output)
-    sep = ";" if options.format == "report" else ","
-    with open(source, encoding="utf-8") as lines:
-        header = next(lines).rstrip("\n").split(sep)
-        keys = np.array([line.rsplit(sep, 2)[0] for line in lines])
-    if sep == ",":
+    report = options.format == "report"
+    if not report:
+        with open(source, encoding="utf-8") as lines:
+            header = next(lines).rstrip("\n").split(",")
+            keys = np.array([line.rsplit(",", 2)[0] for line in lines])
         numbers = np.loadtxt(source, delimiter=",", skiprows=1, usecols=(2, 3), dtype=np.float64,
                              encoding="utf-8")
     else:
+        # The keys as their UTF-8 bytes: a fixed-width Unicode array takes four bytes a
+        # character, and these long Cyrillic keys would double the memory (2 GB at 10^5 series).
+        with open(source, "rb") as lines:
+            header = next(lines).decode("utf-8").rstrip("\n").split(";")
+            keys = np.array([line.rsplit(b";", 2)[0] for line in lines])
         # loadtxt knows only the point: the comma of every line becomes one as it is read (the
         # keys, where a comma would change too, are taken from the lines as they are, above).
         with open(source, encoding="utf-8") as lines:
@@ -75,9 +80,9 @@ def main():
                                                               side="left").clip(0, 4)]
 
     names = unique[order]
-    if sep != ",":
+    if report:
         # The key cells are written with "," between them, as in the rest of the row.
-        names = np.char.replace(names, sep, ",")
+        names = np.char.decode(np.char.replace(names, b";", b","), "utf-8")
     with open(series_output, "w", encoding="utf-8") as out:
         out.write(",".join(header[:-2] + ["first_year", "last_year", "a", "b", "growth_rate",
                                           "growth_increment", "direction", "intensity"]) + "\n")
