@@ -1,11 +1,16 @@
 # R data.table: fread, the closed-form least-squares sums by group (data.table's own optimised
 # sum, min and max), the growth figures and verdicts as columns, fwrite (15 significant digits,
 # the precision trevian-batch prints).
-# Usage: Rscript peer_datatable.R INPUT SERIES_OUTPUT [YEARS_OUTPUT] [THREADS]
+# Usage: Rscript peer_datatable.R INPUT SERIES_OUTPUT [YEARS_OUTPUT] [THREADS] [FORMAT]
+# FORMAT report: the input has ";" between fields and a decimal comma, as a Russian spreadsheet
+# saves it (fread(sep = ";", dec = ",")); plain (the default): "," and ".". The output is written
+# with "," and "." either way, as trevian-batch writes it.
 suppressPackageStartupMessages(library(data.table))
 args <- commandArgs(trailingOnly = TRUE)
 setDTthreads(if (length(args) >= 4) as.integer(args[4]) else 1L)
-dt <- fread(args[1], encoding = "UTF-8")
+report <- length(args) >= 5 && args[5] == "report"
+dt <- if (report) fread(args[1], encoding = "UTF-8", sep = ";", dec = ",") else
+    fread(args[1], encoding = "UTF-8")
 keys <- head(names(dt), -2)
 # The years of a series counted from its first, 1, 2, ..., as trevian-batch counts them.
 dt[, x := as.double(year - min(year) + 1L), by = keys]

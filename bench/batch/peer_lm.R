@@ -1,9 +1,14 @@
 # Plain R: read.csv, lm() per series, the coefficients gathered and the growth figures and
 # verdicts computed on the vectors, one write.csv (15 significant digits, the precision
 # trevian-batch prints); no number is formatted by hand.
-# Usage: Rscript peer_lm.R INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+# Usage: Rscript peer_lm.R INPUT SERIES_OUTPUT [YEARS_OUTPUT] [FORMAT]
+# FORMAT report: the input has ";" between fields and a decimal comma, as a Russian spreadsheet
+# saves it, and is read with read.csv2; plain (the default): "," and ".", read.csv. The output is
+# written with "," and "." either way, as trevian-batch writes it.
 args <- commandArgs(trailingOnly = TRUE)
-data <- read.csv(args[1], encoding = "UTF-8", stringsAsFactors = FALSE)
+report <- !is.na(args[4]) && args[4] == "report"
+data <- (if (report) read.csv2 else read.csv)(args[1], encoding = "UTF-8",
+                                               stringsAsFactors = FALSE)
 key <- paste(data$region, data$disease, sep = "\r")
 groups <- split(seq_len(nrow(data)), factor(key, levels = unique(key)))
 count <- length(groups)

@@ -3,11 +3,15 @@
 least-squares sums by np.bincount, the growth figures and the verdicts as arrays, written with
 np.savetxt at 15 significant digits, the precision trevian-batch prints.
 
-Usage: peer_numpy.py INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+Usage: peer_numpy.py [--format plain|report] INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+  --format report: the input has ";" between fields and a decimal comma, as a Russian spreadsheet
+      saves it: the fields are split at ";" and np.loadtxt reads the lines with the comma turned
+      into a point; plain (the default): "," and ".". The output is written with "," and "."
+      either way, as trevian-batch writes it.
 The rows of a series may be anywhere in the file (series after series, or year after year); the
 years of a series are counted from its first, 1, 2, …, as trevian-batch counts them.
 """
-import sys
+import argparse
 
 import numpy as np
 
@@ -18,13 +22,32 @@ BANDS = ["тенденция стабильная", "тенденция слаб
 
 
 def main():
-    source, series_output = sys.argv[1:3]
-    years_output = sys.argv[3] if len(sys.argv) > 3 else None
-    with open(source, encoding="utf-8") as lines:
-        header = next(lines).rstrip("\n").split(",")
-        keys = np.array([line.rsplit(",", 2)[0] for line in lines])
-    numbers = np.loadtxt(source, delimiter=",", skiprows=1, usecols=(2, 3), dtype=np.float64,
-                         encoding="utf-8")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--format", choices=["plain", "report"], default="plain")
+    parser.add_argument("source")
+    parser.add_argument("series_output")
+    parser.add_argument("years_output", nargs="?")
+    options = parser.parse_args()
+    source, series_output, years_output = (options.source, options.series_output,
+                                           options.years_output)
+    report = options.format == "report"
+    if not report:
+        with open(source, encoding="utf-8") as lines:
+            header = next(lines).rstrip("\n").split(",")
+            keys = np.array([line.rsplit(",", 2)[0] for line in lines])
+        numbers = np.loadtxt(source, delimiter=",", skiprows=1, usecols=(2, 3), dtype=np.float64,
+                             encoding="utf-8")
+    else:
+        # The keys as their UTF-8 bytes: a fixed-width Unicode array takes four bytes a
+        # character, and these long Cyrillic keys would double the memory (2 GB at 10^5 series).
+        with open(source, "rb") as lines:
+            header = next(lines).decode("utf-8").rstrip("\n").split(";")
+            keys = np.array([line.rsplit(b";", 2)[0] for line in lines])
+        # loadtxt knows only the point: the comma of every line becomes one as it is read (the
+        # keys, where a comma would change too, are taken from the lines as they are, above).
+        with open(source, encoding="utf-8") as lines:
+            numbers = np.loadtxt((line.replace(",", ".") for line in lines), delimiter=";",
+                                 skiprows=1, usecols=(2, 3), dtype=np.float64)
     year = numbers[:, 0].astype(np.int64)
     value = numbers[:, 1]
 
@@ -57,6 +80,9 @@ def main():
                                                               side="left").clip(0, 4)]
 
     names = unique[order]
+    if report:
+        # The key cells are written with "," between them, as in the rest of the row.
+        names = np.char.decode(np.char.replace(names, b";", b","), "utf-8")
     with open(series_output, "w", encoding="utf-8") as out:
         out.write(",".join(header[:-2] + ["first_year", "last_year", "a", "b", "growth_rate",
                                           "growth_increment", "direction", "intensity"]) + "\n")
@@ -77,7 +103,7 @@ def main():
         with open(years_output, "w", encoding="utf-8") as out:
             out.write(",".join(header[:-2] + ["year", "value", "trend", "deviation"]) + "\n")
             rows = np.empty((keys.size, 5), dtype=object)
-            rows[:, 0] = keys
+            rows[:, 0] = names[series]
             rows[:, 1] = year
             rows[:, 2] = value
             rows[:, 3] = trend

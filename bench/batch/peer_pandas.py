@@ -3,18 +3,28 @@
 figures and verdicts as columns, to_csv at 15 significant digits, the precision trevian-batch
 prints.
 
-Usage: peer_pandas.py INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+Usage: peer_pandas.py [--format plain|report] INPUT SERIES_OUTPUT [YEARS_OUTPUT]
+  --format report: the input has ";" between fields and a decimal comma, as a Russian spreadsheet
+      saves it, and read_csv is told so (sep=";", decimal=","); plain (the default): "," and ".".
+The output is written with "," and "." either way, as trevian-batch writes it.
 """
-import sys
+import argparse
 
 import numpy as np
 import pandas as pd
 
 
 def main():
-    source, series_output = sys.argv[1:3]
-    years_output = sys.argv[3] if len(sys.argv) > 3 else None
-    table = pd.read_csv(source, dtype={"year": np.int32, "value": np.float64})
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--format", choices=["plain", "report"], default="plain")
+    parser.add_argument("source")
+    parser.add_argument("series_output")
+    parser.add_argument("years_output", nargs="?")
+    options = parser.parse_args()
+    source, series_output, years_output = (options.source, options.series_output,
+                                           options.years_output)
+    dialect = {"sep": ";", "decimal": ","} if options.format == "report" else {}
+    table = pd.read_csv(source, dtype={"year": np.int32, "value": np.float64}, **dialect)
     keys = list(table.columns[:-2])
     groups = table.groupby(keys, sort=False)
     # The years of a series counted from its first, 1, 2, …, as trevian-batch counts them.

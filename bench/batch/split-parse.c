@@ -5,7 +5,11 @@
  * can be faster; its speed-up from 1 to N threads is what the disk cache, the memory bus and the
  * cores allow together.
  *
- * Usage: split_parse FILE [THREADS]    prints rows, the sum of years and the sum of values
+ * Usage: split_parse FILE [THREADS] [SEPARATOR]
+ *   prints rows, the sum of years and the sum of values. With SEPARATOR (";" for a Russian
+ *   spreadsheet's file, whose numbers have a decimal comma) the fields are split at that
+ *   character only; without it at any of ";", "," and tab, which suits a file with "," between
+ *   fields and "." in the numbers.
  * Build: cc -O2 -pthread split-parse.c -o split_parse
  */
 #include <fcntl.h>
@@ -24,10 +28,12 @@ struct part {
     long long yearSum;
     double valueSum;
     long long bad;
+    char separator; /* 0: any of ';', ',' and tab */
 };
 
-/* A plain decimal ("123.45", "-7", "0.5"): the digits as an integer and a power of ten, as a
- * reader that knows its numbers have a few decimals would parse them. */
+/* A plain decimal with a point or a comma ("123.45", "123,45", "-7", "0.5"): the digits as an
+ * integer and a power of ten, as a reader that knows its numbers have a few decimals would parse
+ * them. */
 static double parse_value(const char* p, const char* end, int* ok) {
     int negative = 0;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
@@ -63,8 +69,15 @@ static void* run(void* argument) {
         const char* fields[64];
         int count = 0;
         fields[count++] = p;
-        for (const char* q = p; q < stop && count < 64; ++q) {
-            if (*q == ';' || *q == ',' || *q == '\t') fields[count++] = q + 1;
+        if (part->separator) {
+            const char separator = part->separator;
+            for (const char* q = p; q < stop && count < 64; ++q) {
+                if (*q == separator) fields[count++] = q + 1;
+            }
+        } else {
+            for (const char* q = p; q < stop && count < 64; ++q) {
+                if (*q == ';' || *q == ',' || *q == '\t') fields[count++] = q + 1;
+            }
         }
         if (count >= 3) {
             const char* year = fields[count - 2];
@@ -92,11 +105,19 @@ static void* run(void* argument) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s FILE [THREADS]\n", argv[0]);
+        fprintf(stderr, "usage: %s FILE [THREADS] [SEPARATOR]\n", argv[0]);
         return 2;
     }
     int threads = argc > 2 ? atoi(argv[2]) : 1;
     if (threads < 1 || threads > 1024) threads = 1;
+    char separator = 0;
+    if (argc > 3) {
+        if (strlen(argv[3]) != 1) {
+            fprintf(stderr, "%s: the separator is one character, not \"%s\"\n", argv[0], argv[3]);
+            return 2;
+        }
+        separator = argv[3][0];
+    }
     int fd = open(argv[1], O_RDONLY);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
@@ -120,6 +141,7 @@ int main(int argc, char** argv) {
         while (stop < end && stop[-1] != '\n') ++stop;
         parts[t].begin = begin;
         parts[t].end = stop;
+        parts[t].separator = separator;
         begin = stop;
     }
     for (int t = 0; t < threads; ++t) pthread_create(&ids[t], NULL, run, &parts[t]);
