@@ -14,6 +14,7 @@
 #include "errors/Exceptions.h"
 #include "analysis/NumberText.h"
 #include "analysis/MpfrLibrary.h"
+#include "analysis/PortableMath.h"
 #include "analysis/Power.h"
 
 namespace trevian {
@@ -413,15 +414,9 @@ double ExactExponent(std::mt19937_64&, int k) {
 
 class PowerAgainstMpfr : public ::testing::TestWithParam<PowerFamily> {};
 
-// MinGW's powl is trusted only for results near 1 (growth coefficients, which keep their share):
-// the wide bases and the roots of large squares go to MPFR there, correct but not quick.
-#ifdef _WIN32
-constexpr double kWideQuickShare = 0.001;
-constexpr double kExactRootsQuickShare = 0.004;
-#else
+// The quick path is the same double-double on every system, so is its share.
 constexpr double kWideQuickShare = 0.6;
 constexpr double kExactRootsQuickShare = 0.95;
-#endif
 
 TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
     const PowerFamily& family = GetParam();
@@ -431,12 +426,12 @@ TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
         const double base = family.base(random, k);
         const double exponent = family.exponent(random, k);
         double quick = 0;
-        if (FastPower(base, exponent, quick)) {
+        if (FastPow(base, exponent, quick)) {
             ++fast;
-            ASSERT_EQ(quick, MpfrPower(base, exponent))
+            ASSERT_EQ(quick, MpfrPow(base, exponent))
                 << std::hexfloat << base << " ^ " << exponent;
         }
-        ASSERT_EQ(Power(base, exponent, nullptr), MpfrPower(base, exponent))
+        ASSERT_EQ(Power(base, exponent, nullptr), MpfrPow(base, exponent))
             << std::hexfloat << base << " ^ " << exponent;
     }
     // The quick path is what makes the run cheap.
@@ -452,8 +447,9 @@ INSTANTIATE_TEST_SUITE_P(Families, PowerAgainstMpfr,
                                                        100000, kExactRootsQuickShare}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The ratios whose power falls within a few extended ulps of a midpoint between two doubles, found
-// by search: the estimate must decline them all, and Power must still give MPFR's double.
+// The ratios whose power falls within 2 extended ulps of a midpoint between two doubles (3 with
+// powl's error), found by search: the quick estimate, within a unit, must decline them all, and
+// Power must still give MPFR's double.
 TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
     std::mt19937_64 random(20261222);
     int hard = 0;
@@ -464,14 +460,14 @@ TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
         const double nearest = static_cast<double>(estimate);
         const long double ulp = std::nextafter(nearest, 1e300) - nearest;
         const long double offset = std::fabs(estimate - nearest) / ulp;
-        if (std::fabs(offset - 0.5L) > 8.0L / 2048) {
+        if (std::fabs(offset - 0.5L) > 2.0L / 2048) {
             continue;
         }
         ++hard;
         double quick = 0;
-        EXPECT_FALSE(FastPower(ratio, exponent, quick))
+        EXPECT_FALSE(FastPow(ratio, exponent, quick))
             << std::hexfloat << ratio << " ^ " << exponent;
-        ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPower(ratio, exponent))
+        ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPow(ratio, exponent))
             << std::hexfloat << ratio << " ^ " << exponent;
     }
     EXPECT_EQ(hard, 3000);
@@ -491,14 +487,14 @@ TEST(PowerAcrossThreads, EachThreadGetsThePowerItWouldGetAlone) {
     }
     std::vector<double> alone;
     for (const auto& [base, exponent] : cases) {
-        alone.push_back(MpfrPower(base, exponent));
+        alone.push_back(MpfrPow(base, exponent));
     }
     std::vector<std::vector<double>> together(8, std::vector<double>(cases.size()));
     std::vector<std::thread> threads;
     for (std::vector<double>& results : together) {
         threads.emplace_back([&cases, &results] {
             for (std::size_t i = 0; i < cases.size(); ++i) {
-                results[i] = MpfrPower(cases[i].first, cases[i].second);
+                results[i] = MpfrPow(cases[i].first, cases[i].second);
             }
             FreeMpfrThreadCaches();
         });
