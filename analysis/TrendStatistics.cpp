@@ -338,16 +338,71 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     return log;
 }
 
-double Median(std::span<double> values) {
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
-                     values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 == 1) {
-        return upper;
+// The k-th smallest of n values (from 0), moving them between `values` and `spare` (as many):
+// quickselect whose partition writes every value to both ends of the other buffer and advances
+// the ends by the comparisons, with no branch on them. nth_element's partition branches on each
+// comparison, and on slopes in random order the processor guesses half of them wrong. Exact: it
+// picks one of the values, as nth_element does; with −0 among them as well as +0 the two could
+// pick different zeros, so the caller keeps nth_element for those. Rounds that shrink the values
+// too slowly hand them to nth_element, whose time is bounded.
+double SelectSmallest(double* values, double* spare, std::size_t n, std::size_t k) {
+    constexpr std::size_t few = 16;
+    for (int round = 0; n > few && round < 48; ++round) {
+        const double a = values[0];
+        const double b = values[n / 2];
+        const double c = values[n - 1];
+        const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        std::size_t less = 0;
+        std::size_t greater = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = values[i];
+            spare[less] = x;
+            spare[n - 1 - greater] = x;
+            less += x < pivot;
+            greater += x > pivot;
+        }
+        if (k < less) {
+            std::swap(values, spare);
+            n = less;
+        } else if (k >= n - greater) {
+            k -= n - greater;
+            double* const upper = spare + (n - greater);
+            spare = values;
+            values = upper;
+            n = greater;
+        } else {
+            return pivot;
+        }
     }
-    const double lower =
-        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+    std::nth_element(values, values + k, values + n);
+    return values[k];
+}
+
+// The median of the values; `spare` holds twice as many.
+double Median(std::span<double> values, std::span<double> spare, bool signedZeros) {
+    const std::size_t count = values.size();
+    const std::size_t middle = count / 2;
+    if (signedZeros) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                         values.end());
+        const double upper = values[middle];
+        if (count % 2 == 1) {
+            return upper;
+        }
+        const double lower = *std::max_element(
+            values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+        return (lower + upper) / 2;
+    }
+    if (count % 2 == 1) {
+        return SelectSmallest(values.data(), spare.data(), count, middle);
+    }
+    // Each selection from a copy: a selection leaves its values scattered over both buffers.
+    double* const work = spare.data();
+    double* const other = spare.data() + count;
+    std::copy(values.begin(), values.end(), work);
+    const double upper = SelectSmallest(work, other, count, middle);
+    std::copy(values.begin(), values.end(), work);
+    const double lower = SelectSmallest(work, other, count, middle - 1);
     return (lower + upper) / 2;
 }
 
@@ -420,7 +475,10 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const double variance = static_cast<double>(variance18) / 18;
     mk.s = Value(static_cast<double>(s));
     mk.variance = Value(variance);
-    mk.senSlope = Value(Median(slopes));
+    Scratch<double, UsualCount*(UsualCount - 1)> spareBuffer(2 * slopes.size());
+    const bool signedZeros =
+        std::any_of(values.begin(), values.end(), [](float v) { return v == 0 && std::signbit(v); });
+    mk.senSlope = Value(Median(slopes, spareBuffer.Items(), signedZeros));
     if (variance18 == 0) {
         mk.z = mk.p = Absent(AllTied);
         return mk;
