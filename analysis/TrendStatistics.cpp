@@ -338,47 +338,45 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     return log;
 }
 
-// The k-th smallest of n values (from 0), moving them between `values` and `spare` (as many):
-// quickselect whose partition writes every value to both ends of the other buffer and advances
-// the ends by the comparisons, with no branch on them. nth_element's partition branches on each
-// comparison, and on slopes in random order the processor guesses half of them wrong. Exact: it
-// picks one of the values, as nth_element does; with −0 among them as well as +0 the two could
-// pick different zeros, so the caller keeps nth_element for those. Rounds that shrink the values
-// too slowly hand them to nth_element, whose time is bounded.
-double SelectSmallest(double* values, double* spare, std::size_t n, std::size_t k) {
-    constexpr std::size_t few = 16;
-    for (int round = 0; n > few && round < 48; ++round) {
-        const double a = values[0];
-        const double b = values[n / 2];
-        const double c = values[n - 1];
-        const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
-        std::size_t less = 0;
-        std::size_t greater = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = values[i];
-            spare[less] = x;
-            spare[n - 1 - greater] = x;
-            less += x < pivot;
-            greater += x > pivot;
+// The k-th smallest of the values (from 0). nth_element's partition branches on every
+// comparison, and on slopes in random order the processor guesses half of them wrong. So first
+// a sample of 32 of them, sorted, brackets the k-th, and one pass without branches on the
+// comparisons writes the values within the bracket to `spare` (as many as the values) and
+// counts those below; where the k-th is among them (but for 1 in 30 or so), nth_element sorts
+// out only those, about 2/5 of them. Exact: the result is one of the values, the same double
+// as nth_element's unless +0 and −0 are both among them, which the caller leaves to nth_element.
+double SelectSmallest(std::span<double> values, std::span<double> spare, std::size_t k) {
+    const std::size_t n = values.size();
+    constexpr std::size_t sampleSize = 32;
+    constexpr std::size_t reach = 6;
+    if (n >= 4 * sampleSize) {
+        std::array<double, sampleSize> sample;
+        for (std::size_t i = 0; i < sampleSize; ++i) {
+            sample[i] = values[i * n / sampleSize];
         }
-        if (k < less) {
-            std::swap(values, spare);
-            n = less;
-        } else if (k >= n - greater) {
-            k -= n - greater;
-            double* const upper = spare + (n - greater);
-            spare = values;
-            values = upper;
-            n = greater;
-        } else {
-            return pivot;
+        std::sort(sample.begin(), sample.end());
+        const std::size_t rank = k * sampleSize / n;
+        const double low = sample[rank >= reach ? rank - reach : 0];
+        const double high = sample[std::min(rank + reach, sampleSize - 1)];
+        std::size_t below = 0;
+        std::size_t within = 0;
+        for (const double x : values) {
+            spare[within] = x;
+            within += static_cast<std::size_t>(x >= low) & static_cast<std::size_t>(x <= high);
+            below += x < low;
+        }
+        if (k >= below && k - below < within) {
+            const auto at = static_cast<std::ptrdiff_t>(k - below);
+            std::nth_element(spare.begin(), spare.begin() + at,
+                             spare.begin() + static_cast<std::ptrdiff_t>(within));
+            return spare[static_cast<std::size_t>(at)];
         }
     }
-    std::nth_element(values, values + k, values + n);
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
     return values[k];
 }
 
-// The median of the values; `spare` holds twice as many.
+// The median of the values; `spare` holds as many.
 double Median(std::span<double> values, std::span<double> spare, bool signedZeros) {
     const std::size_t count = values.size();
     const std::size_t middle = count / 2;
@@ -393,17 +391,12 @@ double Median(std::span<double> values, std::span<double> spare, bool signedZero
             values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
         return (lower + upper) / 2;
     }
+    // A selection keeps the values, if in another order.
+    const double upper = SelectSmallest(values, spare, middle);
     if (count % 2 == 1) {
-        return SelectSmallest(values.data(), spare.data(), count, middle);
+        return upper;
     }
-    // Each selection from a copy: a selection leaves its values scattered over both buffers.
-    double* const work = spare.data();
-    double* const other = spare.data() + count;
-    std::copy(values.begin(), values.end(), work);
-    const double upper = SelectSmallest(work, other, count, middle);
-    std::copy(values.begin(), values.end(), work);
-    const double lower = SelectSmallest(work, other, count, middle - 1);
-    return (lower + upper) / 2;
+    return (SelectSmallest(values, spare, middle - 1) + upper) / 2;
 }
 
 // The exact distribution of S is used up to this many values without ties.
@@ -475,7 +468,7 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const double variance = static_cast<double>(variance18) / 18;
     mk.s = Value(static_cast<double>(s));
     mk.variance = Value(variance);
-    Scratch<double, UsualCount*(UsualCount - 1)> spareBuffer(2 * slopes.size());
+    Scratch<double, UsualCount*(UsualCount - 1) / 2> spareBuffer(slopes.size());
     const bool signedZeros =
         std::any_of(values.begin(), values.end(), [](float v) { return v == 0 && std::signbit(v); });
     mk.senSlope = Value(Median(slopes, spareBuffer.Items(), signedZeros));
