@@ -203,6 +203,31 @@ TEST_F(TrendComputationTest, StoresBeyondTheSingleRangeOverflow) {
     }
 }
 
+// Where a step fails, what it leaves is what the steps before it stored: a sum overflows on
+// year 2 with the sum of the years still at year 1; the slope overflows with every sum stored;
+// a NaN among the values is no error and reaches the line.
+TEST_F(TrendComputationTest, AFailedStepLeavesWhatTheStepsBeforeItStored) {
+    TrendData sums = MakeData({3e38f, 3e38f, 1});
+    EXPECT_THROW(ComputeTrend(sums), EOverflow);
+    EXPECT_EQ(sums.SumX, 1.0f);
+    EXPECT_EQ(sums.SumXY, 3e38f);
+    EXPECT_EQ(sums.SumY, 3e38f);
+
+    TrendData slope = MakeData({3e38f, -3e38f});
+    EXPECT_THROW(ComputeTrend(slope), EOverflow);
+    EXPECT_EQ(slope.SumX, 3.0f);
+    EXPECT_EQ(slope.SumXX, 5.0f);
+    EXPECT_EQ(slope.SumY, 0.0f);
+    EXPECT_EQ(slope.B, 0.0f);
+
+    TrendData missing = MakeData({1, std::numeric_limits<float>::quiet_NaN(), 3});
+    ComputeTrend(missing);
+    EXPECT_EQ(missing.SumX, 6.0f);
+    EXPECT_TRUE(std::isnan(missing.SumY));
+    EXPECT_TRUE(std::isnan(missing.B));
+    EXPECT_TRUE(std::isnan(missing.Fitted[3]));
+}
+
 TEST_F(TrendComputationTest, ExponentTableKeepsItsLiterals) {
     EXPECT_EQ(GrowthExponent(2), 1.0);
     EXPECT_EQ(GrowthExponent(8), 0.1428);
