@@ -340,10 +340,10 @@ const bool FullExtended = ExtendedIsFull();
 // An estimate within Bound units in the last place of its 64-bit significand of the exact
 // value, and more than Margin units from the midpoint between two doubles, rounds to the double
 // that the exact value rounds to. Bound comes from the error analysis of each estimate: the
-// double-double ones below are within a unit; the 80-bit power, left for large powers of ratios
-// near 1, within 2 units, the rounding of y·ln x carried through the exponential (measured
-// against MPFR at 256 bits on 400 000 arguments: 1.92). Margin is twice the worst; the tests
-// compare every function with MPFR, near the boundaries too.
+// 80-bit power, left for large powers of ratios near 1, is within 2 units, the rounding of
+// y·ln x carried through the exponential (measured against MPFR at 256 bits on 400 000
+// arguments: 1.92). Margin is twice that; the tests compare every function with MPFR, near the
+// boundaries too.
 constexpr long double Margin = 4;
 
 // The double nearest the estimate when it is far enough from a rounding boundary, and inside the
@@ -560,8 +560,13 @@ constexpr double Ln2LoDouble = 0x1.9ef35793c7673p-41;
     return FastTwoSumDouble(third.hi, lo);
 }
 
+// The double-double estimates are within about a unit of a 64-bit last place (the power's bound;
+// expm1's is half a unit, the logarithms' and exp's a quarter), so their margin is twice that:
+// half as many arguments go to MPFR as with the 80-bit estimates' 4.
+constexpr double PairMargin = 2;
+
 // The rounding test of Rounded for an estimate hi + lo with hi the double nearest it: how far the
-// estimate lies from the midpoint on lo's side, against Margin units of a 64-bit last place.
+// estimate lies from the midpoint on lo's side, against PairMargin units of a 64-bit last place.
 inline bool RoundedPair(DoublePair estimate, double& result) {
     const double magnitude = std::fabs(estimate.hi);
     if (!(magnitude > 0x1p-1021 && magnitude < 0x1p1023)) {
@@ -573,7 +578,7 @@ inline bool RoundedPair(DoublePair estimate, double& result) {
     if ((bits & FractionBits) == 0 && (estimate.lo < 0) != (estimate.hi < 0) && estimate.lo != 0) {
         unit /= 2;
     }
-    if (unit / 2 - std::fabs(estimate.lo) <= static_cast<double>(Margin) * unit / 2048) {
+    if (unit / 2 - std::fabs(estimate.lo) <= PairMargin * unit / 2048) {
         return false;
     }
     result = estimate.hi;
@@ -780,10 +785,10 @@ bool FastLog1p(double x, double& result) {
 // within 2^-77 whatever the size of ln x, and the tables'). The product with y is exact in a pair
 // (Dekker) but for y·lo, so w is within 2^-66·min(|w|, |y|/512) + 2^-89·|w| of itself, and
 // e^w, exp's 2^-66 besides, within 2^-66·(1 + min(|w|, |y|/512)) + 2^-79. Taken where
-// min(|w|, |y|/512) ≤ 3: at most 2^-64 of the result, a quarter of the rounding test's margin
-// of 4 units of a 64-bit last place. The growth powers (|y| ≤ 1) and Boost's (half the degrees
-// of freedom) are all inside; large powers of ratios near 1 are left to the 80-bit path, whose
-// error is below 2 units there (see Margin), or, under valgrind, to MPFR.
+// min(|w|, |y|/512) ≤ 3: at most 2^-64 of the result and 2^-79, a unit of a 64-bit last place
+// and a little, half the rounding test's margin. The growth powers (|y| ≤ 1) and Boost's (half
+// the degrees of freedom) are all inside; large powers of ratios near 1 are left to the 80-bit
+// path, whose error is below 2 units there (see Margin), or, under valgrind, to MPFR.
 constexpr double PowerQuickLimit = 3;
 
 bool FastPow(double x, double y, double& result) {

@@ -303,7 +303,9 @@ double FromMidpoint(const Function& f, const Arguments& a) {
 
 // Arguments whose exact result lies within a few units of a midpoint, found by search among
 // those the families draw: there an estimate can fall on the wrong side, so the quick path must
-// decline those within 2 units (its error is below 2), and the result must still be MPFR's.
+// decline those within a unit (the double-double estimates' error is about a unit at most and
+// their margin 2; the 80-bit power's error below 2, its margin 4), and the result must still
+// be MPFR's.
 TEST_P(PortableAgainstMpfr, NearMidpointsDeclinedAndStillCorrectlyRounded) {
     const Family& family = GetParam();
     const Function& f = *family.function;
@@ -319,7 +321,7 @@ TEST_P(PortableAgainstMpfr, NearMidpointsDeclinedAndStillCorrectlyRounded) {
         ++near;
         const double exact = f.mpfr(a.x, a.y);
         double estimate = 0;
-        if (distance <= 2) {
+        if (distance <= 1) {
             ++closest;
             EXPECT_FALSE(f.quick(a.x, a.y, estimate))
                 << f.name << std::hexfloat << "(" << a.x << ", " << a.y << ")";

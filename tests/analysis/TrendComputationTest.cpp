@@ -1,6 +1,7 @@
 #include "analysis/TrendComputation.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <limits>
@@ -472,20 +473,37 @@ INSTANTIATE_TEST_SUITE_P(Families, PowerAgainstMpfr,
                                                        100000, kExactRootsQuickShare}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The ratios whose power falls within 2 extended ulps of a midpoint between two doubles (3 with
-// powl's error), found by search: the quick estimate, within a unit, must decline them all, and
-// Power must still give MPFR's double.
+// How far the exact power is from the nearest midpoint between two doubles, in units of a
+// 64-bit last place (1024 at most).
+double PowerFromMidpoint(double base, double exponent) {
+    mpfr_t x, y, r;
+    mpfr_inits2(256, x, y, r, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, base, MPFR_RNDN);
+    mpfr_set_d(y, exponent, MPFR_RNDN);
+    mpfr_pow(r, x, y, MPFR_RNDN);
+    mpfr_mul_2si(r, r, 53 - mpfr_get_exp(r), MPFR_RNDN);
+    mpfr_frac(r, r, MPFR_RNDN);
+    mpfr_sub_d(r, r, 0.5, MPFR_RNDN);
+    const double distance = std::fabs(mpfr_get_d(r, MPFR_RNDN)) * 2048;
+    mpfr_clears(x, y, r, static_cast<mpfr_ptr>(nullptr));
+    return distance;
+}
+
+// The ratios whose power lies within a unit of a 64-bit last place of a midpoint between two
+// doubles, found by search (powl, within a unit itself, picks the candidates; MPFR measures
+// them): the quick estimate, within about a unit, with a margin of 2, must decline them all,
+// and Power must still give MPFR's double.
 TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
     std::mt19937_64 random(20261222);
     int hard = 0;
-    for (int k = 0; hard < 3000 && k < 20000000; ++k) {
+    for (int k = 0; hard < 1000 && k < 20000000; ++k) {
         const double ratio = SinglesRatio(random, k);
         const double exponent = TableExponent(random, k);
         const long double estimate = std::pow(static_cast<long double>(ratio), exponent);
         const double nearest = static_cast<double>(estimate);
         const long double ulp = std::nextafter(nearest, 1e300) - nearest;
         const long double offset = std::fabs(estimate - nearest) / ulp;
-        if (std::fabs(offset - 0.5L) > 2.0L / 2048) {
+        if (std::fabs(offset - 0.5L) > 2.0L / 2048 || PowerFromMidpoint(ratio, exponent) > 1) {
             continue;
         }
         ++hard;
@@ -495,7 +513,7 @@ TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
         ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPow(ratio, exponent))
             << std::hexfloat << ratio << " ^ " << exponent;
     }
-    EXPECT_EQ(hard, 3000);
+    EXPECT_EQ(hard, 1000);
 }
 
 // The batch asks MPFR from every worker at once. Each thread must get the power it would get
