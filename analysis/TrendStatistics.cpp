@@ -261,7 +261,7 @@ void SetForecast(Forecast& forecast, const Figure& absent) {
     }
 }
 
-LinearFitStatistics ComputeLinear(std::span<const float> values) {
+void ComputeLinear(std::span<const float> values, LinearFitStatistics& linear) {
     Scratch<double, UsualCount> buffer(values.size());
     const std::span<double> y = buffer.Items();
     std::copy(values.begin(), values.end(), y.begin());
@@ -271,7 +271,6 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     if (tied || onALine) {
         fit.rss = 0;
     }
-    LinearFitStatistics linear;
     linear.a = Value(fit.intercept);
     linear.b = Value(fit.slope);
     linear.forecast =
@@ -279,7 +278,7 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     if (values.size() == 2) {
         linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
             linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
-        return linear;
+        return;
     }
     const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : OnALine);
     const double n = static_cast<double>(values.size());
@@ -294,16 +293,14 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     // digits when the fit is poor.
     const double explained = fit.slope * fit.slope * fit.sxx;
     linear.rSquared = tied ? Absent(AllTied) : Value(explained / (explained + fit.rss));
-    return linear;
 }
 
-LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
-    LogLinearFitStatistics log;
+void ComputeLogLinear(std::span<const float> values, LogLinearFitStatistics& log) {
     if (std::any_of(values.begin(), values.end(), [](float v) { return v <= 0; })) {
         log.alpha = log.beta = log.betaStandardError = log.apc = log.apcLower = log.apcUpper =
             log.t = log.p = Absent(NotPositive);
         SetForecast(log.forecast, Absent(NotPositive));
-        return log;
+        return;
     }
     // The logarithms as differences from the first one: close values keep the digits that ln y
     // alone would round away.
@@ -327,7 +324,7 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     if (values.size() == 2) {
         log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
             Absent(NoDegreesOfFreedom);
-        return log;
+        return;
     }
     const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : LogsOnALine);
     log.betaStandardError = test.standardError;
@@ -335,7 +332,6 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     log.apcUpper = test.upper.value ? Value(100 * PortableExpm1(*test.upper.value)) : test.upper;
     log.t = test.t;
     log.p = test.p;
-    return log;
 }
 
 // The k-th smallest of the values (from 0). nth_element's partition branches on every
@@ -433,12 +429,11 @@ double ExactMannKendallP(std::size_t count, std::int64_t s) {
     return static_cast<double>(std::min(total, 2 * tail)) / static_cast<double>(total);
 }
 
-MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
-    MannKendallStatistics mk;
+void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk) {
     const std::size_t count = values.size();
     if (count > static_cast<std::size_t>(MannKendallMaxCount)) {
         mk.s = mk.variance = mk.z = mk.p = mk.senSlope = Absent(TooManyValues);
-        return mk;
+        return;
     }
     std::int64_t s = 0;
     Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
@@ -474,7 +469,7 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     mk.senSlope = Value(Median(slopes, spareBuffer.Items(), signedZeros));
     if (variance18 == 0) {
         mk.z = mk.p = Absent(AllTied);
-        return mk;
+        return;
     }
     const double continuity = s > 0 ? 1 : s < 0 ? -1 : 0;
     const double z = (static_cast<double>(s) - continuity) / std::sqrt(variance);
@@ -484,7 +479,6 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     mk.p =
         Value(mk.exact ? ExactMannKendallP(count, s)
                        : 2 * cdf(complement(Normal(), std::fabs(z))).value());
-    return mk;
 }
 
 void SetAll(TrendStatistics& statistics, const std::string& reason) {
@@ -651,21 +645,25 @@ std::string ProbabilityText(const Figure& figure, std::string_view decimalSepara
     return WithDecimalSeparator(text, decimalSeparator);
 }
 
-TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
-    TrendStatistics statistics;
+void ComputeTrendStatistics(std::span<const float> values, TrendStatistics& statistics) {
     statistics.count =
         static_cast<int>(std::min<std::size_t>(values.size(), std::numeric_limits<int>::max()));
     if (values.size() < 2) {
         SetAll(statistics, TooFewValues);
-        return statistics;
+        return;
     }
     if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
         SetAll(statistics, NotFiniteValues);
-        return statistics;
+        return;
     }
-    statistics.linear = ComputeLinear(values);
-    statistics.logLinear = ComputeLogLinear(values);
-    statistics.mannKendall = ComputeMannKendall(values);
+    ComputeLinear(values, statistics.linear);
+    ComputeLogLinear(values, statistics.logLinear);
+    ComputeMannKendall(values, statistics.mannKendall);
+}
+
+TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
+    TrendStatistics statistics;
+    ComputeTrendStatistics(values, statistics);
     return statistics;
 }
 
