@@ -130,7 +130,7 @@ void Run(AnalysisSurroundings& surroundings, const RunContext& context, RunRecor
     record.trend.assign(fitted, fitted + data.YearCount);
     record.deviation.assign(deviation, deviation + data.YearCount);
     if (context.withStatistics) {
-        record.statistics = ComputeTrendStatistics(record.values);
+        ComputeTrendStatistics(record.values, record.statistics.emplace());
         record.statistics->classicSlope = data.B;
     }
     if (publish.Shown()) {

@@ -339,11 +339,11 @@ const bool FullExtended = ExtendedIsFull();
 
 // An estimate within Bound units in the last place of its 64-bit significand of the exact
 // value, and more than Margin units from the midpoint between two doubles, rounds to the double
-// that the exact value rounds to. Bound comes from the error analysis of each function below:
-// about half a unit for the final rounding, and for the power up to 2 units, the rounding of
+// that the exact value rounds to. Bound comes from the error analysis of each estimate: the
+// 80-bit power, left for large powers of ratios near 1, is within 2 units, the rounding of
 // y·ln x carried through the exponential (measured against MPFR at 256 bits on 400 000
-// arguments each: exp 0.51, expm1 0.74, log 0.50, log1p 0.50, pow 1.92). Margin is twice the
-// worst; the tests compare every function with MPFR, near the boundaries too.
+// arguments: 1.92). Margin is twice that; the tests compare every function with MPFR, near the
+// boundaries too.
 constexpr long double Margin = 4;
 
 // The double nearest the estimate when it is far enough from a rounding boundary, and inside the
@@ -391,18 +391,6 @@ inline long double Expm1Small(long double r) {
     const long double low = (1.0L / 2 + r * (1.0L / 6)) + r2 * (1.0L / 24 + r * (1.0L / 120));
     const long double high = (1.0L / 720 + r * (1.0L / 5040)) + r2 * (1.0L / 40320);
     return r + r2 * (low + r4 * high);
-}
-
-// e^x − 1 for |x| < 2^-5, to 2^-64 of itself: the Taylor series to x^11, whose next term is
-// below 2^-83 of x. There the reduction of ExpKernel would cancel up to half of the result.
-inline long double Expm1Series(long double x) {
-    const long double x2 = x * x;
-    const long double x4 = x2 * x2;
-    const long double first = (1.0L / 2 + x * (1.0L / 6)) + x2 * (1.0L / 24 + x * (1.0L / 120));
-    const long double second =
-        (1.0L / 720 + x * (1.0L / 5040)) + x2 * (1.0L / 40320 + x * (1.0L / 362880));
-    const long double third = (1.0L / 3628800 + x * (1.0L / 39916800)) + x2 * (1.0L / 479001600);
-    return x + x2 * (first + x4 * (second + x4 * third));
 }
 
 // 256/i for i = 181 … 363, rounded once (the compiler's constant arithmetic is exact).
@@ -572,8 +560,13 @@ constexpr double Ln2LoDouble = 0x1.9ef35793c7673p-41;
     return FastTwoSumDouble(third.hi, lo);
 }
 
+// The double-double estimates are within about a unit of a 64-bit last place (the power's bound;
+// expm1's is half a unit, the logarithms' and exp's a quarter), so their margin is twice that:
+// half as many arguments go to MPFR as with the 80-bit estimates' 4.
+constexpr double PairMargin = 2;
+
 // The rounding test of Rounded for an estimate hi + lo with hi the double nearest it: how far the
-// estimate lies from the midpoint on lo's side, against Margin units of a 64-bit last place.
+// estimate lies from the midpoint on lo's side, against PairMargin units of a 64-bit last place.
 inline bool RoundedPair(DoublePair estimate, double& result) {
     const double magnitude = std::fabs(estimate.hi);
     if (!(magnitude > 0x1p-1021 && magnitude < 0x1p1023)) {
@@ -585,7 +578,7 @@ inline bool RoundedPair(DoublePair estimate, double& result) {
     if ((bits & FractionBits) == 0 && (estimate.lo < 0) != (estimate.hi < 0) && estimate.lo != 0) {
         unit /= 2;
     }
-    if (unit / 2 - std::fabs(estimate.lo) <= static_cast<double>(Margin) * unit / 2048) {
+    if (unit / 2 - std::fabs(estimate.lo) <= PairMargin * unit / 2048) {
         return false;
     }
     result = estimate.hi;
@@ -643,19 +636,22 @@ constexpr std::array<std::array<double, 2>, 64> ExpTableDouble = [] {
     return values;
 }();
 
-struct ScaledDouble {
-    DoublePair value; // 2^(j/64)·e^r, within 0.7 … 1.42
+// x + xLow = k·ln 2/64 + r with k = 64m + j, and e^r − 1 as p.hi + p.lo (not renormalised: the
+// low part within 2^-52 of the high one), for |x| < 746 and |xLow| within an ulp of x. The low
+// part joins r's low part: its rounding there is below 2^-96.
+struct ReducedExp {
+    DoublePair p;
+    std::size_t j;
     int m;
 };
 
-// For |x| < 710.
-[[gnu::always_inline]] inline ScaledDouble ExpKernelDouble(double x) {
+[[gnu::always_inline]] inline ReducedExp ReduceExpDouble(double x, double xLow) {
     constexpr double shifter = 0x1.8p52;
     const double shifted = x * static_cast<double>(SixtyFourByLn2) + shifter;
     const auto whole = static_cast<std::int64_t>(BitsOf(shifted) - BitsOf(shifter));
     const double k = shifted - shifter;
     const double rHigh = x - k * Ln2By64HiDouble;
-    const DoublePair r = TwoSumDouble(rHigh, -(k * Ln2By64LoDouble));
+    const DoublePair r = TwoSumDouble(rHigh, xLow - k * Ln2By64LoDouble);
     const DoublePair square = TwoProductDouble(r.hi, r.hi);
     const double r2 = square.hi;
     const double r4 = r2 * r2;
@@ -665,12 +661,23 @@ struct ScaledDouble {
     const DoublePair p = FastTwoSumDouble(r.hi, 0.5 * square.hi);
     const double pLow = p.lo + r.lo + (0.5 * square.lo + r.hi * r.lo) + series;
     const auto j = static_cast<std::size_t>(whole & 63);
-    const std::array<double, 2>& t = ExpTableDouble[j];
+    return {{p.hi, pLow}, j, static_cast<int>((whole - static_cast<std::int64_t>(j)) / 64)};
+}
+
+struct ScaledDouble {
+    DoublePair value; // 2^(j/64)·e^r, within 0.7 … 1.42
+    int m;
+};
+
+// e^(x + xLow) for |x| < 746.
+[[gnu::always_inline]] inline ScaledDouble ExpKernelDouble(double x, double xLow) {
+    const ReducedExp e = ReduceExpDouble(x, xLow);
+    const std::array<double, 2>& t = ExpTableDouble[e.j];
     // T·(1 + p): T·p.hi exactly, the rest rounded.
-    const DoublePair product = TwoProductDouble(t[0], p.hi);
+    const DoublePair product = TwoProductDouble(t[0], e.p.hi);
     const DoublePair sum = TwoSumDouble(t[0], product.hi);
-    const double lo = sum.lo + (product.lo + t[0] * pLow + t[1] + t[1] * p.hi);
-    return {FastTwoSumDouble(sum.hi, lo), static_cast<int>((whole - static_cast<std::int64_t>(j)) / 64)};
+    const double lo = sum.lo + (product.lo + t[0] * e.p.lo + t[1] + t[1] * e.p.hi);
+    return {FastTwoSumDouble(sum.hi, lo), e.m};
 }
 
 // Beyond these the results are infinite or zero for sure; between them and the normal range,
@@ -686,7 +693,7 @@ bool FastExp(double x, double& result) {
         return false;
     }
     // Rounded before the scaling by 2^m, which is exact where the result is a normal double.
-    const ScaledDouble e = ExpKernelDouble(x);
+    const ScaledDouble e = ExpKernelDouble(x, 0);
     double value = 0;
     if (!RoundedPair(e.value, value)) {
         return false;
@@ -700,21 +707,42 @@ bool FastExp(double x, double& result) {
     return true;
 }
 
+// e^x − 1 from the same reduction, in double-double. Where m is 0 or −1, 2^m·T − 1 is exact
+// (2^m·T lies within 1/2 … 2 of 1) and the rest, 2^m·T·p with |r| ≤ |x|, carries the
+// reduction's error relative to x: below 2^-68 of the result, however small (for |x| below
+// ln 2/128, T = 1 and the result is p itself). Elsewhere |x| > 0.69, and e^x − 1 loses at most
+// one bit to the subtraction of 1: below 2^-65 of the result, as exp's 2^-66 doubled.
 bool FastExpm1(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom) || !FullExtended) {
+    if (!(std::fabs(x) < OverflowFrom)) {
         return false;
     }
-    if (std::fabs(x) < 0x1p-5) {
-        return Rounded(Expm1Series(x), result);
+    if (x == 0) {
+        result = x;
+        return true;
     }
-    // 2^m·T − 1 exactly, then the rest: from 2^-5 on, the rest is at most a sixth of it.
-    const Scaled s = ExpKernel(x, 0);
-    const Pair a = TwoSum(s.power * s.table * s.power2, -1.0L);
-    const long double b = s.power * (s.tableLow + s.table * s.expm1R) * s.power2;
-    return Rounded(a.hi + (a.lo + b), result);
+    const ReducedExp e = ReduceExpDouble(x, 0);
+    const std::array<double, 2>& t = ExpTableDouble[e.j];
+    const DoublePair product = TwoProductDouble(t[0], e.p.hi);
+    const double rest = product.lo + t[0] * e.p.lo + t[1] * e.p.hi;
+    DoublePair value{};
+    if (e.m == 0 || e.m == -1) {
+        const double scale = e.m == 0 ? 1.0 : 0.5;
+        const DoublePair sum = TwoSumDouble(scale * t[0] - 1, scale * product.hi);
+        value = FastTwoSumDouble(sum.hi, sum.lo + scale * (t[1] + rest));
+    } else {
+        // 2^m·T·(1 + p), its high part scaled exactly while the result is a normal double, then 1
+        // taken off exactly.
+        const DoublePair sum = TwoSumDouble(t[0], product.hi);
+        const DoublePair power = FastTwoSumDouble(sum.hi, sum.lo + (t[1] + rest));
+        const int half = e.m / 2;
+        const double scale = PowerOfTwo(half) * PowerOfTwo(e.m - half);
+        const DoublePair less = TwoSumDouble(scale * power.hi, -1);
+        value = FastTwoSumDouble(less.hi, less.lo + scale * power.lo);
+    }
+    return RoundedPair(value, result);
 }
 
-// The logarithms' estimates are in double from 2^-11 on: the x87's precision matters below only.
+// The logarithms' estimates are in double-double on SSE2.
 bool FastLog(double x, double& result) {
     if (!(x > 0) || !std::isfinite(x)) {
         return false;
@@ -734,47 +762,84 @@ bool FastLog1p(double x, double& result) {
         result = x;
         return true;
     }
-    // Below 2^-11 the series itself; above, ln(1 + x) = ln s + ln(1 + c/s) for s = 1 + x
-    // rounded to double and c its exact rounding error, and ln(1 + c/s) is c/s to 2^-106.
+    // Below 2^-11 the series itself, x − x²/2 + x³·P(x), the square exact in a pair and the rest
+    // in double (to x^8, its next term below 2^-88 of x): its rounding is within 2^-74 of x, and
+    // so of the result. Above, ln(1 + x) = ln s + ln(1 + c/s) for s = 1 + x rounded to double
+    // and c its exact rounding error, and ln(1 + c/s) is c/s to 2^-106.
     if (std::fabs(x) < 0x1p-11) {
-        if (!FullExtended) {
-            return false;
-        }
-        const long double u = x;
-        return Rounded(u + Log1pTail(u), result);
+        const DoublePair square = TwoProductDouble(x, x);
+        const double x2 = square.hi;
+        const double x4 = x2 * x2;
+        const double series = (x2 * x) * (((1.0 / 3 - x * (1.0 / 4)) + x2 * (1.0 / 5 - x * (1.0 / 6))) +
+                                          x4 * (1.0 / 7 - x * (1.0 / 8)));
+        const DoublePair sum = FastTwoSumDouble(x, -0.5 * square.hi);
+        return RoundedPair(FastTwoSumDouble(sum.hi, sum.lo + (series - 0.5 * square.lo)), result);
     }
     const double sum = 1 + x;
     const double error = std::fabs(x) <= 1 ? x - (sum - 1) : 1 - (sum - x);
     return RoundedPair(LogKernelDouble(sum, error / sum), result);
 }
 
+// x^y = e^w, w = y·ln x. LogKernelDouble's error is below 2^-66·min(|ln x|, 2^-9) + 2^-90·|ln x|
+// (relative to ln x only where x is within 2^-9 of 1; elsewhere it is the series' rounding,
+// within 2^-77 whatever the size of ln x, and the tables'). The product with y is exact in a pair
+// (Dekker) but for y·lo, so w is within 2^-66·min(|w|, |y|/512) + 2^-89·|w| of itself, and
+// e^w, exp's 2^-66 besides, within 2^-66·(1 + min(|w|, |y|/512)) + 2^-79. Taken where
+// min(|w|, |y|/512) ≤ 3: at most 2^-64 of the result and 2^-79, a unit of a 64-bit last place
+// and a little, half the rounding test's margin. The growth powers (|y| ≤ 1) and Boost's (half
+// the degrees of freedom) are all inside; large powers of ratios near 1 are left to the 80-bit
+// path, whose error is below 2 units there (see Margin), or, under valgrind, to MPFR.
+constexpr double PowerQuickLimit = 3;
+
 bool FastPow(double x, double y, double& result) {
-    if (!(x > 0) || !std::isfinite(x) || !std::isfinite(y) || !FullExtended) {
+    if (!(x > 0) || !std::isfinite(x) || !std::isfinite(y)) {
         return false;
     }
     if (y == 0 || x == 1) {
         result = 1;
         return true;
     }
-    // y · ln x as a pair: the product of y with the high part exactly (Dekker, the halves of
-    // both factors at most 32 bits), the low part's product rounded.
-    const Pair log = LogKernel(x, 0);
-    const long double yy = y;
-    const long double product = yy * log.hi;
-    const long double y1 = HighPart(yy, 32);
-    const long double y2 = yy - y1;
-    const long double l1 = HighPart(log.hi, 32);
-    const long double l2 = log.hi - l1;
-    const long double error = ((y1 * l1 - product) + y1 * l2 + y2 * l1) + y2 * l2;
-    const Pair w = FastTwoSum(product, error + yy * log.lo);
-    if (w.hi >= OverflowFrom) {
+    const DoublePair log = LogKernelDouble(x, 0);
+    const double estimate = y * log.hi;
+    if (estimate >= OverflowFrom) {
         result = std::numeric_limits<double>::infinity();
         return true;
     }
-    if (w.hi < UnderflowBelow) {
+    if (estimate < UnderflowBelow) {
         result = 0;
         return true;
     }
+    if (std::fabs(estimate) <= PowerQuickLimit || std::fabs(y) <= PowerQuickLimit * 512) {
+        // |y| < 2^63 here (|ln x| ≥ 2^-53 for x ≠ 1), so Dekker's split cannot overflow.
+        const DoublePair product = TwoProductDouble(y, log.hi);
+        const DoublePair w = FastTwoSumDouble(product.hi, product.lo + y * log.lo);
+        const ScaledDouble e = ExpKernelDouble(w.hi, w.lo);
+        double value = 0;
+        if (!RoundedPair(e.value, value)) {
+            return false;
+        }
+        const int half = e.m / 2;
+        const double scaled = value * PowerOfTwo(half) * PowerOfTwo(e.m - half);
+        if (!(scaled > 0x1p-1021 && scaled < 0x1p1023)) {
+            return false;
+        }
+        result = scaled;
+        return true;
+    }
+    if (!FullExtended) {
+        return false;
+    }
+    // y · ln x as a pair of long doubles: the product of y with the high part exactly (Dekker, the
+    // halves of both factors at most 32 bits), the low part's product rounded.
+    const Pair extendedLog = LogKernel(x, 0);
+    const long double yy = y;
+    const long double product = yy * extendedLog.hi;
+    const long double y1 = HighPart(yy, 32);
+    const long double y2 = yy - y1;
+    const long double l1 = HighPart(extendedLog.hi, 32);
+    const long double l2 = extendedLog.hi - l1;
+    const long double error = ((y1 * l1 - product) + y1 * l2 + y2 * l1) + y2 * l2;
+    const Pair w = FastTwoSum(product, error + yy * extendedLog.lo);
     return Rounded(ExpValue(ExpKernel(w.hi, w.lo)), result);
 }
 

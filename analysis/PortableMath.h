@@ -4,7 +4,7 @@ namespace trevian {
 
 // The elementary functions of the trend statistics, each correctly rounded to double: the one
 // result the exact value allows, so every system and every C library gives the same bits. A
-// quick estimate in 80-bit arithmetic answers when it is far enough from a rounding boundary
+// quick estimate in double-double on SSE2 answers when it is far enough from a rounding boundary
 // of double; MPFR decides the rest. IEEE special values as the C functions give them.
 double PortableExp(double x);
 double PortableExpm1(double x);
@@ -29,7 +29,7 @@ double MpfrAsin(double x);
 double MpfrAcos(double x);
 double MpfrAtan(double x);
 
-// The 80-bit estimate each function tries first, rounded to double, when it is far enough from
+// The estimate each function tries first, rounded to double, when it is far enough from
 // every rounding boundary of double to be the correctly rounded result; else false. Exposed so
 // that tests can tell how often it answers.
 bool FastExp(double x, double& result);

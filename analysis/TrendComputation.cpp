@@ -1,5 +1,6 @@
 #include "analysis/TrendComputation.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -34,9 +35,11 @@ double GrowthExponent(int yearCount) {
     return GrowthExponentTable[static_cast<std::size_t>(yearCount)];
 }
 
-void ComputeTrend(TrendData& data) {
+namespace {
+
+// The steps of ComputeTrend, each checked.
+void CheckedTrend(TrendData& data) {
     const int n = data.YearCount;
-    CheckFitsArrays(n);
     // Each sum is rounded to single precision after its own addition.
     for (int i = 1; i <= n; ++i) {
         const Extended x = i;
@@ -53,6 +56,68 @@ void ComputeTrend(TrendData& data) {
     for (int i = 1; i <= n; ++i) {
         data.Fitted[i] = StoreSingle(Add(Mul(static_cast<Extended>(i), data.B), data.A));
         data.Deviation[i] = StoreSingle(Sub(data.Actual[i], data.Fitted[i]));
+    }
+}
+
+// The same steps in the same order without a check on each, kept only where every value stored
+// is finite: a NaN or an infinity, once it arises, reaches a stored value (the divisors are
+// finite), so there no check would have fired and the values are the checked steps' own. Else
+// nothing is kept, and the checked steps raise what they raise where they raise it.
+bool QuickTrend(TrendData& data) {
+    const int n = data.YearCount;
+    if (n < 1) {
+        return false;
+    }
+    float sumXY = data.SumXY;
+    float sumX = data.SumX;
+    float sumY = data.SumY;
+    float sumXX = data.SumXX;
+    for (int i = 1; i <= n; ++i) {
+        const Extended x = i;
+        const Extended value = data.Actual[i];
+        sumXY = static_cast<float>(static_cast<Extended>(sumXY) + x * value);
+        sumX = static_cast<float>(static_cast<Extended>(sumX) + x);
+        sumY = static_cast<float>(static_cast<Extended>(sumY) + value);
+        sumXX = static_cast<float>(static_cast<Extended>(sumXX) + static_cast<Extended>(i * i));
+    }
+    const Extended count = n;
+    const Extended numerator =
+        static_cast<Extended>(sumXY) - static_cast<Extended>(sumX) * sumY / count;
+    const Extended divisor =
+        static_cast<Extended>(sumXX) - static_cast<Extended>(sumX) * sumX / count;
+    const auto b = static_cast<float>(numerator / divisor);
+    const auto a = static_cast<float>((static_cast<Extended>(sumY) - static_cast<Extended>(b) * sumX) / count);
+    bool finite = std::isfinite(sumXY) && std::isfinite(sumX) && std::isfinite(sumY) &&
+                  std::isfinite(sumXX) && std::isfinite(b) && std::isfinite(a);
+    YearValues fitted{};
+    YearValues deviation{};
+    for (int i = 1; i <= n; ++i) {
+        const auto f = static_cast<float>(static_cast<Extended>(i) * b + a);
+        const auto d = static_cast<float>(static_cast<Extended>(data.Actual[i]) - f);
+        fitted[i] = f;
+        deviation[i] = d;
+        finite = finite && std::isfinite(f) && std::isfinite(d);
+    }
+    if (!finite) {
+        return false;
+    }
+    data.SumXY = sumXY;
+    data.SumX = sumX;
+    data.SumY = sumY;
+    data.SumXX = sumXX;
+    data.B = b;
+    data.A = a;
+    std::copy(fitted.begin() + 1, fitted.begin() + 1 + n, data.Fitted.begin() + 1);
+    std::copy(deviation.begin() + 1, deviation.begin() + 1 + n, data.Deviation.begin() + 1);
+    return true;
+}
+
+} // namespace
+
+void ComputeTrend(TrendData& data) {
+    CheckFitsArrays(data.YearCount);
+    if (!QuickTrend(data)) {
+        CheckedTrend(data);
     }
 }
 

@@ -261,7 +261,7 @@ void SetForecast(Forecast& forecast, const Figure& absent) {
     }
 }
 
-LinearFitStatistics ComputeLinear(std::span<const float> values) {
+void ComputeLinear(std::span<const float> values, LinearFitStatistics& linear) {
     Scratch<double, UsualCount> buffer(values.size());
     const std::span<double> y = buffer.Items();
     std::copy(values.begin(), values.end(), y.begin());
@@ -271,7 +271,6 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     if (tied || onALine) {
         fit.rss = 0;
     }
-    LinearFitStatistics linear;
     linear.a = Value(fit.intercept);
     linear.b = Value(fit.slope);
     linear.forecast =
@@ -279,7 +278,7 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     if (values.size() == 2) {
         linear.aStandardError = linear.bStandardError = linear.bLower = linear.bUpper = linear.t =
             linear.p = linear.rSquared = Absent(NoDegreesOfFreedom);
-        return linear;
+        return;
     }
     const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : OnALine);
     const double n = static_cast<double>(values.size());
@@ -294,16 +293,14 @@ LinearFitStatistics ComputeLinear(std::span<const float> values) {
     // digits when the fit is poor.
     const double explained = fit.slope * fit.slope * fit.sxx;
     linear.rSquared = tied ? Absent(AllTied) : Value(explained / (explained + fit.rss));
-    return linear;
 }
 
-LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
-    LogLinearFitStatistics log;
+void ComputeLogLinear(std::span<const float> values, LogLinearFitStatistics& log) {
     if (std::any_of(values.begin(), values.end(), [](float v) { return v <= 0; })) {
         log.alpha = log.beta = log.betaStandardError = log.apc = log.apcLower = log.apcUpper =
             log.t = log.p = Absent(NotPositive);
         SetForecast(log.forecast, Absent(NotPositive));
-        return log;
+        return;
     }
     // The logarithms as differences from the first one: close values keep the digits that ln y
     // alone would round away.
@@ -327,7 +324,7 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     if (values.size() == 2) {
         log.betaStandardError = log.apcLower = log.apcUpper = log.t = log.p =
             Absent(NoDegreesOfFreedom);
-        return log;
+        return;
     }
     const SlopeTest test = TestSlope(fit, values.size(), tied ? AllTied : LogsOnALine);
     log.betaStandardError = test.standardError;
@@ -335,20 +332,67 @@ LogLinearFitStatistics ComputeLogLinear(std::span<const float> values) {
     log.apcUpper = test.upper.value ? Value(100 * PortableExpm1(*test.upper.value)) : test.upper;
     log.t = test.t;
     log.p = test.p;
-    return log;
 }
 
-double Median(std::span<double> values) {
-    const std::size_t middle = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
-                     values.end());
-    const double upper = values[middle];
-    if (values.size() % 2 == 1) {
+// The k-th smallest of the values (from 0). nth_element's partition branches on every
+// comparison, and on slopes in random order the processor guesses half of them wrong. So first
+// a sample of 32 of them, sorted, brackets the k-th, and one pass without branches on the
+// comparisons writes the values within the bracket to `spare` (as many as the values) and
+// counts those below; where the k-th is among them (but for 1 in 30 or so), nth_element sorts
+// out only those, about 2/5 of them. Exact: the result is one of the values, the same double
+// as nth_element's unless +0 and −0 are both among them, which the caller leaves to nth_element.
+double SelectSmallest(std::span<double> values, std::span<double> spare, std::size_t k) {
+    const std::size_t n = values.size();
+    constexpr std::size_t sampleSize = 32;
+    constexpr std::size_t reach = 6;
+    if (n >= 4 * sampleSize) {
+        std::array<double, sampleSize> sample;
+        for (std::size_t i = 0; i < sampleSize; ++i) {
+            sample[i] = values[i * n / sampleSize];
+        }
+        std::sort(sample.begin(), sample.end());
+        const std::size_t rank = k * sampleSize / n;
+        const double low = sample[rank >= reach ? rank - reach : 0];
+        const double high = sample[std::min(rank + reach, sampleSize - 1)];
+        std::size_t below = 0;
+        std::size_t within = 0;
+        for (const double x : values) {
+            spare[within] = x;
+            within += static_cast<std::size_t>(x >= low) & static_cast<std::size_t>(x <= high);
+            below += x < low;
+        }
+        if (k >= below && k - below < within) {
+            const auto at = static_cast<std::ptrdiff_t>(k - below);
+            std::nth_element(spare.begin(), spare.begin() + at,
+                             spare.begin() + static_cast<std::ptrdiff_t>(within));
+            return spare[static_cast<std::size_t>(at)];
+        }
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
+    return values[k];
+}
+
+// The median of the values; `spare` holds as many.
+double Median(std::span<double> values, std::span<double> spare, bool signedZeros) {
+    const std::size_t count = values.size();
+    const std::size_t middle = count / 2;
+    if (signedZeros) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
+                         values.end());
+        const double upper = values[middle];
+        if (count % 2 == 1) {
+            return upper;
+        }
+        const double lower = *std::max_element(
+            values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
+        return (lower + upper) / 2;
+    }
+    // A selection keeps the values, if in another order.
+    const double upper = SelectSmallest(values, spare, middle);
+    if (count % 2 == 1) {
         return upper;
     }
-    const double lower =
-        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
-    return (lower + upper) / 2;
+    return (SelectSmallest(values, spare, middle - 1) + upper) / 2;
 }
 
 // The exact distribution of S is used up to this many values without ties.
@@ -385,12 +429,11 @@ double ExactMannKendallP(std::size_t count, std::int64_t s) {
     return static_cast<double>(std::min(total, 2 * tail)) / static_cast<double>(total);
 }
 
-MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
-    MannKendallStatistics mk;
+void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk) {
     const std::size_t count = values.size();
     if (count > static_cast<std::size_t>(MannKendallMaxCount)) {
         mk.s = mk.variance = mk.z = mk.p = mk.senSlope = Absent(TooManyValues);
-        return mk;
+        return;
     }
     std::int64_t s = 0;
     Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
@@ -420,10 +463,13 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     const double variance = static_cast<double>(variance18) / 18;
     mk.s = Value(static_cast<double>(s));
     mk.variance = Value(variance);
-    mk.senSlope = Value(Median(slopes));
+    Scratch<double, UsualCount*(UsualCount - 1) / 2> spareBuffer(slopes.size());
+    const bool signedZeros =
+        std::any_of(values.begin(), values.end(), [](float v) { return v == 0 && std::signbit(v); });
+    mk.senSlope = Value(Median(slopes, spareBuffer.Items(), signedZeros));
     if (variance18 == 0) {
         mk.z = mk.p = Absent(AllTied);
-        return mk;
+        return;
     }
     const double continuity = s > 0 ? 1 : s < 0 ? -1 : 0;
     const double z = (static_cast<double>(s) - continuity) / std::sqrt(variance);
@@ -433,7 +479,6 @@ MannKendallStatistics ComputeMannKendall(std::span<const float> values) {
     mk.p =
         Value(mk.exact ? ExactMannKendallP(count, s)
                        : 2 * cdf(complement(Normal(), std::fabs(z))).value());
-    return mk;
 }
 
 void SetAll(TrendStatistics& statistics, const std::string& reason) {
@@ -600,21 +645,25 @@ std::string ProbabilityText(const Figure& figure, std::string_view decimalSepara
     return WithDecimalSeparator(text, decimalSeparator);
 }
 
-TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
-    TrendStatistics statistics;
+void ComputeTrendStatistics(std::span<const float> values, TrendStatistics& statistics) {
     statistics.count =
         static_cast<int>(std::min<std::size_t>(values.size(), std::numeric_limits<int>::max()));
     if (values.size() < 2) {
         SetAll(statistics, TooFewValues);
-        return statistics;
+        return;
     }
     if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
         SetAll(statistics, NotFiniteValues);
-        return statistics;
+        return;
     }
-    statistics.linear = ComputeLinear(values);
-    statistics.logLinear = ComputeLogLinear(values);
-    statistics.mannKendall = ComputeMannKendall(values);
+    ComputeLinear(values, statistics.linear);
+    ComputeLogLinear(values, statistics.logLinear);
+    ComputeMannKendall(values, statistics.mannKendall);
+}
+
+TrendStatistics ComputeTrendStatistics(std::span<const float> values) {
+    TrendStatistics statistics;
+    ComputeTrendStatistics(values, statistics);
     return statistics;
 }
 

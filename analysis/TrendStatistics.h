@@ -75,6 +75,9 @@ inline constexpr int MannKendallMaxCount = 2000;
 // In double precision from the stored values, year i at x = i. Never throws on data: too few
 // values, non-finite values and figures that cannot exist are reasons.
 TrendStatistics ComputeTrendStatistics(std::span<const float> values);
+// The same into `statistics`, as constructed: a run's figures computed where they are kept,
+// without the copy of some fifty of them.
+void ComputeTrendStatistics(std::span<const float> values, TrendStatistics& statistics);
 
 // One sentence on the slope of the least-squares line at the 5 % level, for example
 // "Рост статистически значим: b = 1,6 (95% ДИ 0,99…2,2), p = 0,0077" or "Значения лежат точно

@@ -5,6 +5,7 @@
 
 #include "analysis/MpfrLibrary.h"
 #include "analysis/TailQuantile.h"
+#include "analysis/TrendComputation.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>
@@ -152,6 +153,38 @@ const Family Families[] = {
          return Arguments{Uniform(r, 0, 1) < 0.3 ? -std::fmin(x, 0.999) : x, 0};
      },
      100000, 0.99},
+    {"expm1_tiny", &Expm1,
+     [](std::mt19937_64& r) {
+         const double x = std::exp2(Uniform(r, -80, -5));
+         return Arguments{Uniform(r, 0, 1) < 0.5 ? -x : x, 0};
+     },
+     100000, 0.99},
+    // Below zero to −ln 2/2, where 2^m·T − 1 is taken exactly with m = −1.
+    {"expm1_below_zero", &Expm1,
+     [](std::mt19937_64& r) { return Arguments{-std::exp2(Uniform(r, -9, 0)), 0}; }, 100000,
+     0.99},
+    {"log1p_tiny", &Log1p,
+     [](std::mt19937_64& r) {
+         const double x = std::exp2(Uniform(r, -80, -11));
+         return Arguments{Uniform(r, 0, 1) < 0.5 ? -x : x, 0};
+     },
+     100000, 0.99},
+    // The growth power: the ratio of the last trend value to the first, both singles, to the
+    // 1/(n − 1)th.
+    {"pow_of_growth_ratios", &Pow,
+     [](std::mt19937_64& r) {
+         const double ratio = static_cast<double>(AnySingle(r)) / AnySingle(r);
+         return Arguments{ratio, GrowthExponent(2 + static_cast<int>(r() % 29))};
+     },
+     100000, 0.99},
+    {"pow_of_growth_ratios_near_one", &Pow,
+     [](std::mt19937_64& r) {
+         const float first = AnySingle(r);
+         const auto last = static_cast<float>(first * Uniform(r, 0.5, 2));
+         return Arguments{static_cast<double>(last) / first,
+                          GrowthExponent(2 + static_cast<int>(r() % 29))};
+     },
+     100000, 0.99},
     // What Boost's incomplete beta and gamma ask: powers of numbers below 1 to half the
     // degrees of freedom, and ratios near 1 to large powers.
     // About one in a hundred of these falls below the normal doubles, where MPFR decides.
@@ -193,6 +226,59 @@ TEST_P(PortableAgainstMpfr, SameDoubleAsMpfr) {
 INSTANTIATE_TEST_SUITE_P(Families, PortableAgainstMpfr, ::testing::ValuesIn(Families),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#if defined(__x86_64__) || defined(__i386__)
+// The x87's precision control lowered to a double's 53 bits for the life of the object, as
+// valgrind runs long double: an estimate that relied on the 80-bit format would be wrong or
+// would decline.
+class DoublePrecisionX87 {
+public:
+    DoublePrecisionX87() {
+        asm volatile("fnstcw %0" : "=m"(saved_));
+        const auto lowered = static_cast<unsigned short>((saved_ & ~0x300u) | 0x200u);
+        asm volatile("fldcw %0" : : "m"(lowered));
+    }
+    ~DoublePrecisionX87() {
+        asm volatile("fldcw %0" : : "m"(saved_));
+    }
+    DoublePrecisionX87(const DoublePrecisionX87&) = delete;
+    DoublePrecisionX87& operator=(const DoublePrecisionX87&) = delete;
+
+private:
+    unsigned short saved_ = 0;
+};
+
+// The quick estimates are in SSE2 arithmetic: with the x87 at double precision they still answer
+// as often, with MPFR's double. The large powers of ratios near 1 are left out: the 80-bit path
+// takes those, and it is asked only where the format has its 64 bits.
+TEST_P(PortableAgainstMpfr, QuickPathNeedsNoExtendedPrecision) {
+    const Family& family = GetParam();
+    if (std::string(family.name) == "pow_near_one") {
+        GTEST_SKIP() << "the 80-bit path's share";
+    }
+    const Function& f = *family.function;
+    std::mt19937_64 random(20261223);
+    const int count = family.count / 10;
+    int quick = 0;
+    std::vector<Arguments> wrong;
+    {
+        const DoublePrecisionX87 lowered;
+        for (int k = 0; k < count; ++k) {
+            const Arguments a = family.draw(random);
+            double estimate = 0;
+            if (f.quick(a.x, a.y, estimate)) {
+                ++quick;
+                if (!SameDouble(estimate, f.mpfr(a.x, a.y))) {
+                    wrong.push_back(a);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << f.name << std::hexfloat << "(" << wrong.front().x << ", "
+                               << wrong.front().y << ") and " << wrong.size() - 1 << " more";
+    EXPECT_GT(quick, count * family.quickShare);
+}
+#endif
+
 // How far the exact value of f at a is from the nearest midpoint between two doubles, in units
 // of the last place of a 64-bit significand (1024 at most); -1 where the result is not a normal
 // double.
@@ -217,7 +303,9 @@ double FromMidpoint(const Function& f, const Arguments& a) {
 
 // Arguments whose exact result lies within a few units of a midpoint, found by search among
 // those the families draw: there an estimate can fall on the wrong side, so the quick path must
-// decline those within 2 units (its error is below 2), and the result must still be MPFR's.
+// decline those within a unit (the double-double estimates' error is about a unit at most and
+// their margin 2; the 80-bit power's error below 2, its margin 4), and the result must still
+// be MPFR's.
 TEST_P(PortableAgainstMpfr, NearMidpointsDeclinedAndStillCorrectlyRounded) {
     const Family& family = GetParam();
     const Function& f = *family.function;
@@ -233,7 +321,7 @@ TEST_P(PortableAgainstMpfr, NearMidpointsDeclinedAndStillCorrectlyRounded) {
         ++near;
         const double exact = f.mpfr(a.x, a.y);
         double estimate = 0;
-        if (distance <= 2) {
+        if (distance <= 1) {
             ++closest;
             EXPECT_FALSE(f.quick(a.x, a.y, estimate))
                 << f.name << std::hexfloat << "(" << a.x << ", " << a.y << ")";

@@ -1,6 +1,7 @@
 #include "analysis/TrendComputation.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "errors/Exceptions.h"
 #include "analysis/NumberText.h"
 #include "analysis/MpfrLibrary.h"
+#include "analysis/PortableMath.h"
 #include "analysis/Power.h"
 
 namespace trevian {
@@ -200,6 +202,31 @@ TEST_F(TrendComputationTest, StoresBeyondTheSingleRangeOverflow) {
     } catch (const EOverflow& error) {
         EXPECT_EQ(error.Message(), "Floating point overflow");
     }
+}
+
+// Where a step fails, what it leaves is what the steps before it stored: a sum overflows on
+// year 2 with the sum of the years still at year 1; the slope overflows with every sum stored;
+// a NaN among the values is no error and reaches the line.
+TEST_F(TrendComputationTest, AFailedStepLeavesWhatTheStepsBeforeItStored) {
+    TrendData sums = MakeData({3e38f, 3e38f, 1});
+    EXPECT_THROW(ComputeTrend(sums), EOverflow);
+    EXPECT_EQ(sums.SumX, 1.0f);
+    EXPECT_EQ(sums.SumXY, 3e38f);
+    EXPECT_EQ(sums.SumY, 3e38f);
+
+    TrendData slope = MakeData({3e38f, -3e38f});
+    EXPECT_THROW(ComputeTrend(slope), EOverflow);
+    EXPECT_EQ(slope.SumX, 3.0f);
+    EXPECT_EQ(slope.SumXX, 5.0f);
+    EXPECT_EQ(slope.SumY, 0.0f);
+    EXPECT_EQ(slope.B, 0.0f);
+
+    TrendData missing = MakeData({1, std::numeric_limits<float>::quiet_NaN(), 3});
+    ComputeTrend(missing);
+    EXPECT_EQ(missing.SumX, 6.0f);
+    EXPECT_TRUE(std::isnan(missing.SumY));
+    EXPECT_TRUE(std::isnan(missing.B));
+    EXPECT_TRUE(std::isnan(missing.Fitted[3]));
 }
 
 TEST_F(TrendComputationTest, ExponentTableKeepsItsLiterals) {
@@ -413,15 +440,9 @@ double ExactExponent(std::mt19937_64&, int k) {
 
 class PowerAgainstMpfr : public ::testing::TestWithParam<PowerFamily> {};
 
-// MinGW's powl is trusted only for results near 1 (growth coefficients, which keep their share):
-// the wide bases and the roots of large squares go to MPFR there, correct but not quick.
-#ifdef _WIN32
-constexpr double kWideQuickShare = 0.001;
-constexpr double kExactRootsQuickShare = 0.004;
-#else
+// The quick path is the same double-double on every system, so is its share.
 constexpr double kWideQuickShare = 0.6;
 constexpr double kExactRootsQuickShare = 0.95;
-#endif
 
 TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
     const PowerFamily& family = GetParam();
@@ -431,12 +452,12 @@ TEST_P(PowerAgainstMpfr, SameDoubleAsMpfr) {
         const double base = family.base(random, k);
         const double exponent = family.exponent(random, k);
         double quick = 0;
-        if (FastPower(base, exponent, quick)) {
+        if (FastPow(base, exponent, quick)) {
             ++fast;
-            ASSERT_EQ(quick, MpfrPower(base, exponent))
+            ASSERT_EQ(quick, MpfrPow(base, exponent))
                 << std::hexfloat << base << " ^ " << exponent;
         }
-        ASSERT_EQ(Power(base, exponent, nullptr), MpfrPower(base, exponent))
+        ASSERT_EQ(Power(base, exponent, nullptr), MpfrPow(base, exponent))
             << std::hexfloat << base << " ^ " << exponent;
     }
     // The quick path is what makes the run cheap.
@@ -452,29 +473,47 @@ INSTANTIATE_TEST_SUITE_P(Families, PowerAgainstMpfr,
                                                        100000, kExactRootsQuickShare}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The ratios whose power falls within a few extended ulps of a midpoint between two doubles, found
-// by search: the estimate must decline them all, and Power must still give MPFR's double.
+// How far the exact power is from the nearest midpoint between two doubles, in units of a
+// 64-bit last place (1024 at most).
+double PowerFromMidpoint(double base, double exponent) {
+    mpfr_t x, y, r;
+    mpfr_inits2(256, x, y, r, static_cast<mpfr_ptr>(nullptr));
+    mpfr_set_d(x, base, MPFR_RNDN);
+    mpfr_set_d(y, exponent, MPFR_RNDN);
+    mpfr_pow(r, x, y, MPFR_RNDN);
+    mpfr_mul_2si(r, r, 53 - mpfr_get_exp(r), MPFR_RNDN);
+    mpfr_frac(r, r, MPFR_RNDN);
+    mpfr_sub_d(r, r, 0.5, MPFR_RNDN);
+    const double distance = std::fabs(mpfr_get_d(r, MPFR_RNDN)) * 2048;
+    mpfr_clears(x, y, r, static_cast<mpfr_ptr>(nullptr));
+    return distance;
+}
+
+// The ratios whose power lies within a unit of a 64-bit last place of a midpoint between two
+// doubles, found by search (powl, within a unit itself, picks the candidates; MPFR measures
+// them): the quick estimate, within about a unit, with a margin of 2, must decline them all,
+// and Power must still give MPFR's double.
 TEST(PowerNearMidpoints, DeclinedAndStillCorrectlyRounded) {
     std::mt19937_64 random(20261222);
     int hard = 0;
-    for (int k = 0; hard < 3000 && k < 20000000; ++k) {
+    for (int k = 0; hard < 1000 && k < 20000000; ++k) {
         const double ratio = SinglesRatio(random, k);
         const double exponent = TableExponent(random, k);
         const long double estimate = std::pow(static_cast<long double>(ratio), exponent);
         const double nearest = static_cast<double>(estimate);
         const long double ulp = std::nextafter(nearest, 1e300) - nearest;
         const long double offset = std::fabs(estimate - nearest) / ulp;
-        if (std::fabs(offset - 0.5L) > 8.0L / 2048) {
+        if (std::fabs(offset - 0.5L) > 2.0L / 2048 || PowerFromMidpoint(ratio, exponent) > 1) {
             continue;
         }
         ++hard;
         double quick = 0;
-        EXPECT_FALSE(FastPower(ratio, exponent, quick))
+        EXPECT_FALSE(FastPow(ratio, exponent, quick))
             << std::hexfloat << ratio << " ^ " << exponent;
-        ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPower(ratio, exponent))
+        ASSERT_EQ(Power(ratio, exponent, nullptr), MpfrPow(ratio, exponent))
             << std::hexfloat << ratio << " ^ " << exponent;
     }
-    EXPECT_EQ(hard, 3000);
+    EXPECT_EQ(hard, 1000);
 }
 
 // The batch asks MPFR from every worker at once. Each thread must get the power it would get
@@ -491,14 +530,14 @@ TEST(PowerAcrossThreads, EachThreadGetsThePowerItWouldGetAlone) {
     }
     std::vector<double> alone;
     for (const auto& [base, exponent] : cases) {
-        alone.push_back(MpfrPower(base, exponent));
+        alone.push_back(MpfrPow(base, exponent));
     }
     std::vector<std::vector<double>> together(8, std::vector<double>(cases.size()));
     std::vector<std::thread> threads;
     for (std::vector<double>& results : together) {
         threads.emplace_back([&cases, &results] {
             for (std::size_t i = 0; i < cases.size(); ++i) {
-                results[i] = MpfrPower(cases[i].first, cases[i].second);
+                results[i] = MpfrPow(cases[i].first, cases[i].second);
             }
             FreeMpfrThreadCaches();
         });

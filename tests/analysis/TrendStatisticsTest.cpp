@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -572,6 +573,135 @@ TEST(TrendStatisticsPropertyTest, RandomSeriesAgreeWith256BitSumsAndKeepTheirBou
         EXPECT_NEAR(*s.mannKendall.senSlope.value, median, 4e-16 * std::fabs(median));
     }
 }
+
+// Sen's slope is one of the pairwise slopes (or the mean of two): the very double that sorting
+// them all gives, in every arrangement of the values the selection could meet, with the counts
+// of pairs odd and even. A zero median compares as a value: +0 and −0 sort as equals.
+struct SenCase {
+    const char* name;
+    std::vector<float> (*values)(std::mt19937_64& random, int count);
+    std::vector<int> counts;
+};
+
+void PrintTo(const SenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SenSlopeTest : public ::testing::TestWithParam<SenCase> {};
+
+TEST_P(SenSlopeTest, IsTheMedianOfTheSortedSlopes) {
+    const SenCase& c = GetParam();
+    std::mt19937_64 random(20261221);
+    for (const int count : c.counts) {
+        for (int round = 0; round < 20; ++round) {
+            const std::vector<float> values = c.values(random, count);
+            std::vector<double> slopes;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                for (std::size_t j = i + 1; j < values.size(); ++j) {
+                    slopes.push_back((static_cast<double>(values[j]) - values[i]) /
+                                     static_cast<double>(j - i));
+                }
+            }
+            std::sort(slopes.begin(), slopes.end());
+            const std::size_t half = slopes.size() / 2;
+            const double median =
+                slopes.size() % 2 ? slopes[half] : (slopes[half - 1] + slopes[half]) / 2;
+            const Figure sen = ComputeTrendStatistics(values).mannKendall.senSlope;
+            ASSERT_TRUE(sen.value) << count;
+            if (median == 0) {
+                ASSERT_EQ(*sen.value, 0) << count << " values, round " << round;
+            } else {
+                std::uint64_t got = 0;
+                std::uint64_t expected = 0;
+                std::memcpy(&got, &*sen.value, sizeof got);
+                std::memcpy(&expected, &median, sizeof expected);
+                ASSERT_EQ(got, expected) << std::hexfloat << *sen.value << " against " << median
+                                         << ": " << count << " values, round " << round;
+            }
+        }
+    }
+}
+
+// 29 and 30 values give 406 and 435 pairs; 2 … 5 the few that need no partition.
+const std::vector<int> SenCounts = {2, 3, 4, 5, 8, 29, 30, 31, 64, 201};
+
+std::vector<float> RandomValues(std::mt19937_64& random, int count) {
+    std::uniform_real_distribution<float> value(-1000, 1000);
+    std::vector<float> values(static_cast<std::size_t>(count));
+    for (float& v : values) {
+        v = value(random);
+    }
+    return values;
+}
+
+const SenCase SenCases[] = {
+    {"random", RandomValues, SenCounts},
+    {"trend_and_noise",
+     [](std::mt19937_64& random, int count) {
+         std::normal_distribution<float> noise(0, 3);
+         std::vector<float> values;
+         for (int i = 0; i < count; ++i) {
+             values.push_back(100 + 2.5f * static_cast<float>(i) + noise(random));
+         }
+         return values;
+     },
+     SenCounts},
+    {"rising",
+     [](std::mt19937_64& random, int count) {
+         std::vector<float> values = RandomValues(random, count);
+         std::sort(values.begin(), values.end());
+         return values;
+     },
+     SenCounts},
+    {"falling",
+     [](std::mt19937_64& random, int count) {
+         std::vector<float> values = RandomValues(random, count);
+         std::sort(values.begin(), values.end(), std::greater<>());
+         return values;
+     },
+     SenCounts},
+    // Many equal slopes, the pivot among them.
+    {"three_levels",
+     [](std::mt19937_64& random, int count) {
+         std::uniform_int_distribution<int> level(1, 3);
+         std::vector<float> values;
+         for (int i = 0; i < count; ++i) {
+             values.push_back(static_cast<float>(level(random)));
+         }
+         return values;
+     },
+     SenCounts},
+    {"one_apart",
+     [](std::mt19937_64& random, int count) {
+         std::vector<float> values(static_cast<std::size_t>(count), 7.0f);
+         values[random() % values.size()] = 8.0f;
+         return values;
+     },
+     SenCounts},
+    {"rising_then_falling",
+     [](std::mt19937_64&, int count) {
+         std::vector<float> values;
+         for (int i = 0; i < count; ++i) {
+             values.push_back(static_cast<float>(std::min(i, count - i)));
+         }
+         return values;
+     },
+     SenCounts},
+    // Zeros of both signs: their differences give slopes of −0 beside +0.
+    {"signed_zeros",
+     [](std::mt19937_64& random, int count) {
+         std::vector<float> values;
+         for (int i = 0; i < count; ++i) {
+             const auto pick = random() % 4;
+             values.push_back(pick == 0 ? 0.0f : pick == 1 ? -0.0f : pick == 2 ? 1.0f : -1.0f);
+         }
+         return values;
+     },
+     SenCounts},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, SenSlopeTest, ::testing::ValuesIn(SenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrendStatisticsPropertyTest, SeriesExactlyOnALineFitPerfectly) {
     std::mt19937 random(4242);
