@@ -200,6 +200,13 @@ TEST(SeriesGroupingTest, PlainCellsAreReadAsTheRunStoresTheirText) {
         {"1.2.3", '.', false},
         {"", '.', false},
         {"-", '.', false},
+        {"-.5", '.', false},
+        {"1-2", '.', false},
+        {"--1", '.', false},
+        {"5.5.", '.', false},
+        // Twenty digits, whose sum would have wrapped.
+        {"18446744073709551617", '.', false},
+        {"1844674407.3709551617", '.', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);
