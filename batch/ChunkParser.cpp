@@ -143,16 +143,25 @@ ValueReading ReadRate(const Field& casesField, const Field& populationField,
     return ReadCanonical(RateText(*cases, *population, settings.ratePer), casesText, casesField);
 }
 
-// Whether n bytes are the same, eight at a time: keys are a few words long, too short for a call.
+// Whether n bytes are the same, eight at a time, the last eight or four taken where they end (over
+// bytes already compared): keys are a few words long, too short for a call.
 [[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
-    for (; n >= 8; a += 8, b += 8, n -= 8) {
-        std::uint64_t x;
-        std::uint64_t y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) {
-            return false;
+    const auto same = [](const char* x, const char* y, auto word) {
+        std::memcpy(&word, x, sizeof word);
+        decltype(word) other;
+        std::memcpy(&other, y, sizeof other);
+        return word == other;
+    };
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8) {
+            if (!same(a, b, std::uint64_t{})) {
+                return false;
+            }
         }
+        return same(a + n - 8, b + n - 8, std::uint64_t{});
+    }
+    if (n >= 4) {
+        return same(a, b, std::uint32_t{}) && same(a + n - 4, b + n - 4, std::uint32_t{});
     }
     for (; n > 0; ++a, ++b, --n) {
         if (*a != *b) {
@@ -440,7 +449,14 @@ bool BlockRecords::Split() {
     const char* const begin = text_.data() + pos_;
     const char* const textEnd = text_.data() + text_.size();
     const __m128i delimiter = _mm_set1_epi8(delimiter_);
-    used_ = 0;
+    // Kept in locals: a field's store could otherwise be any of the members, read again after it.
+    const char separator = delimiter_;
+    const std::uint64_t line = line_;
+    const std::size_t maxFields = limits_.maxFields;
+    const std::size_t maxRecordBytes = limits_.maxRecordBytes;
+    exchange::Field* out = fields_.data();
+    std::size_t room = fields_.size();
+    std::size_t used = 0;
     const char* field = begin;
     for (const char* block = begin; block < textEnd; block += 16) {
         unsigned mask;
@@ -465,13 +481,17 @@ bool BlockRecords::Split() {
                 // A quote inside a field, or in a file without quoting, is text.
                 continue;
             }
-            Add({std::string_view(field, static_cast<std::size_t>(stop - field)), line_, field,
-                 begin});
-            if (used_ > limits_.maxFields ||
-                static_cast<std::size_t>(stop - begin) > limits_.maxRecordBytes) {
+            if (used == room) {
+                fields_.resize(2 * used + 8);
+                out = fields_.data();
+                room = fields_.size();
+            }
+            out[used++] = {std::string_view(field, static_cast<std::size_t>(stop - field)), line,
+                           field, begin};
+            if (used > maxFields || static_cast<std::size_t>(stop - begin) > maxRecordBytes) {
                 return false;
             }
-            if (c == delimiter_) {
+            if (c == separator) {
                 field = stop + 1;
                 continue;
             }
@@ -483,7 +503,9 @@ bool BlockRecords::Split() {
                 }
                 ++next;
             }
-            recordLine_ = line_++;
+            used_ = used;
+            recordLine_ = line;
+            line_ = line + 1;
             pos_ = static_cast<std::size_t>(next - text_.data());
             return true;
         }
