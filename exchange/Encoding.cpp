@@ -179,8 +179,7 @@ int CleanStep(const unsigned char* p, const unsigned char* end) {
 // Cyrillic letters, "№", dashes and quotes) are told by masks: every continuation byte must be
 // one a lead before it asks for, and every byte outside ASCII a lead or a continuation. A window
 // with anything else stops the scan, for the byte-by-byte check to go on from.
-template <bool refuseControls>
-std::size_t CleanPrefix(std::string_view bytes) {
+template <bool refuseControls> std::size_t CleanPrefix(std::string_view bytes) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* p = begin;
     const auto* const end = p + bytes.size();

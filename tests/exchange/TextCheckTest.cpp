@@ -184,13 +184,13 @@ TEST(TextCheckSweepTest, EveryByteAtEveryPlaceSaysWhatTheTwoChecksSay) {
 // quotes and ASCII: a sequence's lead and its continuations fall on either side of the scan's
 // blocks and of its windows of 64 bytes, among letters and among digits, first and last.
 TEST(TextCheckSweepTest, EveryPairAtEveryPlaceSaysWhatTheTwoChecksSay) {
-    const unsigned char kinds[] = {0x00, 0x09, 0x0D, 0x1F, 0x20, 0x7F, 0x80, 0xA0, 0xBF, 0xC0,
-                                   0xC1, 0xC2, 0xD0, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4,
-                                   0xF5, 0xFF};
+    const unsigned char kinds[] = {0x00, 0x09, 0x0D, 0x1F, 0x20, 0x7F, 0x80, 0xA0,
+                                   0xBF, 0xC0, 0xC1, 0xC2, 0xD0, 0xDF, 0xE0, 0xE2,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     // Shifted by up to three bytes, so that the letters' own leads stand at each place of a block.
     for (const std::string shift : {"", "x", "xy", "xyz"}) {
-        const std::string base = shift + kCyrillic + kAscii + "Район № 12 — «Север»\n" +
-                                 kCyrillic + kCyrillic + kAscii + "№ 3 – «Юг»\n" + kCyrillic;
+        const std::string base = shift + kCyrillic + kAscii + "Район № 12 — «Север»\n" + kCyrillic +
+                                 kCyrillic + kAscii + "№ 3 – «Юг»\n" + kCyrillic;
         for (std::size_t at = 0; at + 1 < base.size(); ++at) {
             for (const unsigned char first : kinds) {
                 for (const unsigned char second : kinds) {
@@ -198,11 +198,11 @@ TEST(TextCheckSweepTest, EveryPairAtEveryPlaceSaysWhatTheTwoChecksSay) {
                     text[at] = static_cast<char>(first);
                     text[at + 1] = static_cast<char>(second);
                     ASSERT_EQ(OneScan(text, 2), TwoChecks(text, 2))
-                        << "bytes " << int(first) << " " << int(second) << " at " << at
-                        << " after " << shift.size();
+                        << "bytes " << int(first) << " " << int(second) << " at " << at << " after "
+                        << shift.size();
                     ASSERT_TRUE(AsTheReferenceSays(text, 2))
-                        << "bytes " << int(first) << " " << int(second) << " at " << at
-                        << " after " << shift.size();
+                        << "bytes " << int(first) << " " << int(second) << " at " << at << " after "
+                        << shift.size();
                 }
             }
         }
