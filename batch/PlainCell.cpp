@@ -18,7 +18,7 @@ std::optional<float> PlainCellValue(std::string_view text, char decimalMark) {
     const char* const end = p + text.size();
     const bool negative = p != end && *p == '-';
     p += negative ? 1 : 0;
-    // The whole part, then the decimals after the mark: each a run of digits, no other byte.
+    // The digits before the mark, then those after it: each a run of digits, no other byte.
     const char* const whole = p;
     std::uint64_t digits = 0;
     for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
