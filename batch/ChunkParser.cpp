@@ -86,20 +86,28 @@ CellFault RowProblem(const Field& field, std::string message) {
     return problem;
 }
 
+// Digits alone, as years are written, give ParseInt's value without its grammar: false for any
+// other text.
+[[gnu::always_inline]] inline bool DigitsYear(std::string_view text, std::int32_t& year) {
+    if (text.empty() || text.size() > 9) {
+        return false;
+    }
+    std::int32_t digits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        digits = digits * 10 + (c - '0');
+    }
+    year = digits;
+    return true;
+}
+
 // The year as the run reads a typed year; the run's own message when it is not one.
 std::optional<CellFault> ReadYear(const Field& field, std::int32_t& year) {
     const std::string_view text = Trimmed(field.text);
-    // Digits alone, as years are written, give ParseInt's value without its grammar.
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t digits = 0;
-        std::size_t i = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-            digits = digits * 10 + (text[i] - '0');
-        }
-        if (i == text.size()) {
-            year = digits;
-            return std::nullopt;
-        }
+    if (DigitsYear(text, year)) {
+        return std::nullopt;
     }
     try {
         year = ParseInt(text);
@@ -135,24 +143,54 @@ ValueReading ReadRate(const Field& casesField, const Field& populationField,
     return ReadCanonical(RateText(*cases, *population, settings.ratePer), casesText, casesField);
 }
 
+// Whether n bytes are the same, eight at a time, the last eight or four taken where they end (over
+// bytes already compared): keys are a few words long, too short for a call.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+    const auto same = [](const char* x, const char* y, auto word) {
+        std::memcpy(&word, x, sizeof word);
+        decltype(word) other;
+        std::memcpy(&other, y, sizeof other);
+        return word == other;
+    };
+    if (n >= 8) {
+        for (; n > 8; a += 8, b += 8, n -= 8) {
+            if (!same(a, b, std::uint64_t{})) {
+                return false;
+            }
+        }
+        return same(a + n - 8, b + n - 8, std::uint64_t{});
+    }
+    if (n >= 4) {
+        return same(a, b, std::uint32_t{}) && same(a + n - 4, b + n - 4, std::uint32_t{});
+    }
+    for (; n > 0; ++a, ++b, --n) {
+        if (*a != *b) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether the key columns of the fields, joined, are `key`, without joining them.
 bool IsJoinedKey(std::string_view key, std::span<const Field> fields,
                  std::span<const std::size_t> columns) {
-    std::size_t at = 0;
+    const char* at = key.data();
+    const char* const end = at + key.size();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
-            if (at >= key.size() || key[at] != KeySeparator) {
+            if (at == end || *at != KeySeparator) {
                 return false;
             }
             ++at;
         }
         const std::string_view text = fields[columns[i]].text;
-        if (key.compare(at, text.size(), text) != 0) {
+        if (static_cast<std::size_t>(end - at) < text.size() ||
+            !SameBytes(at, text.data(), text.size())) {
             return false;
         }
         at += text.size();
     }
-    return at == key.size();
+    return at == end;
 }
 
 bool IsBlankRecord(std::span<const Field> fields) {
@@ -192,6 +230,23 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
     bool anyKey = false;
     while (reader.Next()) {
         const std::span<const Field> fields = reader.Fields();
+        // The usual row, as the general reading below would take it: the last row's series, a
+        // year of digits and a plain value, with no line held before it.
+        if (anyKey && !layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
+            RowItem row;
+            if (DigitsYear(Trimmed(fields[layout.yearColumn].text), row.year)) {
+                const std::optional<float> plain = PlainCellValue(
+                    Trimmed(fields[layout.valueColumn].text), settings.dialect.decimalMark);
+                if (plain && IsJoinedKey(lastKey, fields, layout.seriesColumns)) {
+                    ++out.rowCount;
+                    out.anyYear = true;
+                    row.key = lastId;
+                    row.value = *plain;
+                    out.rows.push_back(row);
+                    continue;
+                }
+            }
+        }
         if (IsBlankRecord(fields)) {
             continue;
         }
@@ -375,12 +430,91 @@ inline const char* NextStop(const char* p, const char* end, char separator) {
     return end;
 }
 
+// The separators, line breaks and quotes among the sixteen bytes, a bit each.
+[[gnu::always_inline]] inline unsigned StopMask(__m128i bytes, __m128i delimiter) {
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+
 } // namespace
 
 bool BlockRecords::Split() {
     if (delimiter_ == '\0') {
         return false;
     }
+    // The record's stops found block by block, each block looked at once whatever its fields.
+    const char* const begin = text_.data() + pos_;
+    const char* const textEnd = text_.data() + text_.size();
+    const __m128i delimiter = _mm_set1_epi8(delimiter_);
+    // Kept in locals: a field's store could otherwise be any of the members, read again after it.
+    const char separator = delimiter_;
+    const std::uint64_t line = line_;
+    const std::size_t maxFields = limits_.maxFields;
+    const std::size_t maxRecordBytes = limits_.maxRecordBytes;
+    exchange::Field* out = fields_.data();
+    std::size_t room = fields_.size();
+    std::size_t used = 0;
+    const char* field = begin;
+    for (const char* block = begin; block < textEnd; block += 16) {
+        unsigned mask;
+        if (textEnd - block >= 16) {
+            mask = StopMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), delimiter);
+        } else {
+            // The text's last bytes, copied so that nothing past its end is read.
+            alignas(16) char tail[16] = {};
+            const auto left = static_cast<std::size_t>(textEnd - block);
+            std::memcpy(tail, block, left);
+            mask = StopMask(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)), delimiter) &
+                   ((1u << left) - 1);
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            const char* const stop = block + std::countr_zero(mask);
+            const char c = *stop;
+            if (c == '"') {
+                if (quoting_ && stop == field) {
+                    // A quoted field: the reader's rules for it are followed field by field.
+                    return SplitQuoted();
+                }
+                // A quote inside a field, or in a file without quoting, is text.
+                continue;
+            }
+            if (used == room) {
+                fields_.resize(2 * used + 8);
+                out = fields_.data();
+                room = fields_.size();
+            }
+            out[used++] = {std::string_view(field, static_cast<std::size_t>(stop - field)), line,
+                           field, begin};
+            if (used > maxFields || static_cast<std::size_t>(stop - begin) > maxRecordBytes) {
+                return false;
+            }
+            if (c == separator) {
+                field = stop + 1;
+                continue;
+            }
+            // "\n" or "\r\n"; a lone "\r" is the reader's.
+            const char* next = stop + 1;
+            if (c == '\r') {
+                if (next == textEnd || *next != '\n') {
+                    return false;
+                }
+                ++next;
+            }
+            used_ = used;
+            recordLine_ = line;
+            line_ = line + 1;
+            pos_ = static_cast<std::size_t>(next - text_.data());
+            return true;
+        }
+    }
+    // The text's last record, without a line break.
+    return false;
+}
+
+bool BlockRecords::SplitQuoted() {
     const char* const begin = text_.data() + pos_;
     const char* const textEnd = text_.data() + text_.size();
     used_ = 0;

@@ -36,6 +36,8 @@ public:
 
 private:
     bool Split();
+    // Split for a record with a quoted field.
+    bool SplitQuoted();
     // The storage of the fields grows, and is never cleared, so that a field is one store.
     void Add(const exchange::Field& field) {
         if (used_ == fields_.size()) {

@@ -14,35 +14,36 @@ constexpr int MaxPlainDigits = 15;
 } // namespace
 
 std::optional<float> PlainCellValue(std::string_view text, char decimalMark) {
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) {
-        i = 1;
-    }
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    // The digits before the mark, then those after it: each a run of digits, no other byte.
+    const char* const whole = p;
     std::uint64_t digits = 0;
-    int count = 0;
-    // -1 before the mark.
-    int decimals = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            if (++count > MaxPlainDigits) {
-                return std::nullopt;
-            }
-            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-            decimals += decimals >= 0 ? 1 : 0;
-            continue;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    const auto wholeDigits = static_cast<int>(p - whole);
+    int decimals = 0;
+    if (p != end) {
+        if (*p != decimalMark || wholeDigits == 0) {
+            return std::nullopt;
         }
-        if (c == decimalMark && decimals < 0 && count > 0) {
-            decimals = 0;
-            continue;
+        const char* const fraction = ++p;
+        for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+            digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
         }
+        decimals = static_cast<int>(p - fraction);
+        if (p != end || decimals == 0) {
+            return std::nullopt;
+        }
+    }
+    // More digits would have wrapped the sum, which is then not used.
+    if (wholeDigits == 0 || wholeDigits + decimals > MaxPlainDigits) {
         return std::nullopt;
     }
-    if (count == 0 || decimals == 0) {
-        return std::nullopt;
-    }
-    return StoredDecimal(negative, digits, decimals < 0 ? 0 : decimals);
+    return StoredDecimal(negative, digits, decimals);
 }
 
 } // namespace trevian::batch

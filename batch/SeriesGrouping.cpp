@@ -108,6 +108,27 @@ void SeriesGrouping::Add(std::uint32_t id, const RowItem& row, std::vector<CellF
     }
 }
 
+// The usual row, a good value in a new year of a series that can still run, stored without a
+// call; false, with nothing changed, for any other, which Add then takes.
+[[gnu::always_inline]] inline bool SeriesGrouping::AddPlain(Slots& series, const RowItem& row) {
+    if (row.problem >= 0 ||
+        (series.flags & (AnyYear | SpanTooLong | RowFault | Repeated)) != AnyYear) {
+        return false;
+    }
+    const std::int32_t minYear = std::min(series.minYear, row.year);
+    const std::int32_t maxYear = std::max(series.maxYear, row.year);
+    const std::size_t slot = SlotOf(row.year);
+    const std::uint32_t bit = std::uint32_t{1} << slot;
+    if (std::int64_t{maxYear} - minYear + 1 > MaxPeriodYears || (series.filled & bit) != 0) {
+        return false;
+    }
+    series.minYear = minYear;
+    series.maxYear = maxYear;
+    series.filled |= bit;
+    series.values[slot] = row.value;
+    return true;
+}
+
 void SeriesGrouping::DropProblems(std::uint32_t id, Slots& series) {
     if ((series.flags & Problems) != 0) {
         problems_.erase(id);
@@ -118,7 +139,9 @@ void SeriesGrouping::DropProblems(std::uint32_t id, Slots& series) {
 void SeriesGrouping::Merge(ParsedChunk& chunk) {
     if (chunk.wide) {
         for (const RowItem& row : chunk.rows) {
-            Add(row.key, row, chunk.problems);
+            if (!AddPlain(At(row.key), row)) {
+                Add(row.key, row, chunk.problems);
+            }
         }
         return;
     }
@@ -141,7 +164,10 @@ void SeriesGrouping::Merge(ParsedChunk& chunk) {
         pages_.push_back(std::make_unique<Slots[]>(PageSize));
     }
     for (const RowItem& row : chunk.rows) {
-        Add(ids_[row.key], row, chunk.problems);
+        const std::uint32_t id = ids_[row.key];
+        if (!AddPlain(At(id), row)) {
+            Add(id, row, chunk.problems);
+        }
     }
 }
 

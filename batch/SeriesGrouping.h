@@ -122,6 +122,7 @@ private:
     Slots& At(std::size_t i);
     const Slots& At(std::size_t i) const;
     void Add(std::uint32_t id, const RowItem& row, std::vector<CellFault>& problems);
+    static bool AddPlain(Slots& series, const RowItem& row);
     void DropProblems(std::uint32_t id, Slots& series);
 
     KeyTable keys_;

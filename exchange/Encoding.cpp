@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace trevian::exchange {
 
@@ -157,7 +157,125 @@ void Utf16Decoder::Append(std::string_view bytes, std::string& out, bool last) {
     pending_.erase(0, consumed);
 }
 
+namespace {
+
+// One step of the byte-at-a-time check from the start of a sequence: the bytes it takes, or 0
+// for a control character or a byte that starts no valid sequence.
+int CleanStep(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+        return ControlBytes()[lead] != 0 ? 0 : 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        return 2;
+    }
+    return SequenceLength(p, end);
+}
+
+// How far from the start the bytes are valid UTF-8 (and, with refuseControls, free of the control
+// characters RequireText refuses), looked at 64 bytes at a time; the offset returned is a
+// sequence boundary at or before the first fault, and the bytes' size when there is none there.
+// ASCII and the sequences of two bytes and of three with a lead 0xE1..0xEC or 0xEE..0xEF (the
+// Cyrillic letters, "№", dashes and quotes) are told by masks: every continuation byte must be
+// one a lead before it asks for, and every byte outside ASCII a lead or a continuation. A window
+// with anything else stops the scan, for the byte-by-byte check to go on from.
+template <bool refuseControls> std::size_t CleanPrefix(std::string_view bytes) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = begin;
+    const auto* const end = p + bytes.size();
+    const __m128i belowSpace = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    // '\t' '\n' '\v' '\f' '\r' are the codes 9 to 13.
+    const __m128i breaks = _mm_set1_epi8(4);
+    const __m128i lead2Low = _mm_set1_epi8(static_cast<char>(0xC2));
+    const __m128i lead2Range = _mm_set1_epi8(0xDF - 0xC2);
+    const __m128i lead3Low = _mm_set1_epi8(static_cast<char>(0xE1));
+    const __m128i lead3Range = _mm_set1_epi8(0xEF - 0xE1);
+    const __m128i surrogateLead = _mm_set1_epi8(static_cast<char>(0xED));
+    // The continuation bytes 0x80..0xBF are, as signed bytes, those below 0xC0's -64.
+    const __m128i continuationEnd = _mm_set1_epi8(static_cast<char>(0xC0));
+    // The continuations the last window's leads ask of this one (bit 0 its first byte), and where
+    // the sequence they complete starts.
+    std::uint64_t carried = 0;
+    const unsigned char* boundary = p;
+    while (end - p >= 64) {
+        std::uint64_t high = 0;
+        std::uint64_t leads2 = 0;
+        std::uint64_t leads3 = 0;
+        std::uint64_t continuations = 0;
+        __m128i refused = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            if constexpr (refuseControls) {
+                const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(block, belowSpace), block);
+                const __m128i shifted = _mm_sub_epi8(block, tab);
+                const __m128i allowed = _mm_cmpeq_epi8(_mm_min_epu8(shifted, breaks), shifted);
+                refused = _mm_or_si128(refused, _mm_andnot_si128(allowed, control));
+            }
+            const __m128i from2 = _mm_sub_epi8(block, lead2Low);
+            const __m128i from3 = _mm_sub_epi8(block, lead3Low);
+            const __m128i is3 =
+                _mm_andnot_si128(_mm_cmpeq_epi8(block, surrogateLead),
+                                 _mm_cmpeq_epi8(_mm_min_epu8(from3, lead3Range), from3));
+            const int shift = 16 * k;
+            high |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(block))} << shift;
+            leads2 |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(
+                          _mm_cmpeq_epi8(_mm_min_epu8(from2, lead2Range), from2)))}
+                      << shift;
+            leads3 |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(is3))} << shift;
+            continuations |= std::uint64_t{static_cast<std::uint16_t>(
+                                 _mm_movemask_epi8(_mm_cmplt_epi8(block, continuationEnd)))}
+                             << shift;
+        }
+        const std::uint64_t asked = (leads2 << 1) | (leads3 << 1) | (leads3 << 2) | carried;
+        if (_mm_movemask_epi8(refused) != 0 || (leads2 | leads3 | continuations) != high ||
+            asked != continuations) {
+            break;
+        }
+        const std::uint64_t lastTwo = (leads2 | leads3) >> 63;
+        carried = lastTwo | ((leads3 >> 63) << 1) | ((leads3 >> 62) & 1);
+        p += 64;
+        boundary = lastTwo != 0 ? p - 1 : ((leads3 >> 62) & 1) != 0 ? p - 2 : p;
+    }
+    return static_cast<std::size_t>(boundary - begin);
+}
+
+// True when the bytes hold no control character RequireText refuses and are valid UTF-8.
+bool IsCleanUtf8Text(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    p += CleanPrefix<true>(bytes);
+    while (p < end) {
+        // Past a window the masks do not take, on with them from the next boundary.
+        if (end - p >= 128) {
+            for (const unsigned char* const stop = p + 64; p < stop;) {
+                const int length = CleanStep(p, end);
+                if (length == 0) {
+                    return false;
+                }
+                p += length;
+            }
+            const std::string_view rest(reinterpret_cast<const char*>(p),
+                                        static_cast<std::size_t>(end - p));
+            p += CleanPrefix<true>(rest);
+            continue;
+        }
+        const int length = CleanStep(p, end);
+        if (length == 0) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReadsAsUtf8(std::string_view bytes) {
+    if (FirstInvalidUtf8(bytes) == std::string_view::npos) {
+        return true;
+    }
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     std::size_t valid = 0;
@@ -208,8 +326,8 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::size_t FirstInvalidUtf8(std::string_view bytes) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* p = begin;
-    const auto* end = p + bytes.size();
+    const auto* p = begin + CleanPrefix<false>(bytes);
+    const auto* const end = begin + bytes.size();
     while (p < end) {
         const unsigned char lead = *p;
         if (lead < 0x80) {
@@ -272,84 +390,6 @@ void RequireText(std::string_view bytes, std::uint64_t firstLine) {
         }
     }
 }
-
-namespace {
-
-// Whether the eight bytes, all ASCII, hold one below a space: a line break, a tab or a control
-// character, then looked at byte by byte.
-bool AnyBelowSpace(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    return ((word - kOnes * 0x20) & ~word & (kOnes * 0x80)) != 0;
-}
-
-// Whether the eight bytes (the first at the bottom) are four two-byte sequences: leads
-// 0xC2..0xDF, each followed by a continuation byte. A word of Cyrillic letters.
-bool FourTwoByteLetters(std::uint64_t word) {
-    constexpr std::uint64_t kPairs = 0x0001000100010001ULL;
-    if constexpr (std::endian::native != std::endian::little) {
-        return false;
-    }
-    if ((word & (kPairs * 0xC0E0)) != kPairs * 0x80C0) {
-        return false;
-    }
-    // 0xC0 and 0xC1 would be overlong: a lead needs a bit among 0x1E.
-    const std::uint64_t leadBits = word & (kPairs * 0x001E);
-    return ((leadBits + kPairs * 0x00FF) & (kPairs * 0x0100)) == kPairs * 0x0100;
-}
-
-// True when the bytes hold no control character RequireText refuses and are valid UTF-8: one
-// pass, eight ASCII bytes at a time.
-bool IsCleanUtf8Text(std::string_view bytes) {
-    const std::array<std::uint8_t, 256>& forbidden = ControlBytes();
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                if (AnyBelowSpace(word)) {
-                    for (int i = 0; i < 8; ++i) {
-                        if (forbidden[p[i]] != 0) {
-                            return false;
-                        }
-                    }
-                }
-                p += 8;
-                continue;
-            }
-        }
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (FourTwoByteLetters(word)) {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = *p;
-        if (lead < 0x80) {
-            if (forbidden[lead] != 0) {
-                return false;
-            }
-            ++p;
-            continue;
-        }
-        // Two-byte letters (Cyrillic) are the common case of a text outside ASCII.
-        if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-            p += 2;
-            continue;
-        }
-        const int length = SequenceLength(p, end);
-        if (length == 0) {
-            return false;
-        }
-        p += length;
-    }
-    return true;
-}
-
-} // namespace
 
 void RequireUtf8Text(std::string_view bytes, std::uint64_t firstLine) {
     if (IsCleanUtf8Text(bytes)) {

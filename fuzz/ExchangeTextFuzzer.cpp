@@ -63,6 +63,66 @@ void CheckBoundaries(std::string_view text, const Dialect& dialect, std::size_t 
             "cut at " + std::to_string(end));
 }
 
+// The offset of the first byte that starts no well-formed sequence of RFC 3629's table, or npos:
+// the masks of the fast scan worked out the plain way.
+std::size_t PlainFirstInvalidUtf8(std::string_view text) {
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byte(i);
+        std::size_t length = 1;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return i;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char next = byte(i + k);
+            if (k == 1 ? next < low || next > high : next < 0x80 || next > 0xBF) {
+                return i;
+            }
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+// The one-scan check of a block against the plain reading: the first bad byte at the same place,
+// and a text passed exactly when it has neither a bad byte nor a control character.
+void CheckTextScan(std::string_view bytes) {
+    const std::size_t invalid = PlainFirstInvalidUtf8(bytes);
+    Require(FirstInvalidUtf8(bytes) == invalid, "the first byte that is not UTF-8 found elsewhere",
+            bytes);
+    bool control = false;
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        control = control || (code < 0x20 && (code < '\t' || code > '\r'));
+    }
+    bool passes = true;
+    try {
+        RequireUtf8Text(bytes);
+    } catch (const EInputError&) {
+        passes = false;
+    }
+    Require(passes == (!control && invalid == std::string_view::npos),
+            "the one-scan check judges the text otherwise", bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte picks where the block is cut; the rest is the text.
     const std::size_t cutByte = data[0];
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    CheckTextScan(bytes);
     std::string text;
     try {
         text = ToUtf8(bytes);

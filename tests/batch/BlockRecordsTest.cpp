@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,10 +120,41 @@ const ReadCase ReadCases[] = {
      {.maxRecordBytes = 8, .maxFields = 10}},
     {"TooManyFields", "a,b\na,b,c,d\n", ',', true, {.maxRecordBytes = 100, .maxFields = 3}},
     {"FieldsUpToTheLimit", "a,b,c\n", ',', true, {.maxRecordBytes = 5, .maxFields = 3}},
+    // Fifteen bytes, then the break's two halves on either side of a sixteen-byte step.
+    {"CrLfAcrossASixteenByteStep", "abcdefg,hijklmn\r\nab,c\r\n"},
+    {"QuotedFieldAfterTheFirstSixteenBytes", "abcdefghijklmnopq,\"r,s\",t\nu,v\n"},
+    {"ShortLastRecordWithABreak", "a,b\n"},
+    {"RecordOfManyStepsAndEmptyFields", ",,,,,,,,,,,,,,,,,,,,abcdefghijklmnopqrstuvwxyz,,\n,\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, BlockRecordsTest, ::testing::ValuesIn(ReadCases),
                          [](const auto& info) { return info.param.name; });
+
+// Texts drawn from letters, separators, quotes and line breaks, cut anywhere: each record, its
+// fields and the reader's error as the reader gives them, with and without quoting.
+TEST(BlockRecordsSweepTest, RandomTextsReadAsTheReaderReadsThem) {
+    std::mt19937 random(26);
+    const std::string alphabet[] = {"a", "bc", "Ж", ",", ",", ";", "\"", "\n", "\r", "\r\n", " "};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t pieces = random() % 48;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            text += alphabet[random() % std::size(alphabet)];
+        }
+        for (const bool quoting : {true, false}) {
+            ParseSettings settings;
+            settings.dialect.delimiter = round % 3 == 0 ? ';' : ',';
+            settings.dialect.quoting = quoting;
+            settings.limits = {.maxRecordBytes = 1 + random() % 40, .maxFields = 1 + random() % 12};
+            exchange::RecordReader reader(text, settings.dialect, 5, settings.limits);
+            const Reading expected = ReadAll(reader);
+            BlockRecords records(text, settings, 5);
+            const Reading read = ReadAll(records);
+            ASSERT_EQ(read.records, expected.records) << testing::PrintToString(text);
+            ASSERT_EQ(read.error, expected.error) << testing::PrintToString(text);
+        }
+    }
+}
 
 } // namespace
 } // namespace trevian::batch

@@ -77,6 +77,37 @@ std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> Group
     return series;
 }
 
+// A row's key told from the last row's by one byte anywhere in it, or by one byte more or less: the
+// rows of two such keys, each after the other's, stay two series.
+TEST(SeriesGroupingTest, KeysThatDifferInOneByteAnywhereAreTwoSeries) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const std::string first(length, 'a');
+        std::vector<std::string> others;
+        for (std::size_t at = 0; at < length; ++at) {
+            others.push_back(first);
+            others.back()[at] = 'b';
+        }
+        others.push_back(first + "a");
+        others.push_back(first.substr(1));
+        for (const std::string& other : others) {
+            SCOPED_TRACE(first + " / " + other);
+            SeriesGrouping store;
+            std::vector<std::vector<SeriesEntry>> entries;
+            const std::vector<SeriesData> series =
+                Group("region,year,value\n" + first + ",2001,1\n" + other + ",2002,2\n" + other +
+                          ",2003,3\n" + first + ",2004,4\n",
+                      store, entries);
+            ASSERT_EQ(series.size(), 2u);
+            EXPECT_EQ(series[0].key, first);
+            EXPECT_EQ(series[1].key, other);
+            ASSERT_EQ(series[0].entries.size(), 2u);
+            EXPECT_EQ(series[0].entries[1].year, 2004);
+            ASSERT_EQ(series[1].entries.size(), 2u);
+            EXPECT_EQ(series[1].entries[0].year, 2002);
+        }
+    }
+}
+
 // Rows in year order, where each block's keys mostly follow the series of the year before, give
 // the series that the same rows in series order give: with a series missing from a year, one
 // that first appears in a later year, a year whose rows come in another order, and blocks that
@@ -200,6 +231,13 @@ TEST(SeriesGroupingTest, PlainCellsAreReadAsTheRunStoresTheirText) {
         {"1.2.3", '.', false},
         {"", '.', false},
         {"-", '.', false},
+        {"-.5", '.', false},
+        {"1-2", '.', false},
+        {"--1", '.', false},
+        {"5.5.", '.', false},
+        // Twenty digits, whose sum would have wrapped.
+        {"18446744073709551617", '.', false},
+        {"1844674407.3709551617", '.', false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cell);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -35,6 +36,80 @@ std::string TwoChecks(const std::string& text, std::uint64_t firstLine) {
 
 std::string OneScan(const std::string& text, std::uint64_t firstLine) {
     return Verdict([&] { RequireUtf8Text(text, firstLine); });
+}
+
+// The same verdict worked out plainly, as a reader of RFC 3629 would, for the sweeps: the two
+// checks share their fast scan with the one under test, so they cannot be its only judge. Only
+// what the message must name is told: the control character's code and line, or the bad byte,
+// its line and its column in characters.
+std::string ReferenceNames(const std::string& text, std::uint64_t firstLine) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto lineOf = [&](std::size_t at) {
+        std::uint64_t line = firstLine;
+        for (std::size_t i = 0; i < at; ++i) {
+            line += text[i] == '\n';
+        }
+        return line;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = byte(i);
+        if (c < 0x20 && (c < '\t' || c > '\r')) {
+            return "в строке " + std::to_string(lineOf(i)) + " есть управляющий символ с кодом " +
+                   std::to_string(c);
+        }
+    }
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = byte(i);
+        // The well-formed sequences: the lead, then each byte's allowed range.
+        std::size_t length = 1;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        bool good = true;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            good = false;
+        }
+        for (std::size_t k = 1; good && k < length; ++k) {
+            const unsigned char next = i + k < text.size() ? byte(i + k) : 0;
+            good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (!good) {
+            std::size_t lineStart = text.rfind('\n', i == 0 ? std::string::npos : i - 1);
+            lineStart = lineStart == std::string::npos || i == 0 ? 0 : lineStart + 1;
+            std::uint64_t column = 1;
+            for (std::size_t k = lineStart; k < i; ++k) {
+                column += (byte(k) & 0xC0) != 0x80;
+            }
+            char named[8];
+            std::snprintf(named, sizeof named, "0x%02X", lead);
+            return "Строка " + std::to_string(lineOf(i)) + ", столбец " + std::to_string(column) +
+                   ": байт " + named;
+        }
+        i += length;
+    }
+    return {};
+}
+
+// Whether what the scan said is what the plain reading says it must.
+testing::AssertionResult AsTheReferenceSays(const std::string& text, std::uint64_t firstLine) {
+    const std::string said = OneScan(text, firstLine);
+    const std::string must = ReferenceNames(text, firstLine);
+    if (must.empty() ? said.empty() : said.find(must) != std::string::npos) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "said «" << said << "», must name «" << must << "»";
 }
 
 struct TextCase {
@@ -100,6 +175,36 @@ TEST(TextCheckSweepTest, EveryByteAtEveryPlaceSaysWhatTheTwoChecksSay) {
             std::string text = base;
             text[at] = static_cast<char>(byte);
             ASSERT_EQ(OneScan(text, 3), TwoChecks(text, 3)) << "byte " << byte << " at " << at;
+            ASSERT_TRUE(AsTheReferenceSays(text, 3)) << "byte " << byte << " at " << at;
+        }
+    }
+}
+
+// Two bytes of every kind side by side at every place of a text of Cyrillic letters, "№", dashes,
+// quotes and ASCII: a sequence's lead and its continuations fall on either side of the scan's
+// blocks and of its windows of 64 bytes, among letters and among digits, first and last.
+TEST(TextCheckSweepTest, EveryPairAtEveryPlaceSaysWhatTheTwoChecksSay) {
+    const unsigned char kinds[] = {0x00, 0x09, 0x0D, 0x1F, 0x20, 0x7F, 0x80, 0xA0,
+                                   0xBF, 0xC0, 0xC1, 0xC2, 0xD0, 0xDF, 0xE0, 0xE2,
+                                   0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    // Shifted by up to three bytes, so that the letters' own leads stand at each place of a block.
+    for (const std::string shift : {"", "x", "xy", "xyz"}) {
+        const std::string base = shift + kCyrillic + kAscii + "Район № 12 — «Север»\n" + kCyrillic +
+                                 kCyrillic + kAscii + "№ 3 – «Юг»\n" + kCyrillic;
+        for (std::size_t at = 0; at + 1 < base.size(); ++at) {
+            for (const unsigned char first : kinds) {
+                for (const unsigned char second : kinds) {
+                    std::string text = base;
+                    text[at] = static_cast<char>(first);
+                    text[at + 1] = static_cast<char>(second);
+                    ASSERT_EQ(OneScan(text, 2), TwoChecks(text, 2))
+                        << "bytes " << int(first) << " " << int(second) << " at " << at << " after "
+                        << shift.size();
+                    ASSERT_TRUE(AsTheReferenceSays(text, 2))
+                        << "bytes " << int(first) << " " << int(second) << " at " << at << " after "
+                        << shift.size();
+                }
+            }
         }
     }
 }
@@ -114,6 +219,7 @@ TEST(TextCheckSweepTest, RandomBlocksSayWhatTheTwoChecksSay) {
             text += alphabet[random() % alphabet.size()];
         }
         ASSERT_EQ(OneScan(text, 1), TwoChecks(text, 1)) << testing::PrintToString(text);
+        ASSERT_TRUE(AsTheReferenceSays(text, 1)) << testing::PrintToString(text);
     }
 }
 
