@@ -16,7 +16,7 @@
 #include "exchange/JsonLinesWriter.h"
 #include "analysis/NumberText.h"
 #include "exchange/XlsxWriter.h"
-#include "analysis/TrendStatistics.h"
+#include "analysis/StatisticsText.h"
 
 namespace trevian::batch {
 
