@@ -158,15 +158,6 @@ std::string PValueText(double p, std::string_view decimalSeparator) {
     return "p = " + WithDecimalSeparator(CutSignificant(p, 4), decimalSeparator);
 }
 
-std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
-                            int significantDigits) {
-    std::string text = FigureText(figure, ".", significantDigits);
-    if (figure.value && AcrossTheLevel(*figure.value, text)) {
-        text = DropTrailingZeros(CutSignificant(*figure.value, significantDigits));
-    }
-    return WithDecimalSeparator(text, decimalSeparator);
-}
-
 std::string StatisticsSentence(const TrendStatistics& statistics,
                                std::string_view decimalSeparator) {
     const LinearFitStatistics& linear = statistics.linear;
@@ -249,85 +240,166 @@ std::vector<StatisticsLine> StatisticsLines(const TrendStatistics& statistics) {
 
 namespace {
 
-// The fixed form with `digits` significant digits, trailing zeros dropped, when it holds no more
-// digits than those: the scientific form's digits, which are rounded at the same place, moved
-// round its point. One conversion and one string, where the fixed form took two and several.
-// None for a number with more whole digits than significant ones.
-std::optional<std::string> ShortFixedText(double value, int digits, std::string_view separator) {
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                   std::chars_format::scientific, digits - 1);
-    const char* p = buffer;
-    const bool negative = *p == '-';
-    p += negative ? 1 : 0;
-    const char* const e = std::find(p, static_cast<const char*>(end.ptr), 'e');
+// A figure's digits with a point, in a buffer of the caller's: the longest, 17 digits in exponent
+// form with a sign and three exponent digits, takes 25 bytes.
+struct FigureDigits {
+    char bytes[32];
+    std::size_t size = 0;
+    // Where the point is, or size when there is none.
+    std::size_t point = 0;
+};
+
+// `digits` significant digits of a finite value, trailing zeros dropped: in exponent form below
+// 1e-4 and from 1e15 ("3.2E-12"), else fixed, with no minus before a value that rounds to zero.
+// One scientific conversion gives the rounded digits and their exponent, which the fixed form
+// moves round its point; only a number with more whole digits than significant ones is converted
+// again, as the whole number it rounds to.
+void WriteFigureDigits(double value, int digits, FigureDigits& out) {
+    char scientific[32];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                          std::chars_format::scientific, digits - 1)
+                                .ptr;
+    const bool negative = scientific[0] == '-';
+    const char* const first = scientific + (negative ? 1 : 0);
+    // "d.ddde-05": the digits, a point after the first when there are more, then the exponent.
+    const char* const e = first + (digits > 1 ? digits + 1 : 1);
     int exponent = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), end.ptr, exponent);
-    if (exponent > digits - 1) {
-        return std::nullopt;
+    for (const char* q = e + 2; q < end; ++q) {
+        exponent = exponent * 10 + (*q - '0');
     }
-    char significant[24];
-    int count = 0;
-    bool zero = true;
-    for (const char* q = p; q < e; ++q) {
-        if (*q != '.') {
-            significant[count++] = *q;
-            zero = zero && *q == '0';
+    if (e[1] == '-') {
+        exponent = -exponent;
+    }
+    char significant[20];
+    significant[0] = first[0];
+    if (digits > 1) {
+        std::copy(first + 2, e, significant + 1);
+    }
+    int last = digits;
+    while (last > 1 && significant[last - 1] == '0') {
+        --last;
+    }
+    const bool zero = last == 1 && significant[0] == '0';
+    char* o = out.bytes;
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude < 1e-4 || magnitude >= 1e15)) {
+        if (negative) {
+            *o++ = '-';
         }
+        *o++ = significant[0];
+        out.point = last > 1 ? static_cast<std::size_t>(o - out.bytes) : 0;
+        if (last > 1) {
+            *o++ = '.';
+            o = std::copy(significant + 1, significant + last, o);
+        }
+        // 3.2e-12 as the program writes exponents: 3.2E-12, no plus and no leading zeros.
+        *o++ = 'E';
+        if (exponent < 0) {
+            *o++ = '-';
+        }
+        o = std::to_chars(o, out.bytes + sizeof out.bytes, std::abs(exponent)).ptr;
+        out.size = static_cast<std::size_t>(o - out.bytes);
+        if (last == 1) {
+            out.point = out.size;
+        }
+        return;
     }
-    // A minus only before a digit that is not zero.
-    std::string text = negative && !zero ? "-" : "";
+    if (exponent > digits - 1) {
+        // Below 1e15, so the whole number has at most fifteen digits and is never zero.
+        out.size = static_cast<std::size_t>(
+            std::to_chars(out.bytes, out.bytes + sizeof out.bytes, value,
+                          std::chars_format::fixed, 0)
+                .ptr -
+            out.bytes);
+        out.point = out.size;
+        return;
+    }
+    if (negative && !zero) {
+        *o++ = '-';
+    }
     // The whole digits, at least a zero, then the fraction without its trailing zeros.
     const int whole = exponent >= 0 ? exponent + 1 : 0;
     if (whole == 0) {
-        text += '0';
+        *o++ = '0';
     } else {
-        text.append(significant, static_cast<std::size_t>(whole));
+        o = std::copy(significant, significant + whole, o);
     }
-    int last = count;
-    while (last > whole && significant[last - 1] == '0') {
-        --last;
-    }
-    const int leadingZeros = exponent < 0 ? -exponent - 1 : 0;
+    out.point = static_cast<std::size_t>(o - out.bytes);
     if (last > whole) {
-        text += separator;
-        text.append(static_cast<std::size_t>(leadingZeros), '0');
-        text.append(significant + whole, static_cast<std::size_t>(last - whole));
+        *o++ = '.';
+        o = std::fill_n(o, exponent < 0 ? -exponent - 1 : 0, '0');
+        o = std::copy(significant + whole, significant + last, o);
     }
-    return text;
+    out.size = static_cast<std::size_t>(o - out.bytes);
+}
+
+// The digits into `text`, the separator in place of the point; in the room `text` has.
+void AssignWithSeparator(const FigureDigits& digits, std::string_view separator,
+                         std::string& text) {
+    if (digits.point == digits.size) {
+        text.assign(digits.bytes, digits.size);
+        return;
+    }
+    text.assign(digits.bytes, digits.point);
+    text.append(separator);
+    text.append(digits.bytes + digits.point + 1, digits.size - digits.point - 1);
+}
+
+void AbsentText(const Figure& figure, std::string& text) {
+    text.assign("— (");
+    text.append(figure.reason.empty() ? OutOfRange : figure.reason);
+    text.append(")");
 }
 
 } // namespace
 
+void FigureTextInto(const Figure& figure, std::string_view decimalSeparator,
+                    int significantDigits, std::string& text) {
+    if (!figure.value || !std::isfinite(*figure.value)) {
+        AbsentText(figure, text);
+        return;
+    }
+    FigureDigits digits;
+    WriteFigureDigits(*figure.value, std::clamp(significantDigits, 1, 17), digits);
+    AssignWithSeparator(digits, decimalSeparator, text);
+}
+
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits) {
+    std::string text;
+    FigureTextInto(figure, decimalSeparator, significantDigits, text);
+    return text;
+}
+
+void ProbabilityTextInto(const Figure& figure, std::string_view decimalSeparator,
+                         int significantDigits, std::string& text) {
     if (!figure.value || !std::isfinite(*figure.value)) {
-        return "— (" + (figure.reason.empty() ? OutOfRange : figure.reason) + ")";
+        AbsentText(figure, text);
+        return;
     }
-    const double value = *figure.value;
+    const double p = *figure.value;
     const int digits = std::clamp(significantDigits, 1, 17);
-    const double magnitude = std::fabs(value);
-    if (value != 0 && (magnitude < 1e-4 || magnitude >= 1e15)) {
-        char buffer[64];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::scientific, digits - 1);
-        std::string text = DropTrailingZeros(std::string(buffer, end.ptr));
-        // 3.2e-12 as the program writes exponents: 3.2E-12.
-        const std::size_t e = text.find('e');
-        std::string exponent = text.substr(e + 1);
-        if (exponent.front() == '+') {
-            exponent.erase(0, 1);
+    FigureDigits shown;
+    WriteFigureDigits(p, digits, shown);
+    // Rounding carries no p from 0,05 or above below it, since 0,05 is a rounded value itself,
+    // and none below 0,025 onto it, not even to one digit.
+    if (p < Level && p >= Level / 2) {
+        double read = 0;
+        std::from_chars(shown.bytes, shown.bytes + shown.size, read);
+        if (read >= Level) {
+            text = WithDecimalSeparator(DropTrailingZeros(CutSignificant(p, digits)),
+                                        decimalSeparator);
+            return;
         }
-        const bool negative = exponent.front() == '-';
-        exponent.erase(0, exponent.find_first_not_of("-0"));
-        return WithDecimalSeparator(text.substr(0, e), decimalSeparator) + "E" +
-               (negative ? "-" : "") + exponent;
     }
-    if (std::optional<std::string> text = ShortFixedText(value, digits, decimalSeparator)) {
-        return std::move(*text);
-    }
-    return WithDecimalSeparator(DropTrailingZeros(FixedSignificant(value, digits)),
-                                decimalSeparator);
+    AssignWithSeparator(shown, decimalSeparator, text);
+}
+
+std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
+                            int significantDigits) {
+    std::string text;
+    ProbabilityTextInto(figure, decimalSeparator, significantDigits, text);
+    return text;
 }
 
 } // namespace trevian

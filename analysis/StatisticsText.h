@@ -63,10 +63,15 @@ std::string PValueText(double p, std::string_view decimalSeparator);
 // below 0,05 onto 0,05.
 std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
                             int significantDigits = 4);
+// The same text into `text`, in the room it has: no allocation for a row written millions of times.
+void ProbabilityTextInto(const Figure& figure, std::string_view decimalSeparator,
+                         int significantDigits, std::string& text);
 
 // A value with the given significant digits, trailing zeros dropped, in exponent form below 1e-4
 // and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits = 4);
+void FigureTextInto(const Figure& figure, std::string_view decimalSeparator,
+                    int significantDigits, std::string& text);
 
 } // namespace trevian
