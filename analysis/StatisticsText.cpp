@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/DecimalDigits.h"
 #include "analysis/NumberText.h"
 
 namespace trevian {
@@ -249,32 +250,86 @@ struct FigureDigits {
     std::size_t point = 0;
 };
 
-// `digits` significant digits of a finite value, trailing zeros dropped: in exponent form below
-// 1e-4 and from 1e15 ("3.2E-12"), else fixed, with no minus before a value that rounds to zero.
-// One scientific conversion gives the rounded digits and their exponent, which the fixed form
-// moves round its point; only a number with more whole digits than significant ones is converted
-// again, as the whole number it rounds to.
-void WriteFigureDigits(double value, int digits, FigureDigits& out) {
+// A value's first `count` significant digits (1 to 17) and the exponent of the first, rounded
+// to nearest, ties to even, as the exact value is.
+struct Significant {
+    char digits[18];
+    int exponent = 0;
+    bool negative = false;
+};
+
+// From the exact value's 18 digits: rounding them again at `count` rounds the exact value the same
+// way, except when they lie on a midpoint of `count` digits, where the value itself may lie on
+// either side of it; then none.
+bool RoundedFromEighteen(double magnitude, int count, Significant& out) {
+    if (magnitude == 0) {
+        std::fill_n(out.digits, count, '0');
+        out.exponent = 0;
+        return true;
+    }
+    const EighteenDigits rounded = RoundToEighteenDigits(magnitude);
+    char eighteen[18];
+    WriteEighteenDigits(rounded.significand, eighteen);
+    out.exponent = rounded.exponent;
+    std::copy_n(eighteen, count, out.digits);
+    if (eighteen[count] < '5') {
+        return true;
+    }
+    if (eighteen[count] == '5' &&
+        std::all_of(eighteen + count + 1, eighteen + 18, [](char c) { return c == '0'; })) {
+        return false;
+    }
+    int i = count - 1;
+    while (i >= 0 && out.digits[i] == '9') {
+        out.digits[i--] = '0';
+    }
+    if (i >= 0) {
+        ++out.digits[i];
+    } else {
+        out.digits[0] = '1';
+        ++out.exponent;
+    }
+    return true;
+}
+
+// The library's exact conversion, for the midpoints.
+void RoundedByLibrary(double magnitude, int count, Significant& out) {
     char scientific[32];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, value,
-                                          std::chars_format::scientific, digits - 1)
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific, magnitude,
+                                          std::chars_format::scientific, count - 1)
                                 .ptr;
-    const bool negative = scientific[0] == '-';
-    const char* const first = scientific + (negative ? 1 : 0);
     // "d.ddde-05": the digits, a point after the first when there are more, then the exponent.
-    const char* const e = first + (digits > 1 ? digits + 1 : 1);
+    const char* const e = scientific + (count > 1 ? count + 1 : 1);
+    out.digits[0] = scientific[0];
+    if (count > 1) {
+        std::copy(static_cast<const char*>(scientific) + 2, e, out.digits + 1);
+    }
     int exponent = 0;
     for (const char* q = e + 2; q < end; ++q) {
         exponent = exponent * 10 + (*q - '0');
     }
-    if (e[1] == '-') {
-        exponent = -exponent;
+    out.exponent = e[1] == '-' ? -exponent : exponent;
+}
+
+Significant Rounded(double value, int count) {
+    Significant out;
+    out.negative = std::signbit(value);
+    const double magnitude = std::fabs(value);
+    if (!RoundedFromEighteen(magnitude, count, out)) {
+        RoundedByLibrary(magnitude, count, out);
     }
-    char significant[20];
-    significant[0] = first[0];
-    if (digits > 1) {
-        std::copy(first + 2, e, significant + 1);
-    }
+    return out;
+}
+
+// `digits` significant digits of a finite value, trailing zeros dropped: in exponent form below
+// 1e-4 and from 1e15 ("3.2E-12"), else fixed, with no minus before a value that rounds to zero.
+// The fixed form moves the rounded digits round its point; a number with more whole digits than
+// significant ones is rounded again, to the whole number.
+void WriteFigureDigits(double value, int digits, FigureDigits& out) {
+    Significant rounded = Rounded(value, digits);
+    const bool negative = rounded.negative;
+    const char* const significant = rounded.digits;
+    int exponent = rounded.exponent;
     int last = digits;
     while (last > 1 && significant[last - 1] == '0') {
         --last;
@@ -305,12 +360,18 @@ void WriteFigureDigits(double value, int digits, FigureDigits& out) {
         return;
     }
     if (exponent > digits - 1) {
-        // Below 1e15, so the whole number has at most fifteen digits and is never zero.
-        out.size = static_cast<std::size_t>(
-            std::to_chars(out.bytes, out.bytes + sizeof out.bytes, value,
-                          std::chars_format::fixed, 0)
-                .ptr -
-            out.bytes);
+        // Below 1e15, so the whole number has at most sixteen digits and is never zero: the
+        // value rounded to as many digits as it has whole ones, and a carry's zero after them.
+        // (A double's eighteen digits never carry into the next power of ten: none lies
+        // that close below one.)
+        const int whole = RoundToEighteenDigits(std::fabs(value)).exponent + 1;
+        rounded = Rounded(value, whole);
+        if (negative) {
+            *o++ = '-';
+        }
+        o = std::copy_n(rounded.digits, whole, o);
+        o = std::fill_n(o, rounded.exponent + 1 - whole, '0');
+        out.size = static_cast<std::size_t>(o - out.bytes);
         out.point = out.size;
         return;
     }
