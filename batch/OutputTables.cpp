@@ -170,6 +170,16 @@ std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
     return columns;
 }
 
+RowEncoder::RowEncoder(TableShape shape) : shape_(std::move(shape)) {
+    if (shape_.format == Format::Jsonl) {
+        for (const Column& column : shape_.columns) {
+            std::string& member = members_.emplace_back();
+            exchange::JsonLinesWriter::AppendString(member, column.name);
+            member += ':';
+        }
+    }
+}
+
 void RowEncoder::Append(std::string& out, std::span<const std::string_view> cells) const {
     // Every format names or counts its cells by the header's columns.
     if (cells.size() != shape_.columns.size()) {
@@ -179,21 +189,17 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     }
     switch (shape_.format) {
     case Format::Csv:
-    case Format::Tsv: {
-        auto& row = ThreadScratch<std::vector<exchange::Cell>>([] {});
-        row.assign(cells.begin(), cells.end());
-        exchange::CsvWriter::AppendRow(out, row, TextOptions(shape_));
+    case Format::Tsv:
+        exchange::CsvWriter::AppendTextRow(out, cells, TextOptions(shape_));
         out += '\n';
         return;
-    }
     case Format::Jsonl:
         out += '{';
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) {
                 out += ',';
             }
-            exchange::JsonLinesWriter::AppendString(out, shape_.columns[i].name);
-            out += ':';
+            out += members_[i];
             if (cells[i].empty()) {
                 out += "null";
             } else if (shape_.columns[i].kind == ColumnKind::Year) {
@@ -296,9 +302,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         auto& prefix = ThreadScratch<std::string>([] {});
         prefix.clear();
         if (!key.empty()) {
-            auto& keyCells = ThreadScratch<std::vector<exchange::Cell>>([] {});
-            keyCells.assign(key.begin(), key.end());
-            exchange::CsvWriter::AppendRow(prefix, keyCells, options);
+            exchange::CsvWriter::AppendTextRow(prefix, key, options);
             prefix += fieldSeparator;
         }
         for (std::size_t i = 0; i < shown; ++i) {
