@@ -1,6 +1,7 @@
 #include "batch/OutputTables.h"
 #include "batch/ThreadScratch.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -305,16 +306,23 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
             exchange::CsvWriter::AppendTextRow(prefix, key, options);
             prefix += fieldSeparator;
         }
+        // Each row's year and figures are written in this thread's room for a line, then
+        // appended with the key at once.
+        auto& line = ThreadScratch<std::string>([] {});
+        line.resize(std::max(line.size(), 16 + 3 * (RealTextRoom + separator.size() + 1)));
         for (std::size_t i = 0; i < shown; ++i) {
-            makeTexts(i);
-            out += prefix;
-            for (std::size_t k = 0; k < texts.size(); ++k) {
-                if (k > 0) {
-                    out += fieldSeparator;
-                }
-                out += texts[k];
+            char* const start = line.data();
+            char* at = std::to_chars(start, start + 12,
+                                     *record.firstYear + static_cast<std::int32_t>(i))
+                           .ptr;
+            for (const std::vector<float>* figures :
+                 {&record.values, &record.trend, &record.deviation}) {
+                *at++ = fieldSeparator;
+                at += WriteReal((*figures)[i], separator, at);
             }
-            out += '\n';
+            *at++ = '\n';
+            out += prefix;
+            out.append(start, static_cast<std::size_t>(at - start));
         }
         return;
     }
