@@ -414,8 +414,8 @@ void AbsentText(const Figure& figure, std::string& text) {
 
 } // namespace
 
-void FigureTextInto(const Figure& figure, std::string_view decimalSeparator,
-                    int significantDigits, std::string& text) {
+void FigureTextInto(const Figure& figure, std::string_view decimalSeparator, int significantDigits,
+                    std::string& text) {
     if (!figure.value || !std::isfinite(*figure.value)) {
         AbsentText(figure, text);
         return;

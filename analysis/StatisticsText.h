@@ -71,7 +71,7 @@ void ProbabilityTextInto(const Figure& figure, std::string_view decimalSeparator
 // and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits = 4);
-void FigureTextInto(const Figure& figure, std::string_view decimalSeparator,
-                    int significantDigits, std::string& text);
+void FigureTextInto(const Figure& figure, std::string_view decimalSeparator, int significantDigits,
+                    std::string& text);
 
 } // namespace trevian

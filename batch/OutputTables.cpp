@@ -312,9 +312,9 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         line.resize(std::max(line.size(), 16 + 3 * (RealTextRoom + separator.size() + 1)));
         for (std::size_t i = 0; i < shown; ++i) {
             char* const start = line.data();
-            char* at = std::to_chars(start, start + 12,
-                                     *record.firstYear + static_cast<std::int32_t>(i))
-                           .ptr;
+            char* at =
+                std::to_chars(start, start + 12, *record.firstYear + static_cast<std::int32_t>(i))
+                    .ptr;
             for (const std::vector<float>* figures :
                  {&record.values, &record.trend, &record.deviation}) {
                 *at++ = fieldSeparator;

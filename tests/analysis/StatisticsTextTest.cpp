@@ -120,8 +120,8 @@ std::optional<std::string> ShortFixedText(double value, int digits, std::string_
 
 std::string FigureText(const Figure& figure, std::string_view separator, int significantDigits) {
     if (!figure.value || !std::isfinite(*figure.value)) {
-        return "— (" +
-               (figure.reason.empty() ? std::string(OutOfRangeReason) : figure.reason) + ")";
+        return "— (" + (figure.reason.empty() ? std::string(OutOfRangeReason) : figure.reason) +
+               ")";
     }
     const double value = *figure.value;
     const int digits = std::clamp(significantDigits, 1, 17);
@@ -175,8 +175,7 @@ void ExpectSameTexts(double value) {
         for (int digits = MinDigits; digits <= MaxDigits; ++digits) {
             const std::string expected = previous::FigureText(figure, separator, digits);
             ASSERT_EQ(FigureText(figure, separator, digits), expected)
-                << std::hexfloat << value << " with " << digits << " digits, '" << separator
-                << "'";
+                << std::hexfloat << value << " with " << digits << " digits, '" << separator << "'";
             room.assign(40, 'x');
             FigureTextInto(figure, separator, digits, room);
             ASSERT_EQ(room, expected) << std::hexfloat << value << " into a used string";
@@ -189,8 +188,8 @@ void ExpectSameTexts(double value) {
             }
             const std::string p = previous::ProbabilityText(figure, separator, digits);
             ASSERT_EQ(ProbabilityText(figure, separator, digits), p)
-                << std::hexfloat << value << " as a p with " << digits << " digits, '"
-                << separator << "'";
+                << std::hexfloat << value << " as a p with " << digits << " digits, '" << separator
+                << "'";
             ProbabilityTextInto(figure, separator, digits, room);
             ASSERT_EQ(room, p) << std::hexfloat << value << " as a p into a used string";
         }
@@ -210,7 +209,8 @@ void PrintTo(const ValuesCase& c, std::ostream* out) {
 std::vector<double> Around(std::initializer_list<double> centres) {
     std::vector<double> values;
     for (const double centre : centres) {
-        for (const double v : {centre, std::nextafter(centre, 0.0), std::nextafter(centre, 1e308)}) {
+        for (const double v :
+             {centre, std::nextafter(centre, 0.0), std::nextafter(centre, 1e308)}) {
             values.push_back(v);
             values.push_back(-v);
         }
@@ -276,9 +276,8 @@ const ValuesCase ValuesCases[] = {
     {"TrailingZeros", FewDigits()},
     {"TheFixedRange", Random(23, -4, 15, 1500)},
     {"TheExponentForms", Random(29, -320, 308, 800)},
-    {"TheExtremes",
-     Around({std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-             std::numeric_limits<double>::denorm_min(), 1e-310, 1e100})},
+    {"TheExtremes", Around({std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(), 1e-310, 1e100})},
     {"PValuesAboutTheLevel", AboutTheLevel()},
 };
 

@@ -195,8 +195,8 @@ TEST_F(WritersTest, EveryPlaceOfAByteThatNeedsQuotingOrEscapingIsFound) {
                 }
             }
         }
-        std::string expected = "{\"bom\": " + std::string(c.options.bom ? "true" : "false") +
-                               ", \"rows\": [";
+        std::string expected =
+            "{\"bom\": " + std::string(c.options.bom ? "true" : "false") + ", \"rows\": [";
         {
             CsvWriter writer(path, c.options);
             for (std::size_t i = 0; i < fields.size(); ++i) {
