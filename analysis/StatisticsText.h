@@ -63,7 +63,8 @@ std::string PValueText(double p, std::string_view decimalSeparator);
 // below 0,05 onto 0,05.
 std::string ProbabilityText(const Figure& figure, std::string_view decimalSeparator,
                             int significantDigits = 4);
-// The same text into `text`, in the room it has: no allocation for a row written millions of times.
+// The same text into `text`, in the room it has: no allocation for a row written millions of
+// times, but for the rare p that is cut.
 void ProbabilityTextInto(const Figure& figure, std::string_view decimalSeparator,
                          int significantDigits, std::string& text);
 
@@ -71,6 +72,7 @@ void ProbabilityTextInto(const Figure& figure, std::string_view decimalSeparator
 // and from 1e15 ("3,2E-12"); an absent figure as "—" and its reason in parentheses.
 std::string FigureText(const Figure& figure, std::string_view decimalSeparator,
                        int significantDigits = 4);
+// The same text into `text`, in the room it has.
 void FigureTextInto(const Figure& figure, std::string_view decimalSeparator, int significantDigits,
                     std::string& text);
 

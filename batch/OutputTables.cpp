@@ -300,28 +300,27 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         // or escapes, since none holds a quote, a line break, a backslash or the separator.
         const exchange::CsvOptions options = TextOptions(encoder.Shape());
         const char fieldSeparator = options.separator;
-        auto& prefix = ThreadScratch<std::string>([] {});
-        prefix.clear();
-        if (!key.empty()) {
-            exchange::CsvWriter::AppendTextRow(prefix, key, options);
-            prefix += fieldSeparator;
-        }
-        // Each row's year and figures are written in this thread's room for a line, then
-        // appended with the key at once.
+        // The key heads this thread's room for a line, and each row's year and figures are
+        // written after it: the line is appended at once.
         auto& line = ThreadScratch<std::string>([] {});
-        line.resize(std::max(line.size(), 16 + 3 * (RealTextRoom + separator.size() + 1)));
+        line.clear();
+        if (!key.empty()) {
+            exchange::CsvWriter::AppendTextRow(line, key, options);
+            line += fieldSeparator;
+        }
+        const std::size_t keyEnd = line.size();
+        line.resize(keyEnd + 16 + 3 * (RealTextRoom + separator.size() + 1));
         for (std::size_t i = 0; i < shown; ++i) {
             char* const start = line.data();
-            char* at =
-                std::to_chars(start, start + 12, *record.firstYear + static_cast<std::int32_t>(i))
-                    .ptr;
+            char* at = std::to_chars(start + keyEnd, start + keyEnd + 12,
+                                     *record.firstYear + static_cast<std::int32_t>(i))
+                           .ptr;
             for (const std::vector<float>* figures :
                  {&record.values, &record.trend, &record.deviation}) {
                 *at++ = fieldSeparator;
                 at += WriteReal((*figures)[i], separator, at);
             }
             *at++ = '\n';
-            out += prefix;
             out.append(start, static_cast<std::size_t>(at - start));
         }
         return;
