@@ -182,6 +182,10 @@ std::string RunFigure::Text(std::string_view separator) const {
     return FormatReal(value, separator);
 }
 
+void RunFigure::TextInto(std::string_view separator, std::string& text) const {
+    FormatRealInto(value, separator, text);
+}
+
 std::optional<double> RunFigure::ShownValue() const {
     try {
         const auto shown = static_cast<double>(ParseReal(FormatReal(value, "."), "."));

@@ -46,6 +46,8 @@ struct AppendedLine {
 struct RunFigure {
     double value = 0;
     std::string Text(std::string_view separator) const;
+    // The same text into `text`, in the room it has.
+    void TextInto(std::string_view separator, std::string& text) const;
     // The number the text shows (fifteen digits), none for a text that is no number ("NAN").
     std::optional<double> ShownValue() const;
     bool operator==(const RunFigure&) const = default;

@@ -5,6 +5,8 @@
 #include "errors/Exceptions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -75,96 +77,139 @@ std::string FormatInt(std::int32_t value) {
     return std::string(buffer, result.ptr);
 }
 
-void FormatRealInto(double value, std::string_view separator, std::string& text) {
+namespace {
+
+constexpr std::array<char, 200> MakeDigitPairs() {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
+
+// The `length` digits of `value` at `digits`, two a step from the last.
+void WriteDigits(std::uint64_t value, int length, char* digits) {
+    auto low = static_cast<std::uint32_t>(value % 100000000);
+    auto high = static_cast<std::uint32_t>(value / 100000000);
+    int i = length;
+    for (int n = 0; n < 4 && i >= 2; ++n, i -= 2) {
+        const std::uint32_t pair = low % 100;
+        low /= 100;
+        std::memcpy(digits + i - 2, &DigitPairs[2 * pair], 2);
+    }
+    // Below eight digits the high part is zero and `low` holds what is left.
+    std::uint32_t rest = length > 8 ? high : low;
+    for (; i >= 2; i -= 2) {
+        const std::uint32_t pair = rest % 100;
+        rest /= 100;
+        std::memcpy(digits + i - 2, &DigitPairs[2 * pair], 2);
+    }
+    if (i == 1) {
+        digits[0] = static_cast<char>('0' + rest);
+    }
+}
+
+} // namespace
+
+std::size_t WriteReal(double value, std::string_view separator, char* const start) {
+    char* out = start;
+    const auto put = [&out](std::string_view part) {
+        if (part.size() == 1) {
+            *out++ = part[0];
+        } else {
+            out = std::copy(part.begin(), part.end(), out);
+        }
+    };
     switch (std::fpclassify(value)) {
     case FP_ZERO:
-        text.assign("0");
-        return;
+        *out++ = '0';
+        return 1;
     case FP_NAN:
-        text.assign("NAN");
-        return;
+        put("NAN");
+        return 3;
     case FP_INFINITE:
-        text.assign(std::signbit(value) ? "-INF" : "INF");
-        return;
+        put(std::signbit(value) ? "-INF" : "INF");
+        return static_cast<std::size_t>(out - start);
     default:
         break;
     }
 
     // The first rounding: 18 significant digits of the exact binary value, ties to even.
     const EighteenDigits rounded = RoundToEighteenDigits(std::fabs(value));
-    char digits[18];
-    WriteEighteenDigits(rounded.significand, digits);
     int exponent = rounded.exponent; // of the form d1.d2d3... x 10^exponent
 
-    // The second rounding, half up at the fifteenth digit, sees only the 18 digits kept above, so
-    // 0.207865640521049499511... is shown as ...05 rather than ...049.
-    int length = 15;
-    if (digits[15] >= '5') {
-        int i = 14;
-        while (i >= 0 && digits[i] == '9') {
-            digits[i] = '0';
-            --i;
-        }
-        if (i >= 0) {
-            ++digits[i];
-        } else {
-            digits[0] = '1';
-            length = 1;
-            ++exponent;
-        }
+    // The second rounding, half up at the fifteenth digit, sees only the sixteenth of the 18
+    // digits kept above, so 0.207865640521049499511... is shown as ...05 rather than ...049.
+    constexpr std::uint64_t Ten14 = 100000000000000ULL;
+    constexpr std::uint64_t Ten15 = 1000000000000000ULL;
+    std::uint64_t significand = (rounded.significand / 100 + 5) / 10;
+    if (significand == Ten15) {
+        significand = Ten14;
+        ++exponent;
     }
-    while (length > 1 && digits[length - 1] == '0') {
+    int length = 15;
+    while (significand % 10000 == 0) {
+        significand /= 10000;
+        length -= 4;
+    }
+    while (significand % 10 == 0) {
+        significand /= 10;
         --length;
     }
+    // Exactly `length` digits, the first never zero; the copies below take sixteen bytes at a
+    // time, of which those past the digits are overwritten or left beyond the text.
+    char digits[32] = {};
+    WriteDigits(significand, length, digits);
 
-    // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15. The
-    // text is measured first and filled in place, in the room of the text it replaces.
+    // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15.
     const int point = exponent + 1;
-    const bool scientific = point > 15 || point < -3;
     const auto count = static_cast<std::size_t>(length);
-    char exponentText[8];
-    std::size_t exponentLength = 0;
-    std::size_t size = value < 0 ? 1 : 0;
-    if (scientific) {
-        exponentLength = static_cast<std::size_t>(
-            std::to_chars(exponentText, exponentText + sizeof exponentText, exponent).ptr -
-            exponentText);
-        size += 1 + (length > 1 ? separator.size() + count - 1 : 0) + 1 + exponentLength;
-    } else if (point <= 0) {
-        size += 1 + separator.size() + static_cast<std::size_t>(-point) + count;
-    } else if (length <= point) {
-        size += static_cast<std::size_t>(point);
-    } else {
-        size += count + separator.size();
-    }
-    // Every position not written below is one of the zeros of the layout.
-    text.assign(size, '0');
-    char* out = text.data();
-    const auto put = [&out](const char* from, std::size_t n) { out = std::copy_n(from, n, out); };
     if (value < 0) {
         *out++ = '-';
     }
-    if (scientific) {
+    if (point > 15 || point < -3) {
         *out++ = digits[0];
         if (length > 1) {
-            put(separator.data(), separator.size());
-            put(digits + 1, count - 1);
+            put(separator);
+            std::memcpy(out, digits + 1, 16);
+            out += count - 1;
         }
         *out++ = 'E';
-        put(exponentText, exponentLength);
+        out = std::to_chars(out, out + 8, exponent).ptr;
     } else if (point <= 0) {
-        ++out;
-        put(separator.data(), separator.size());
+        *out++ = '0';
+        put(separator);
+        std::memcpy(out, "000", 3);
         out += -point;
-        put(digits, count);
+        std::memcpy(out, digits, 16);
+        out += count;
     } else if (length <= point) {
-        put(digits, count);
+        std::memcpy(out, digits, 16);
+        out += count;
+        std::memcpy(out, "000000000000000", 16);
+        out += point - length;
     } else {
         const auto whole = static_cast<std::size_t>(point);
-        put(digits, whole);
-        put(separator.data(), separator.size());
-        put(digits + whole, count - whole);
+        std::memcpy(out, digits, 16);
+        out += whole;
+        put(separator);
+        std::memcpy(out, digits + whole, 16);
+        out += count - whole;
     }
+    return static_cast<std::size_t>(out - start);
+}
+
+void FormatRealInto(double value, std::string_view separator, std::string& text) {
+    char buffer[RealTextRoom + 8];
+    if (separator.size() > 8) {
+        std::string room(RealTextRoom + separator.size(), '\0');
+        text.assign(room.data(), WriteReal(value, separator, room.data()));
+        return;
+    }
+    text.assign(buffer, WriteReal(value, separator, buffer));
 }
 
 std::string FormatReal(double value, std::string_view separator) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ std::string FormatInt(std::int32_t value);
 std::string FormatReal(double value, std::string_view separator);
 // The same text into `text`, in its room: no allocation in a loop that writes millions of them.
 void FormatRealInto(double value, std::string_view separator, std::string& text);
+// The same text at `out`, which has room for RealTextRoom bytes and the separator; its length.
+// The text is at most 25 bytes and the separator; the room past it may be written over.
+inline constexpr std::size_t RealTextRoom = 48;
+std::size_t WriteReal(double value, std::string_view separator, char* out);
 
 // Both throw EConvertError with the entered text in the message.
 std::int32_t ParseInt(std::string_view text);

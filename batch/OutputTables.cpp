@@ -1,6 +1,7 @@
 #include "batch/OutputTables.h"
 #include "batch/ThreadScratch.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -16,7 +17,7 @@
 #include "exchange/JsonLinesWriter.h"
 #include "analysis/NumberText.h"
 #include "exchange/XlsxWriter.h"
-#include "analysis/TrendStatistics.h"
+#include "analysis/StatisticsText.h"
 
 namespace trevian::batch {
 
@@ -103,8 +104,17 @@ constexpr const char* ForecastColumns[] = {
 constexpr std::size_t StatisticsCellCount =
     std::size(StatisticsColumns) + 2 + std::size(ForecastColumns);
 
-std::string OptionalYear(const std::optional<std::int32_t>& year) {
-    return year ? FormatInt(*year) : std::string();
+// The texts of a series row that are made for it: its two years and four figures, then the
+// statistics' figures and the forecast's year.
+constexpr std::size_t SeriesTextCount = 6 + StatisticsCellCount - 1;
+
+void OptionalYearInto(const std::optional<std::int32_t>& year, std::string& text) {
+    if (!year) {
+        text.clear();
+        return;
+    }
+    char digits[12];
+    text.assign(digits, std::to_chars(digits, digits + sizeof digits, *year).ptr);
 }
 
 // The cells are the texts as shown, with their decimal mark already.
@@ -161,6 +171,16 @@ std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
     return columns;
 }
 
+RowEncoder::RowEncoder(TableShape shape) : shape_(std::move(shape)) {
+    if (shape_.format == Format::Jsonl) {
+        for (const Column& column : shape_.columns) {
+            std::string& member = members_.emplace_back();
+            exchange::JsonLinesWriter::AppendString(member, column.name);
+            member += ':';
+        }
+    }
+}
+
 void RowEncoder::Append(std::string& out, std::span<const std::string_view> cells) const {
     // Every format names or counts its cells by the header's columns.
     if (cells.size() != shape_.columns.size()) {
@@ -170,21 +190,17 @@ void RowEncoder::Append(std::string& out, std::span<const std::string_view> cell
     }
     switch (shape_.format) {
     case Format::Csv:
-    case Format::Tsv: {
-        auto& row = ThreadScratch<std::vector<exchange::Cell>>([] {});
-        row.assign(cells.begin(), cells.end());
-        exchange::CsvWriter::AppendRow(out, row, TextOptions(shape_));
+    case Format::Tsv:
+        exchange::CsvWriter::AppendTextRow(out, cells, TextOptions(shape_));
         out += '\n';
         return;
-    }
     case Format::Jsonl:
         out += '{';
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (i > 0) {
                 out += ',';
             }
-            exchange::JsonLinesWriter::AppendString(out, shape_.columns[i].name);
-            out += ':';
+            out += members_[i];
             if (cells[i].empty()) {
                 out += "null";
             } else if (shape_.columns[i].kind == ColumnKind::Year) {
@@ -209,45 +225,58 @@ void AppendSeriesRow(const RowEncoder& encoder, std::string& out,
                      bool statisticsColumns, const std::string& separator) {
     const RunRecord& record = outcome.record;
     const std::optional<TrendStatistics>& statistics = record.statistics;
-    // Made here, each once, by the window's rules; the cells point into them.
-    auto& texts = ThreadScratch<std::vector<std::string>>([] {});
-    texts.clear();
-    texts.push_back(OptionalYear(record.firstYear ? record.firstYear : outcome.firstYear));
-    texts.push_back(OptionalYear(record.lastYear ? record.lastYear : outcome.lastYear));
-    for (const std::optional<RunFigure>* figure :
-         {&record.a, &record.b, &record.growthRate, &record.growthIncrement}) {
-        texts.push_back(*figure ? (*figure)->Text(separator) : std::string());
-    }
-    if (statisticsColumns && statistics) {
-        // Fifteen significant digits, as the window shows its figures.
-        for (const StatisticsColumn& column : StatisticsColumns) {
-            const Figure& figure = column.figure(*statistics);
-            texts.push_back(column.probability ? ProbabilityText(figure, separator, 15)
-                                               : FigureText(figure, separator, 15));
-        }
-        const MannKendallStatistics& mannKendall = statistics->mannKendall;
-        texts.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
-        texts.push_back(record.lastYear ? FormatInt(*record.lastYear + 1) : std::string());
-        for (const ForecastFigures* next :
-             {&statistics->linear.forecast.front(), &statistics->logLinear.forecast.front()}) {
-            for (const Figure* figure : {&next->value, &next->lower, &next->upper}) {
-                texts.push_back(FigureText(*figure, separator, 15));
-            }
-        }
-    } else if (statisticsColumns) {
-        texts.resize(texts.size() + StatisticsCellCount);
-    }
-    const auto text = [&](std::size_t i) { return std::string_view(texts[i]); };
+    // Made here, each once, by the window's rules, into this thread's room for them; the cells
+    // point into them.
+    auto& texts = ThreadScratch<std::array<std::string, SeriesTextCount>>([] {});
     auto& cells = ThreadScratch<std::vector<std::string_view>>([] {});
     cells.assign(key.begin(), key.end());
-    for (std::size_t i = 0; i < 6; ++i) {
-        cells.push_back(text(i));
+    std::size_t next = 0;
+    const auto cell = [&](std::string& text) { cells.push_back(text); };
+    const auto year = [&](const std::optional<std::int32_t>& value) {
+        std::string& text = texts[next++];
+        OptionalYearInto(value, text);
+        cell(text);
+    };
+    year(record.firstYear ? record.firstYear : outcome.firstYear);
+    year(record.lastYear ? record.lastYear : outcome.lastYear);
+    for (const std::optional<RunFigure>* figure :
+         {&record.a, &record.b, &record.growthRate, &record.growthIncrement}) {
+        std::string& text = texts[next++];
+        if (*figure) {
+            (*figure)->TextInto(separator, text);
+        } else {
+            text.clear();
+        }
+        cell(text);
     }
     cells.push_back(record.direction ? std::string_view(*record.direction) : std::string_view());
     cells.push_back(record.intensity ? std::string_view(*record.intensity) : std::string_view());
     cells.push_back(outcome.error);
-    for (std::size_t i = 6; i < texts.size(); ++i) {
-        cells.push_back(text(i));
+    if (statisticsColumns && statistics) {
+        // Fifteen significant digits, as the window shows its figures.
+        const auto figureCell = [&](const Figure& figure, bool probability) {
+            std::string& text = texts[next++];
+            if (probability) {
+                ProbabilityTextInto(figure, separator, 15, text);
+            } else {
+                FigureTextInto(figure, separator, 15, text);
+            }
+            cell(text);
+        };
+        for (const StatisticsColumn& column : StatisticsColumns) {
+            figureCell(column.figure(*statistics), column.probability);
+        }
+        const MannKendallStatistics& mannKendall = statistics->mannKendall;
+        cells.push_back(!mannKendall.p.value ? "" : mannKendall.exact ? "exact" : "normal");
+        year(record.lastYear ? std::optional<std::int32_t>(*record.lastYear + 1) : std::nullopt);
+        for (const ForecastFigures* forecast :
+             {&statistics->linear.forecast.front(), &statistics->logLinear.forecast.front()}) {
+            for (const Figure* figure : {&forecast->value, &forecast->lower, &forecast->upper}) {
+                figureCell(*figure, false);
+            }
+        }
+    } else if (statisticsColumns) {
+        cells.resize(cells.size() + StatisticsCellCount);
     }
     encoder.Append(out, cells);
 }
@@ -260,7 +289,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     const std::size_t shown = record.firstYear ? record.trend.size() : 0;
     auto& texts = ThreadScratch<std::array<std::string, 4>>([] {});
     const auto makeTexts = [&](std::size_t i) {
-        texts[0] = FormatInt(*record.firstYear + static_cast<std::int32_t>(i));
+        OptionalYearInto(*record.firstYear + static_cast<std::int32_t>(i), texts[0]);
         FormatRealInto(record.values[i], separator, texts[1]);
         FormatRealInto(record.trend[i], separator, texts[2]);
         FormatRealInto(record.deviation[i], separator, texts[3]);
@@ -271,24 +300,28 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         // or escapes, since none holds a quote, a line break, a backslash or the separator.
         const exchange::CsvOptions options = TextOptions(encoder.Shape());
         const char fieldSeparator = options.separator;
-        auto& prefix = ThreadScratch<std::string>([] {});
-        prefix.clear();
+        // The key heads this thread's room for a line, and each row's year and figures are
+        // written after it: the line is appended at once.
+        auto& line = ThreadScratch<std::string>([] {});
+        line.clear();
         if (!key.empty()) {
-            auto& keyCells = ThreadScratch<std::vector<exchange::Cell>>([] {});
-            keyCells.assign(key.begin(), key.end());
-            exchange::CsvWriter::AppendRow(prefix, keyCells, options);
-            prefix += fieldSeparator;
+            exchange::CsvWriter::AppendTextRow(line, key, options);
+            line += fieldSeparator;
         }
+        const std::size_t keyEnd = line.size();
+        line.resize(keyEnd + 16 + 3 * (RealTextRoom + separator.size() + 1));
         for (std::size_t i = 0; i < shown; ++i) {
-            makeTexts(i);
-            out += prefix;
-            for (std::size_t k = 0; k < texts.size(); ++k) {
-                if (k > 0) {
-                    out += fieldSeparator;
-                }
-                out += texts[k];
+            char* const start = line.data();
+            char* at = std::to_chars(start + keyEnd, start + keyEnd + 12,
+                                     *record.firstYear + static_cast<std::int32_t>(i))
+                           .ptr;
+            for (const std::vector<float>* figures :
+                 {&record.values, &record.trend, &record.deviation}) {
+                *at++ = fieldSeparator;
+                at += WriteReal((*figures)[i], separator, at);
             }
-            out += '\n';
+            *at++ = '\n';
+            out.append(start, static_cast<std::size_t>(at - start));
         }
         return;
     }

@@ -56,12 +56,14 @@ std::vector<Column> YearColumns(const std::vector<std::string>& keyNames,
 // XLSX rows are encoded as length-prefixed cells that the writer turns into the sheet's rows.
 class RowEncoder {
 public:
-    explicit RowEncoder(TableShape shape) : shape_(std::move(shape)) {}
+    explicit RowEncoder(TableShape shape);
     void Append(std::string& out, std::span<const std::string_view> cells) const;
     const TableShape& Shape() const { return shape_; }
 
 private:
     TableShape shape_;
+    // JSON Lines: each column's name as its member begins, `"name":`, encoded once.
+    std::vector<std::string> members_;
 };
 
 // The series' row of the per-series table; the statistics columns, when the table has them, are

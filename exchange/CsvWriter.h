@@ -45,6 +45,9 @@ public:
 
     // One record as text, without its line break.
     static void AppendRow(std::string& out, std::span<const Cell> cells, const CsvOptions& options);
+    // The same of a row of texts alone.
+    static void AppendTextRow(std::string& out, std::span<const std::string_view> cells,
+                              const CsvOptions& options);
 
 private:
     AtomicFile file_;

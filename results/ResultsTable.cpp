@@ -9,6 +9,7 @@
 #include "errors/ErrorBoxText.h"
 #include "errors/Exceptions.h"
 #include "analysis/NumberText.h"
+#include "analysis/StatisticsText.h"
 
 namespace trevian::results {
 

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/StatisticsText.h"
 #include "chart/Chart.h"
 #include "chart/ChartExport.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/NumberText.h"
+#include "analysis/StatisticsText.h"
 
 namespace trevian {
 

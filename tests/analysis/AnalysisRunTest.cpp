@@ -15,6 +15,7 @@
 
 #include "errors/Exceptions.h"
 #include "analysis/NumberText.h"
+#include "analysis/StatisticsText.h"
 #include "tests/support/RunFailures.h"
 #include "tests/support/ScriptedSurroundings.h"
 

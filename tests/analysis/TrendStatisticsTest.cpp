@@ -1,4 +1,5 @@
 #include "analysis/TrendStatistics.h"
+#include "analysis/StatisticsText.h"
 
 #include <gtest/gtest.h>
 #include <mpfr.h>

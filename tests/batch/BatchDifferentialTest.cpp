@@ -16,7 +16,7 @@
 #include "tests/support/ScriptedSurroundings.h"
 #include "batch/SeriesRun.h"
 #include "tests/support/TestFolder.h"
-#include "analysis/TrendStatistics.h"
+#include "analysis/StatisticsText.h"
 
 // Thousands of random series through trevian-batch and, one by one, through the window's run
 // with scripted prompts typed as a user would type the cells; every figure and every error text

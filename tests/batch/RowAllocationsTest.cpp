@@ -1,5 +1,6 @@
 #include "batch/OutputTables.h"
 #include "batch/SeriesRun.h"
+#include "analysis/TrendStatistics.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,83 @@ INSTANTIATE_TEST_SUITE_P(Formats, RowAllocationsTest,
                          [](const testing::TestParamInfo<RowsCase>& info) {
                              return info.param.name;
                          });
+
+struct SeriesRowsCase {
+    std::string name;
+    Format format;
+    char decimalMark;
+    bool statistics;
+};
+
+void PrintTo(const SeriesRowsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SeriesRowAllocationsTest : public testing::TestWithParam<SeriesRowsCase> {};
+
+// A run that got as far as its statistics, with figures of fifteen digits and more, too long for
+// a string's own room; with a value of zero the APC and its forecast are reasons.
+SeriesOutcome ThirtyYearsWithFigures(bool zero) {
+    SeriesOutcome outcome = ThirtyYears();
+    RunRecord& record = outcome.record;
+    if (zero) {
+        record.values[7] = 0;
+    }
+    record.lastYear = 2020;
+    record.a = RunFigure{98.3000030517578};
+    record.b = RunFigure{1.70000004768372};
+    record.growthRate = RunFigure{1.01234567890123};
+    record.growthIncrement = RunFigure{1.23456789012345};
+    record.direction = "тенденция к росту";
+    record.intensity = "тенденция умеренно выраженая";
+    record.statistics = ComputeTrendStatistics(record.values);
+    return outcome;
+}
+
+TEST_P(SeriesRowAllocationsTest, SeriesRowsAllocateNothingOnceTheirBuffersHaveRoom) {
+    const SeriesRowsCase& c = GetParam();
+    TableShape shape;
+    shape.format = c.format;
+    shape.csv = exchange::CsvOptions::ForSpreadsheets(c.decimalMark);
+    shape.columns = SeriesColumns({"region", "disease"}, "", c.statistics);
+    const RowEncoder encoder(shape);
+    const std::string separator(1, c.decimalMark);
+    const std::vector<std::string_view> key = {"Район 1", "грипп"};
+    for (const bool zero : {false, true}) {
+        SCOPED_TRACE(zero ? "with a value of zero" : "with every value above zero");
+        const SeriesOutcome outcome = ThirtyYearsWithFigures(zero);
+        std::string out;
+        AppendSeriesRow(encoder, out, key, outcome, c.statistics, separator);
+        const std::string first = out;
+        out.clear();
+        AppendSeriesRow(encoder, out, key, outcome, c.statistics, separator);
+        out.clear();
+
+        const long before = Allocations.load();
+        AppendSeriesRow(encoder, out, key, outcome, c.statistics, separator);
+        const long made = Allocations.load() - before;
+
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(out, first);
+        EXPECT_NE(out.find(c.decimalMark == ',' ? "98,3000030517578" : "98.3000030517578"),
+                  std::string::npos)
+            << out;
+        // The statistics' figures are written when asked for, their reasons included.
+        EXPECT_EQ(out.find("есть нулевые или отрицательные значения") != std::string::npos,
+                  c.statistics && zero)
+            << out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SeriesRowAllocationsTest,
+    testing::Values(SeriesRowsCase{"CsvPoint", Format::Csv, '.', false},
+                    SeriesRowsCase{"CsvPointStatistics", Format::Csv, '.', true},
+                    SeriesRowsCase{"CsvCommaStatistics", Format::Csv, ',', true},
+                    SeriesRowsCase{"TsvPointStatistics", Format::Tsv, '.', true},
+                    SeriesRowsCase{"JsonLinesStatistics", Format::Jsonl, '.', true},
+                    SeriesRowsCase{"XlsxCellsStatistics", Format::Xlsx, ',', true}),
+    [](const testing::TestParamInfo<SeriesRowsCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace trevian::batch

@@ -131,6 +131,99 @@ TEST_F(WritersTest, TsvEscapesWhatTsvReadersWouldSplit) {
     EXPECT_EQ(Output("cut -f4 " + path.string()), "\"q\", r");
 }
 
+// A text as json.dumps writes it, for the texts of the test below.
+std::string JsonText(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The fields are searched eight bytes at a time for what needs quoting or escaping: a byte that
+// needs it at every place of fields up to three words long, each alone and beside others, and
+// fields that need nothing, read back whole by Python's readers.
+TEST_F(WritersTest, EveryPlaceOfAByteThatNeedsQuotingOrEscapingIsFound) {
+    struct Case {
+        const char* name;
+        CsvOptions options;
+        std::string_view specials;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"csv", CsvOptions::ForSpreadsheets(','), "\";\n\r", "csv {} ';'"},
+        {"csv with commas", CsvOptions::ForSpreadsheets('.'), "\",\n\r", "csv {} ','"},
+        {"tsv", CsvOptions::Tsv(), "\t\n\r\\", "tsv {}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = folder_.Path() / "places.txt";
+        std::vector<std::string> fields;
+        // Letters of one and two bytes, so that the words start anywhere in a character: up to
+        // 18 letters, 24 bytes.
+        const auto letter = [](std::size_t i) { return i % 3 == 0 ? "ж" : "a"; };
+        for (std::size_t length = 0; length <= 18; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const char special : c.specials) {
+                    std::string field;
+                    for (std::size_t i = 0; i < length; ++i) {
+                        field += i == at ? std::string(1, special) : letter(i);
+                    }
+                    fields.push_back(field);
+                    // at == length: the letters alone.
+                    if (at == length) {
+                        break;
+                    }
+                }
+            }
+        }
+        std::string expected =
+            "{\"bom\": " + std::string(c.options.bom ? "true" : "false") + ", \"rows\": [";
+        {
+            CsvWriter writer(path, c.options);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                // Each field alone, then between two others.
+                const std::vector<Cell> alone{std::string_view(fields[i])};
+                const std::vector<Cell> between{std::string_view("x"), std::string_view(fields[i]),
+                                                std::string_view("y")};
+                writer.WriteRow(alone);
+                writer.WriteRow(between);
+                expected += (i > 0 ? ", [" : "[") + JsonText(fields[i]) + "], [\"x\", " +
+                            JsonText(fields[i]) + ", \"y\"]";
+            }
+            writer.Commit();
+        }
+        expected += "]}";
+        std::string arguments = c.readBack;
+        arguments.replace(arguments.find("{}"), 2, path.string());
+        const std::string read = ReadBack(arguments);
+        // An empty field alone is an empty line, which Python's CSV reader takes for no field.
+        std::string kept = expected;
+        if (!c.options.tsv) {
+            kept.replace(kept.find("[\"\"]"), 4, "[]");
+        }
+        EXPECT_EQ(read, kept);
+    }
+}
+
 TEST_F(WritersTest, JsonLinesEscapesEveryString) {
     const fs::path path = folder_.Path() / "out.jsonl";
     JsonLinesWriter writer(path);

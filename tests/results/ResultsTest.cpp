@@ -1,6 +1,7 @@
 #include "results/ResultsFiles.h"
 #include "results/ResultsTable.h"
 #include "results/ResultsText.h"
+#include "analysis/StatisticsText.h"
 
 #include "exchange/ExchangeErrors.h"
 #include "tests/support/ScriptedSurroundings.h"

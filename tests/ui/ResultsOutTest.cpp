@@ -35,6 +35,7 @@
 #include "resultsout/ResultsOut.h"
 #include "resultsout/ResultsReport.h"
 #include "results/ResultsText.h"
+#include "analysis/StatisticsText.h"
 #include "resultsout/RunHistory.h"
 #include "ui/StatisticsTable.h"
 #include "ui/StatisticsWindow.h"
