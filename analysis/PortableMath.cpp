@@ -685,15 +685,9 @@ struct ScaledDouble {
 constexpr double OverflowFrom = 710;
 constexpr double UnderflowBelow = -746;
 
-
-} // namespace
-
-bool FastExp(double x, double& result) {
-    if (!(std::fabs(x) < OverflowFrom)) {
-        return false;
-    }
-    // Rounded before the scaling by 2^m, which is exact where the result is a normal double.
-    const ScaledDouble e = ExpKernelDouble(x, 0);
+// An exponential's value rounded before the scaling by 2^m, which is exact where the result is a
+// normal double; false near a rounding boundary or outside the normal range.
+bool RoundedAndScaled(const ScaledDouble& e, double& result) {
     double value = 0;
     if (!RoundedPair(e.value, value)) {
         return false;
@@ -705,6 +699,15 @@ bool FastExp(double x, double& result) {
     }
     result = scaled;
     return true;
+}
+
+} // namespace
+
+bool FastExp(double x, double& result) {
+    if (!(std::fabs(x) < OverflowFrom)) {
+        return false;
+    }
+    return RoundedAndScaled(ExpKernelDouble(x, 0), result);
 }
 
 // e^x − 1 from the same reduction, in double-double. Where m is 0 or −1, 2^m·T − 1 is exact
@@ -814,17 +817,7 @@ bool FastPow(double x, double y, double& result) {
         const DoublePair product = TwoProductDouble(y, log.hi);
         const DoublePair w = FastTwoSumDouble(product.hi, product.lo + y * log.lo);
         const ScaledDouble e = ExpKernelDouble(w.hi, w.lo);
-        double value = 0;
-        if (!RoundedPair(e.value, value)) {
-            return false;
-        }
-        const int half = e.m / 2;
-        const double scaled = value * PowerOfTwo(half) * PowerOfTwo(e.m - half);
-        if (!(scaled > 0x1p-1021 && scaled < 0x1p1023)) {
-            return false;
-        }
-        result = scaled;
-        return true;
+        return RoundedAndScaled(e, result);
     }
     if (!FullExtended) {
         return false;

@@ -17,6 +17,7 @@ namespace {
 
 const std::string OnALine(OnALineReason);
 const std::string OutOfRange(OutOfRangeReason);
+
 std::string DropTrailingZeros(std::string text) {
     const std::size_t point = text.find('.');
     if (point == std::string::npos) {
