@@ -159,17 +159,6 @@ Truncated ScaleDown(std::uint64_t m, int p, int shift) {
     return {static_cast<std::uint64_t>(quotient), rest};
 }
 
-constexpr std::array<char, 200> MakeDigitPairs() {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
-
 // Exactly nine digits, leading zeros included, of a value below 10^9.
 void WriteNineDigits(std::uint32_t value, char* digits) {
     for (int i = 7; i > 0; i -= 2) {

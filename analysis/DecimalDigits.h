@@ -1,9 +1,22 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
 namespace trevian {
+
+// "00", "01" … "99" in a row: the two digits of every number below 100, for writing digits two at
+// a time.
+inline constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
 
 // A positive number rounded to 18 significant decimal digits: significand × 10^(exponent − 17),
 // the significand in [10^17, 10^18). As a written number it reads d1.d2…d18 × 10^exponent.

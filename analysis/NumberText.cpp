@@ -79,17 +79,6 @@ std::string FormatInt(std::int32_t value) {
 
 namespace {
 
-constexpr std::array<char, 200> MakeDigitPairs() {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-
-constexpr std::array<char, 200> DigitPairs = MakeDigitPairs();
-
 // The `length` digits of `value` at `digits`, two a step from the last.
 void WriteDigits(std::uint64_t value, int length, char* digits) {
     auto low = static_cast<std::uint32_t>(value % 100000000);
