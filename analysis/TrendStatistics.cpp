@@ -27,6 +27,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace trevian {
 
 namespace {
@@ -436,6 +440,36 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
     const std::span<double> slopes = slopeBuffer.Items();
     std::size_t pair = 0;
+#if defined(__SSE2__)
+    // Two pairs at a time. The difference of two floats in double has the sign of their
+    // comparison (equal ones give zero, a NaN neither sign), and SSE2's division rounds as the
+    // scalar one does, so S and the slopes are the same as one pair at a time.
+    __m128i ups = _mm_setzero_si128();
+    for (std::size_t i = 0; i < count; ++i) {
+        const __m128d first = _mm_set1_pd(values[i]);
+        __m128d apart = _mm_set_pd(2, 1);
+        std::size_t j = i + 1;
+        for (; j + 1 < count; j += 2, pair += 2) {
+            const __m128d later = _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&values[j]))));
+            const __m128d difference = _mm_sub_pd(later, first);
+            _mm_storeu_pd(&slopes[pair], _mm_div_pd(difference, apart));
+            // A comparison gives all ones (−1) where it holds.
+            ups = _mm_add_epi64(
+                ups, _mm_sub_epi64(_mm_castpd_si128(_mm_cmplt_pd(difference, _mm_setzero_pd())),
+                                   _mm_castpd_si128(_mm_cmpgt_pd(difference, _mm_setzero_pd()))));
+            apart = _mm_add_pd(apart, _mm_set1_pd(2));
+        }
+        if (j < count) {
+            s += (values[j] > values[i]) - (values[j] < values[i]);
+            slopes[pair++] =
+                (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
+        }
+    }
+    std::array<std::int64_t, 2> lanes;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.data()), ups);
+    s += lanes[0] + lanes[1];
+#else
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t j = i + 1; j < count; ++j) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
@@ -443,6 +477,7 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
                 (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
     }
+#endif
     // Each group of t equal values takes t(t − 1)(2t + 5) from n(n − 1)(2n + 5); exact in
     // integers for any count allowed here.
     Scratch<float, UsualCount> sortedBuffer(count);
@@ -473,9 +508,8 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     mk.z = Value(z);
     const bool tied = variance18 != n * (n - 1) * (2 * n + 5);
     mk.exact = !tied && count <= ExactMannKendallMaxCount;
-    mk.p =
-        Value(mk.exact ? ExactMannKendallP(count, s)
-                       : 2 * cdf(complement(Normal(), std::fabs(z))).value());
+    mk.p = Value(mk.exact ? ExactMannKendallP(count, s)
+                          : 2 * cdf(complement(Normal(), std::fabs(z))).value());
 }
 
 void SetAll(TrendStatistics& statistics, const std::string& reason) {

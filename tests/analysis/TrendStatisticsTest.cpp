@@ -597,8 +597,10 @@ TEST_P(SenSlopeTest, IsTheMedianOfTheSortedSlopes) {
         for (int round = 0; round < 20; ++round) {
             const std::vector<float> values = c.values(random, count);
             std::vector<double> slopes;
+            int s = 0;
             for (std::size_t i = 0; i < values.size(); ++i) {
                 for (std::size_t j = i + 1; j < values.size(); ++j) {
+                    s += values[j] > values[i] ? 1 : values[j] < values[i] ? -1 : 0;
                     slopes.push_back((static_cast<double>(values[j]) - values[i]) /
                                      static_cast<double>(j - i));
                 }
@@ -607,7 +609,11 @@ TEST_P(SenSlopeTest, IsTheMedianOfTheSortedSlopes) {
             const std::size_t half = slopes.size() / 2;
             const double median =
                 slopes.size() % 2 ? slopes[half] : (slopes[half - 1] + slopes[half]) / 2;
-            const Figure sen = ComputeTrendStatistics(values).mannKendall.senSlope;
+            const MannKendallStatistics mk = ComputeTrendStatistics(values).mannKendall;
+            // S counts the pairs' signs over the same arrangements: ties and signed zeros count 0.
+            ASSERT_TRUE(mk.s.value) << count;
+            ASSERT_EQ(*mk.s.value, s) << count << " values, round " << round;
+            const Figure sen = mk.senSlope;
             ASSERT_TRUE(sen.value) << count;
             if (median == 0) {
                 ASSERT_EQ(*sen.value, 0) << count << " values, round " << round;
