@@ -137,19 +137,7 @@ class PackageSession(wine_session.Session):
             print(f"  {os.path.basename(package)}: {os.path.getsize(package)} bytes", flush=True)
 
     def start_server(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise CheckFailed("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.start_display()
         self.wine_wait("wineboot", "--init")
         self.log = open(os.path.join(self.scratch, "trevian.log"), "w")
 

@@ -101,7 +101,8 @@ class Session:
 
     # --- the X server, Wine and the program ---------------------------------------------------
 
-    def start(self):
+    def start_display(self):
+        """An X server of the session's own, on the first free display."""
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
@@ -115,6 +116,9 @@ class Session:
             number += chunk
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def start(self):
+        self.start_display()
         started = time.monotonic()
         subprocess.run([self.wine, "wineboot", "--init"], env=self.env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
