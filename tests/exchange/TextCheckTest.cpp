@@ -1,5 +1,6 @@
 #include "exchange/Encoding.h"
 #include "exchange/ExchangeErrors.h"
+#include "tests/support/Utf8Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -58,48 +59,20 @@ std::string ReferenceNames(const std::string& text, std::uint64_t firstLine) {
                    std::to_string(c);
         }
     }
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char lead = byte(i);
-        // The well-formed sequences: the lead, then each byte's allowed range.
-        std::size_t length = 1;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        bool good = true;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            good = false;
-        }
-        for (std::size_t k = 1; good && k < length; ++k) {
-            const unsigned char next = i + k < text.size() ? byte(i + k) : 0;
-            good = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
-        }
-        if (!good) {
-            std::size_t lineStart = text.rfind('\n', i == 0 ? std::string::npos : i - 1);
-            lineStart = lineStart == std::string::npos || i == 0 ? 0 : lineStart + 1;
-            std::uint64_t column = 1;
-            for (std::size_t k = lineStart; k < i; ++k) {
-                column += (byte(k) & 0xC0) != 0x80;
-            }
-            char named[8];
-            std::snprintf(named, sizeof named, "0x%02X", lead);
-            return "Строка " + std::to_string(lineOf(i)) + ", столбец " + std::to_string(column) +
-                   ": байт " + named;
-        }
-        i += length;
+    const std::size_t i = trevian::testing::PlainFirstInvalidUtf8(text);
+    if (i == std::string::npos) {
+        return {};
     }
-    return {};
+    std::size_t lineStart = text.rfind('\n', i == 0 ? std::string::npos : i - 1);
+    lineStart = lineStart == std::string::npos || i == 0 ? 0 : lineStart + 1;
+    std::uint64_t column = 1;
+    for (std::size_t k = lineStart; k < i; ++k) {
+        column += (byte(k) & 0xC0) != 0x80;
+    }
+    char named[8];
+    std::snprintf(named, sizeof named, "0x%02X", byte(i));
+    return "Строка " + std::to_string(lineOf(i)) + ", столбец " + std::to_string(column) +
+           ": байт " + named;
 }
 
 // Whether what the scan said is what the plain reading says it must.
