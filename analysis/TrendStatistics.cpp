@@ -16,6 +16,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
+#include "analysis/Selection.h"
 #include "analysis/TailQuantile.h"
 
 #include <algorithm>
@@ -335,48 +336,11 @@ void ComputeLogLinear(std::span<const float> values, LogLinearFitStatistics& log
     log.p = test.p;
 }
 
-// The k-th smallest of the values (from 0). nth_element's partition branches on every
-// comparison, and on slopes in random order the processor guesses half of them wrong. So first
-// a sample of 32 of them, sorted, brackets the k-th, and one pass without branches on the
-// comparisons writes the values within the bracket to `spare` (as many as the values) and
-// counts those below; where the k-th is among them (but for 1 in 30 or so), nth_element sorts
-// out only those, about 2/5 of them. Exact: the result is one of the values, the same double
-// as nth_element's unless +0 and −0 are both among them, which the caller leaves to nth_element.
-double SelectSmallest(std::span<double> values, std::span<double> spare, std::size_t k) {
-    const std::size_t n = values.size();
-    constexpr std::size_t sampleSize = 32;
-    constexpr std::size_t reach = 6;
-    if (n >= 4 * sampleSize) {
-        std::array<double, sampleSize> sample;
-        for (std::size_t i = 0; i < sampleSize; ++i) {
-            sample[i] = values[i * n / sampleSize];
-        }
-        std::sort(sample.begin(), sample.end());
-        const std::size_t rank = k * sampleSize / n;
-        const double low = sample[rank >= reach ? rank - reach : 0];
-        const double high = sample[std::min(rank + reach, sampleSize - 1)];
-        std::size_t below = 0;
-        std::size_t within = 0;
-        for (const double x : values) {
-            spare[within] = x;
-            within += static_cast<std::size_t>(x >= low) & static_cast<std::size_t>(x <= high);
-            below += x < low;
-        }
-        if (k >= below && k - below < within) {
-            const auto at = static_cast<std::ptrdiff_t>(k - below);
-            std::nth_element(spare.begin(), spare.begin() + at,
-                             spare.begin() + static_cast<std::ptrdiff_t>(within));
-            return spare[static_cast<std::size_t>(at)];
-        }
-    }
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-    return values[k];
-}
-
 // The median of the values; `spare` holds as many.
 double Median(std::span<double> values, std::span<double> spare, bool signedZeros) {
     const std::size_t count = values.size();
     const std::size_t middle = count / 2;
+    // With +0 and −0 both among the slopes, the zero nth_element picks is the one kept.
     if (signedZeros) {
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
                          values.end());
@@ -388,7 +352,7 @@ double Median(std::span<double> values, std::span<double> spare, bool signedZero
             values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
         return (lower + upper) / 2;
     }
-    // A selection keeps the values, if in another order.
+    // The selection leaves the values as they are.
     const double upper = SelectSmallest(values, spare, middle);
     if (count % 2 == 1) {
         return upper;
