@@ -403,6 +403,14 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     std::int64_t s = 0;
     Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
     const std::span<double> slopes = slopeBuffer.Items();
+    // Each group of t equal values takes t(t − 1)(2t + 5) = 12·C(t, 3) + 18·C(t, 2) from
+    // n(n − 1)(2n + 5). With a the count of the values after one that equal it, the members of a
+    // group have a = t − 1, t − 2 … 0, whose sum is C(t, 2) and whose sum of C(a, 2) is C(t, 3):
+    // each value takes 6a(a + 2), counted among its pairs. Exact in integers for any count
+    // allowed here.
+    const auto n = static_cast<std::int64_t>(count);
+    std::int64_t variance18 = n * (n - 1) * (2 * n + 5);
+    const auto takeTies = [&variance18](std::int64_t a) { variance18 -= 6 * a * (a + 2); };
     std::size_t pair = 0;
 #if defined(__SSE2__)
     // Two pairs at a time. The difference of two floats in double has the sign of their
@@ -412,6 +420,7 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     for (std::size_t i = 0; i < count; ++i) {
         const __m128d first = _mm_set1_pd(values[i]);
         __m128d apart = _mm_set_pd(2, 1);
+        __m128i equal = _mm_setzero_si128();
         std::size_t j = i + 1;
         for (; j + 1 < count; j += 2, pair += 2) {
             const __m128d later = _mm_cvtps_pd(
@@ -422,40 +431,36 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
             ups = _mm_add_epi64(
                 ups, _mm_sub_epi64(_mm_castpd_si128(_mm_cmplt_pd(difference, _mm_setzero_pd())),
                                    _mm_castpd_si128(_mm_cmpgt_pd(difference, _mm_setzero_pd()))));
+            equal = _mm_sub_epi64(equal,
+                                  _mm_castpd_si128(_mm_cmpeq_pd(difference, _mm_setzero_pd())));
             apart = _mm_add_pd(apart, _mm_set1_pd(2));
         }
+        std::array<std::int64_t, 2> equalLanes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(equalLanes.data()), equal);
+        std::int64_t a = equalLanes[0] + equalLanes[1];
         if (j < count) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
+            a += values[j] == values[i];
             slopes[pair++] =
                 (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
+        takeTies(a);
     }
     std::array<std::int64_t, 2> lanes;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.data()), ups);
     s += lanes[0] + lanes[1];
 #else
     for (std::size_t i = 0; i < count; ++i) {
+        std::int64_t a = 0;
         for (std::size_t j = i + 1; j < count; ++j) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
+            a += values[j] == values[i];
             slopes[pair++] =
                 (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
+        takeTies(a);
     }
 #endif
-    // Each group of t equal values takes t(t − 1)(2t + 5) from n(n − 1)(2n + 5); exact in
-    // integers for any count allowed here.
-    Scratch<float, UsualCount> sortedBuffer(count);
-    const std::span<float> sorted = sortedBuffer.Items();
-    std::copy(values.begin(), values.end(), sorted.begin());
-    std::sort(sorted.begin(), sorted.end());
-    const auto n = static_cast<std::int64_t>(count);
-    std::int64_t variance18 = n * (n - 1) * (2 * n + 5);
-    for (auto run = sorted.begin(); run != sorted.end();) {
-        const auto end = std::upper_bound(run, sorted.end(), *run);
-        const std::int64_t t = end - run;
-        variance18 -= t * (t - 1) * (2 * t + 5);
-        run = end;
-    }
     const double variance = static_cast<double>(variance18) / 18;
     mk.s = Value(static_cast<double>(s));
     mk.variance = Value(variance);
