@@ -132,7 +132,8 @@ void PutInBuckets(std::span<const double> values, double low, double scale, std:
     };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m128i narrow = _mm_packs_epi32(fourBuckets(&values[i]), fourBuckets(&values[i + 4]));
+        const __m128i narrow =
+            _mm_packs_epi32(fourBuckets(&values[i]), fourBuckets(&values[i + 4]));
         std::uint64_t bytes = 0;
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&bytes), _mm_packus_epi16(narrow, narrow));
         std::memcpy(bucketOf + i, &bytes, sizeof bytes);
@@ -196,9 +197,10 @@ std::size_t KeepBucket(std::span<const double> values, const std::uint8_t* bucke
 // nth_element's partition branches on every comparison, and on values in random order the
 // processor guesses half of them wrong. Here each round sorts the values into buckets by
 // (x − low)·scale, clamped to the first and the last bucket, counts them, finds the bucket of the
-// k-th and keeps its values; the only branches on the values are one for each value kept. The bucket is a monotone function of x
-// (each rounded step is), so every value of an earlier bucket is below every value of a later
-// one and the k-th of the whole is the (k − those before)-th of its bucket.
+// k-th and keeps its values; the only branches on the values are one for each value kept. The
+// bucket is a monotone function of x (each rounded step is), so every value of an earlier bucket is
+// below every value of a later one and the k-th of the whole is the (k − those before)-th of its
+// bucket.
 double SelectSmallest(std::span<const double> values, std::span<double> spare, std::size_t k) {
     const std::size_t n = values.size();
     // The pairs of thirty years and more on the stack.

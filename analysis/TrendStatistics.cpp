@@ -431,8 +431,8 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
             ups = _mm_add_epi64(
                 ups, _mm_sub_epi64(_mm_castpd_si128(_mm_cmplt_pd(difference, _mm_setzero_pd())),
                                    _mm_castpd_si128(_mm_cmpgt_pd(difference, _mm_setzero_pd()))));
-            equal = _mm_sub_epi64(equal,
-                                  _mm_castpd_si128(_mm_cmpeq_pd(difference, _mm_setzero_pd())));
+            equal =
+                _mm_sub_epi64(equal, _mm_castpd_si128(_mm_cmpeq_pd(difference, _mm_setzero_pd())));
             apart = _mm_add_pd(apart, _mm_set1_pd(2));
         }
         std::array<std::int64_t, 2> equalLanes;

@@ -27,9 +27,10 @@ void ExpectSelectsAsSorted(const std::vector<double>& values, const std::vector<
                            const std::string& what) {
     std::vector<double> sorted = values;
     std::sort(sorted.begin(), sorted.end());
-    const bool bothZeros =
-        std::any_of(values.begin(), values.end(), [](double v) { return v == 0 && std::signbit(v); }) &&
-        std::any_of(values.begin(), values.end(), [](double v) { return v == 0 && !std::signbit(v); });
+    const bool bothZeros = std::any_of(values.begin(), values.end(),
+                                       [](double v) { return v == 0 && std::signbit(v); }) &&
+                           std::any_of(values.begin(), values.end(),
+                                       [](double v) { return v == 0 && !std::signbit(v); });
     const std::vector<double> before = values;
     std::vector<double> spare(values.size(), std::numeric_limits<double>::quiet_NaN());
     for (const std::size_t k : ks) {
@@ -117,7 +118,8 @@ const SelectionCase SelectionCases[] = {
          }
          return values;
      }},
-    {"all_equal", [](std::mt19937_64&, std::size_t count) { return std::vector<double>(count, 2.5); }},
+    {"all_equal",
+     [](std::mt19937_64&, std::size_t count) { return std::vector<double>(count, 2.5); }},
     {"one_apart",
      [](std::mt19937_64& random, std::size_t count) {
          std::vector<double> values(count, 0.0);
@@ -210,8 +212,8 @@ TEST_P(SelectionTest, SelectsWhatASortPutsThere) {
     std::mt19937_64 random(20261221);
     for (std::size_t count = 1; count <= 435; ++count) {
         const std::vector<double> values = c.values(random, count);
-        std::vector<std::size_t> ks = {0, count - 1, count / 2, (count - 1) / 2, random() % count,
-                                       random() % count};
+        std::vector<std::size_t> ks = {
+            0, count - 1, count / 2, (count - 1) / 2, random() % count, random() % count};
         if (count > 2) {
             ks.push_back(1);
             ks.push_back(count - 2);

@@ -619,8 +619,8 @@ TEST_P(SenSlopeTest, IsTheMedianOfTheSortedSlopes) {
             std::sort(sortedValues.begin(), sortedValues.end());
             std::int64_t variance18 = std::int64_t{count} * (count - 1) * (2 * count + 5);
             for (auto run = sortedValues.begin(); run != sortedValues.end();) {
-                const auto end = std::find_if(run, sortedValues.end(),
-                                              [&](float v) { return v != *run; });
+                const auto end =
+                    std::find_if(run, sortedValues.end(), [&](float v) { return v != *run; });
                 const std::int64_t t = end - run;
                 variance18 -= t * (t - 1) * (2 * t + 5);
                 run = end;
