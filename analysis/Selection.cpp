@@ -66,8 +66,8 @@ constexpr auto SampleNetwork = [] {
 
 // Two bounds that bracket the k-th of many: a sample of 16, sorted, and the sampled values four
 // ranks either side of k's place in it; false when the sample is all one value. When the k-th
-// lies outside (a few times in a hundred), its bucket is the first or the last and one more round
-// sorts that out.
+// lies outside (for 2 in 100 of the slopes of noisy trends), its bucket is the first or the last
+// and one more round sorts that out.
 bool SampledBounds(std::span<const double> values, std::size_t k, double& low, double& high) {
     const std::size_t n = values.size();
     constexpr std::size_t reach = 4;
