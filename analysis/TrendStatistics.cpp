@@ -16,6 +16,7 @@
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
+#include "analysis/Selection.h"
 #include "analysis/TailQuantile.h"
 
 #include <algorithm>
@@ -335,48 +336,11 @@ void ComputeLogLinear(std::span<const float> values, LogLinearFitStatistics& log
     log.p = test.p;
 }
 
-// The k-th smallest of the values (from 0). nth_element's partition branches on every
-// comparison, and on slopes in random order the processor guesses half of them wrong. So first
-// a sample of 32 of them, sorted, brackets the k-th, and one pass without branches on the
-// comparisons writes the values within the bracket to `spare` (as many as the values) and
-// counts those below; where the k-th is among them (but for 1 in 30 or so), nth_element sorts
-// out only those, about 2/5 of them. Exact: the result is one of the values, the same double
-// as nth_element's unless +0 and −0 are both among them, which the caller leaves to nth_element.
-double SelectSmallest(std::span<double> values, std::span<double> spare, std::size_t k) {
-    const std::size_t n = values.size();
-    constexpr std::size_t sampleSize = 32;
-    constexpr std::size_t reach = 6;
-    if (n >= 4 * sampleSize) {
-        std::array<double, sampleSize> sample;
-        for (std::size_t i = 0; i < sampleSize; ++i) {
-            sample[i] = values[i * n / sampleSize];
-        }
-        std::sort(sample.begin(), sample.end());
-        const std::size_t rank = k * sampleSize / n;
-        const double low = sample[rank >= reach ? rank - reach : 0];
-        const double high = sample[std::min(rank + reach, sampleSize - 1)];
-        std::size_t below = 0;
-        std::size_t within = 0;
-        for (const double x : values) {
-            spare[within] = x;
-            within += static_cast<std::size_t>(x >= low) & static_cast<std::size_t>(x <= high);
-            below += x < low;
-        }
-        if (k >= below && k - below < within) {
-            const auto at = static_cast<std::ptrdiff_t>(k - below);
-            std::nth_element(spare.begin(), spare.begin() + at,
-                             spare.begin() + static_cast<std::ptrdiff_t>(within));
-            return spare[static_cast<std::size_t>(at)];
-        }
-    }
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-    return values[k];
-}
-
 // The median of the values; `spare` holds as many.
 double Median(std::span<double> values, std::span<double> spare, bool signedZeros) {
     const std::size_t count = values.size();
     const std::size_t middle = count / 2;
+    // With +0 and −0 both among the slopes, the zero nth_element picks is the one kept.
     if (signedZeros) {
         std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle),
                          values.end());
@@ -388,7 +352,7 @@ double Median(std::span<double> values, std::span<double> spare, bool signedZero
             values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
         return (lower + upper) / 2;
     }
-    // A selection keeps the values, if in another order.
+    // The selection leaves the values as they are.
     const double upper = SelectSmallest(values, spare, middle);
     if (count % 2 == 1) {
         return upper;
@@ -439,6 +403,14 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     std::int64_t s = 0;
     Scratch<double, UsualCount*(UsualCount - 1) / 2> slopeBuffer(count * (count - 1) / 2);
     const std::span<double> slopes = slopeBuffer.Items();
+    // Each group of t equal values takes t(t − 1)(2t + 5) = 12·C(t, 3) + 18·C(t, 2) from
+    // n(n − 1)(2n + 5). With a the count of the values after one that equal it, the members of a
+    // group have a = t − 1, t − 2 … 0, whose sum is C(t, 2) and whose sum of C(a, 2) is C(t, 3):
+    // each value takes 6a(a + 2), counted among its pairs. Exact in integers for any count
+    // allowed here.
+    const auto n = static_cast<std::int64_t>(count);
+    std::int64_t variance18 = n * (n - 1) * (2 * n + 5);
+    const auto takeTies = [&variance18](std::int64_t a) { variance18 -= 6 * a * (a + 2); };
     std::size_t pair = 0;
 #if defined(__SSE2__)
     // Two pairs at a time. The difference of two floats in double has the sign of their
@@ -448,6 +420,7 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
     for (std::size_t i = 0; i < count; ++i) {
         const __m128d first = _mm_set1_pd(values[i]);
         __m128d apart = _mm_set_pd(2, 1);
+        __m128i equal = _mm_setzero_si128();
         std::size_t j = i + 1;
         for (; j + 1 < count; j += 2, pair += 2) {
             const __m128d later = _mm_cvtps_pd(
@@ -458,40 +431,36 @@ void ComputeMannKendall(std::span<const float> values, MannKendallStatistics& mk
             ups = _mm_add_epi64(
                 ups, _mm_sub_epi64(_mm_castpd_si128(_mm_cmplt_pd(difference, _mm_setzero_pd())),
                                    _mm_castpd_si128(_mm_cmpgt_pd(difference, _mm_setzero_pd()))));
+            equal =
+                _mm_sub_epi64(equal, _mm_castpd_si128(_mm_cmpeq_pd(difference, _mm_setzero_pd())));
             apart = _mm_add_pd(apart, _mm_set1_pd(2));
         }
+        std::array<std::int64_t, 2> equalLanes;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(equalLanes.data()), equal);
+        std::int64_t a = equalLanes[0] + equalLanes[1];
         if (j < count) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
+            a += values[j] == values[i];
             slopes[pair++] =
                 (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
+        takeTies(a);
     }
     std::array<std::int64_t, 2> lanes;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes.data()), ups);
     s += lanes[0] + lanes[1];
 #else
     for (std::size_t i = 0; i < count; ++i) {
+        std::int64_t a = 0;
         for (std::size_t j = i + 1; j < count; ++j) {
             s += (values[j] > values[i]) - (values[j] < values[i]);
+            a += values[j] == values[i];
             slopes[pair++] =
                 (static_cast<double>(values[j]) - values[i]) / static_cast<double>(j - i);
         }
+        takeTies(a);
     }
 #endif
-    // Each group of t equal values takes t(t − 1)(2t + 5) from n(n − 1)(2n + 5); exact in
-    // integers for any count allowed here.
-    Scratch<float, UsualCount> sortedBuffer(count);
-    const std::span<float> sorted = sortedBuffer.Items();
-    std::copy(values.begin(), values.end(), sorted.begin());
-    std::sort(sorted.begin(), sorted.end());
-    const auto n = static_cast<std::int64_t>(count);
-    std::int64_t variance18 = n * (n - 1) * (2 * n + 5);
-    for (auto run = sorted.begin(); run != sorted.end();) {
-        const auto end = std::upper_bound(run, sorted.end(), *run);
-        const std::int64_t t = end - run;
-        variance18 -= t * (t - 1) * (2 * t + 5);
-        run = end;
-    }
     const double variance = static_cast<double>(variance18) / 18;
     mk.s = Value(static_cast<double>(s));
     mk.variance = Value(variance);

@@ -577,7 +577,8 @@ TEST(TrendStatisticsPropertyTest, RandomSeriesAgreeWith256BitSumsAndKeepTheirBou
 
 // Sen's slope is one of the pairwise slopes (or the mean of two): the very double that sorting
 // them all gives, in every arrangement of the values the selection could meet, with the counts
-// of pairs odd and even. A zero median compares as a value: +0 and −0 sort as equals.
+// of pairs odd and even. A zero median compares as a value: +0 and −0 sort as equals. S and its
+// variance, corrected for the ties these arrangements are full of, are checked beside it.
 struct SenCase {
     const char* name;
     std::vector<float> (*values)(std::mt19937_64& random, int count);
@@ -613,6 +614,20 @@ TEST_P(SenSlopeTest, IsTheMedianOfTheSortedSlopes) {
             // S counts the pairs' signs over the same arrangements: ties and signed zeros count 0.
             ASSERT_TRUE(mk.s.value) << count;
             ASSERT_EQ(*mk.s.value, s) << count << " values, round " << round;
+            // Var(S) by its groups of equal values, found by sorting them; +0 and −0 are equal.
+            std::vector<float> sortedValues = values;
+            std::sort(sortedValues.begin(), sortedValues.end());
+            std::int64_t variance18 = std::int64_t{count} * (count - 1) * (2 * count + 5);
+            for (auto run = sortedValues.begin(); run != sortedValues.end();) {
+                const auto end =
+                    std::find_if(run, sortedValues.end(), [&](float v) { return v != *run; });
+                const std::int64_t t = end - run;
+                variance18 -= t * (t - 1) * (2 * t + 5);
+                run = end;
+            }
+            ASSERT_TRUE(mk.variance.value) << count;
+            ASSERT_EQ(*mk.variance.value, static_cast<double>(variance18) / 18)
+                << count << " values, round " << round;
             const Figure sen = mk.senSlope;
             ASSERT_TRUE(sen.value) << count;
             if (median == 0) {
