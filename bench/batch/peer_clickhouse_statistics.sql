@@ -108,7 +108,14 @@ FROM (
                         'region String, disease String, year UInt16, {value_column}')
               {read_settings})
         GROUP BY region, disease
+        -- With one stream 18.16 hands the groups over as one block, on which the arrays below
+        -- would be made for every series at once (2.7 GB at 10^5 series); its two-level
+        -- aggregation hands them over in 256 blocks, and one stream takes it only where
+        -- aggregation may spill to disk. The limit is far above what the groups hold: nothing
+        -- is spilled.
+        SETTINGS max_bytes_before_external_group_by = 10000000000
     )
-    ORDER BY first_row
 )
+-- Sorted here, where a row is its figures alone: the arrays above would be held for every series.
+ORDER BY first_row
 FORMAT CSVWithNames
