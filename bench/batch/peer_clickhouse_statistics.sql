@@ -2,15 +2,16 @@
 -- server's functions reach, in one pass over the file (file(), from its user_files folder). The
 -- placeholders are those of peer_clickhouse.sql, filled in the same way by side-by-side.
 --
--- Each series' points are gathered by groupArray and sorted by year; the fits, Mann–Kendall's S
--- and Sen's slope are then computed on those arrays, x = 1 … n, as trevian-batch counts the years
--- of a series (whose years run without a gap, at most 30 of them: it computes no figures for
--- any other). Not computed: the Student p values of b and of the APC (b_p, apc_p), which need
--- the incomplete beta function that 18.16 lacks, and the exact p of Mann–Kendall's S (at most 10
--- values without ties: mk_p stays empty there). 18.16 has no quantile of Student's t either: the
--- 95 % critical values are a table, R's qt(0.975, df) to 17 digits for 1 to 28 degrees of
--- freedom. Series whose values are all equal or lie exactly on a line are not told apart: their
--- residuals are what rounding leaves, where trevian-batch gives the reason instead of a figure.
+-- Each series' years and values are gathered by groupArray, the values sorted by year; the
+-- fits, Mann–Kendall's S and Sen's slope are then computed on that array, x = 1 … n, as
+-- trevian-batch counts the years of a series (whose years run without a gap, at most 30 of them:
+-- it computes no figures for any other). Not computed: the Student p values of b and of the APC
+-- (b_p, apc_p), which need the incomplete beta function that 18.16 lacks, and the exact p of
+-- Mann–Kendall's S (at most 10 values without ties: mk_p stays empty there). 18.16 has no
+-- quantile of Student's t either: the 95 % critical values are a table, R's qt(0.975, df) to 17
+-- digits for 1 to 28 degrees of freedom. Series whose values are all equal or lie exactly on a
+-- line are not told apart: their residuals are what rounding leaves, where trevian-batch gives
+-- the reason instead of a figure.
 SELECT region, disease, first_year, last_year, a, b, growth_rate, growth_increment,
        if(growth_increment >= 0, 'Заболеваемость имеет тенденцию к повышению',
           'Заболеваемость имеет тенденцию к снижению') AS direction,
@@ -26,9 +27,8 @@ SELECT region, disease, first_year, last_year, a, b, growth_rate, growth_increme
        forecast_log, forecast_log_pi_lower, forecast_log_pi_upper
 FROM (
     SELECT region, disease, first_year, last_year, first_row,
-           arraySort(p -> p.1, points) AS sorted,
-           arrayMap(x -> toFloat64(x), arrayEnumerate(sorted)) AS xs,
-           arrayMap(p -> p.2, sorted) AS ys,
+           arraySort((value, year) -> year, values, years) AS ys,
+           arrayMap(x -> toFloat64(x), arrayEnumerate(ys)) AS xs,
            toFloat64(n) AS count,
            count - 2 AS df,
            -- Two values leave no degrees of freedom: no error, no interval.
@@ -102,7 +102,7 @@ FROM (
            exp(log_forecast + critical * sqrt(log_variance) * spread) AS forecast_log_pi_upper
     FROM (
         SELECT region, disease, min(year) AS first_year, max(year) AS last_year, count() AS n,
-               groupArray((year, value)) AS points, min(row) AS first_row
+               groupArray(year) AS years, groupArray(value) AS values, min(row) AS first_row
         FROM (SELECT region, disease, year, {value} AS value, rowNumberInAllBlocks() AS row
               FROM file('{file}', 'CSVWithNames',
                         'region String, disease String, year UInt16, {value_column}')
