@@ -36,6 +36,10 @@ EighteenDigits RoundToEighteenDigits(double magnitude);
 // and every double below 10^45 is covered.
 std::optional<EighteenDigits> FastEighteenDigits(double magnitude);
 
+// The same rounding of a positive finite float, by one product with a power of five where the
+// float lies in [10^-10, 10^18), the values of the tables, and by FastEighteenDigits elsewhere.
+EighteenDigits FloatEighteenDigits(float magnitude);
+
 // The same rounding by the C++ library's exact conversion (std::to_chars), for every magnitude.
 EighteenDigits LibraryEighteenDigits(double magnitude);
 

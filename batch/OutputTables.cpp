@@ -290,9 +290,9 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     auto& texts = ThreadScratch<std::array<std::string, 4>>([] {});
     const auto makeTexts = [&](std::size_t i) {
         OptionalYearInto(*record.firstYear + static_cast<std::int32_t>(i), texts[0]);
-        FormatRealInto(record.values[i], separator, texts[1]);
-        FormatRealInto(record.trend[i], separator, texts[2]);
-        FormatRealInto(record.deviation[i], separator, texts[3]);
+        FormatFloatInto(record.values[i], separator, texts[1]);
+        FormatFloatInto(record.trend[i], separator, texts[2]);
+        FormatFloatInto(record.deviation[i], separator, texts[3]);
     };
     const Format format = encoder.Shape().format;
     if (format == Format::Csv || format == Format::Tsv) {
@@ -318,7 +318,7 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
             for (const std::vector<float>* figures :
                  {&record.values, &record.trend, &record.deviation}) {
                 *at++ = fieldSeparator;
-                at += WriteReal((*figures)[i], separator, at);
+                at += WriteFloat((*figures)[i], separator, at);
             }
             *at++ = '\n';
             out.append(start, static_cast<std::size_t>(at - start));

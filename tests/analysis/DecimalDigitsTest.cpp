@@ -60,6 +60,12 @@ int ExpectAllMatch(const std::vector<double>& values, bool fastMustCover) {
             }
         }
         EXPECT_EQ(RoundToEighteenDigits(value), expected.digits) << Hex(value);
+        // A float also goes the float's own way, whose table of binades and single product must
+        // give the same digits.
+        if (static_cast<double>(static_cast<float>(value)) == value) {
+            EXPECT_EQ(FloatEighteenDigits(static_cast<float>(value)), expected.digits)
+                << Hex(value);
+        }
     }
     return ties;
 }
