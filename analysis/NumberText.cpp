@@ -80,20 +80,10 @@ std::string FormatInt(std::int32_t value) {
 
 namespace {
 
-// Two digits of a value below 100 at `at`.
-void PutPair(std::uint32_t pair, char* at) {
-    std::memcpy(at, &DigitPairs[2 * pair], 2);
-}
-
-// Exactly four digits, leading zeros included, of a value below 10^4.
-void PutFour(std::uint32_t value, char* at) {
-    PutPair(value / 100, at);
-    PutPair(value % 100, at + 2);
-}
-
 // The text of a figure from its 18 digits: the second rounding, then the layout.
-std::size_t WriteRounded(bool negative, EighteenDigits rounded, std::string_view separator,
-                         char* const start) {
+// Inlined into both callers: the call alone costs a tenth of the text.
+[[gnu::always_inline]] inline std::size_t
+WriteRounded(bool negative, EighteenDigits rounded, std::string_view separator, char* const start) {
     char* out = start;
     const auto put = [&out](std::string_view part) {
         if (part.size() == 1) {
@@ -118,13 +108,12 @@ std::size_t WriteRounded(bool negative, EighteenDigits rounded, std::string_view
     // or left beyond the text.
     const auto high = static_cast<std::uint32_t>(significand / 100000000);
     const auto low = static_cast<std::uint32_t>(significand % 100000000);
-    char digits[32];
-    digits[0] = static_cast<char>('0' + high / 1000000);
-    PutPair(high / 10000 % 100, digits + 1);
-    PutFour(high % 10000, digits + 3);
-    PutFour(low / 10000, digits + 7);
-    PutFour(low % 10000, digits + 11);
-    std::memset(digits + 15, '0', 17);
+    // The high part has seven digits, after a zero that the text leaves out.
+    char written[33];
+    WriteEightDigits(high, written);
+    WriteEightDigits(low, written + 8);
+    std::memset(written + 16, '0', 17);
+    const char* const digits = written + 1;
     int length = 15;
     if (low % 10 == 0) {
         std::uint32_t rest = low;
@@ -213,8 +202,7 @@ std::size_t WriteFloat(float value, std::string_view separator, char* const star
     // A normal float, the usual case, is tested for by its exponent field alone.
     if (magnitude - 0x00800000u < 0x7F000000u) {
         return WriteRounded(magnitude != std::bit_cast<std::uint32_t>(value),
-                            FloatEighteenDigits(std::bit_cast<float>(magnitude)), separator,
-                            start);
+                            FloatEighteenDigits(std::bit_cast<float>(magnitude)), separator, start);
     }
     if (const std::size_t special =
             WriteSpecial(std::fpclassify(value), std::signbit(value), start)) {

@@ -15,6 +15,7 @@
 #include "exchange/ExchangeErrors.h"
 #include "exchange/SystemFiles.h"
 #include "exchange/JsonLinesWriter.h"
+#include "analysis/DecimalDigits.h"
 #include "analysis/NumberText.h"
 #include "exchange/XlsxWriter.h"
 #include "analysis/StatisticsText.h"
@@ -312,9 +313,17 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         line.resize(keyEnd + 16 + 3 * (RealTextRoom + separator.size() + 1));
         for (std::size_t i = 0; i < shown; ++i) {
             char* const start = line.data();
-            char* at = std::to_chars(start + keyEnd, start + keyEnd + 12,
-                                     *record.firstYear + static_cast<std::int32_t>(i))
-                           .ptr;
+            const std::int32_t year = *record.firstYear + static_cast<std::int32_t>(i);
+            char* at = start + keyEnd;
+            if (year >= 1000 && year <= 9999) {
+                // The years of the tables, four digits, without the general conversion.
+                const auto pairs = static_cast<std::size_t>(year);
+                std::memcpy(at, &DigitPairs[2 * (pairs / 100)], 2);
+                std::memcpy(at + 2, &DigitPairs[2 * (pairs % 100)], 2);
+                at += 4;
+            } else {
+                at = std::to_chars(at, at + 12, year).ptr;
+            }
             for (const std::vector<float>* figures :
                  {&record.values, &record.trend, &record.deviation}) {
                 *at++ = fieldSeparator;

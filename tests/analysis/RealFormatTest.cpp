@@ -208,8 +208,8 @@ TEST_F(NumberText, FormatFloatMatchesExactArithmetic) {
     std::mt19937 random(0xF1047);
     std::uniform_int_distribution<std::uint32_t> binade(127 - 40, 127 + 63);
     for (int i = 0; i < 200000; ++i) {
-        floats.push_back(std::bit_cast<float>(
-            binade(random) << 23 | (static_cast<std::uint32_t>(random()) & 0x7FFFFFu)));
+        floats.push_back(std::bit_cast<float>(binade(random) << 23 |
+                                              (static_cast<std::uint32_t>(random()) & 0x7FFFFFu)));
     }
     for (std::uint32_t field = 0; field < 255; ++field) {
         for (const std::uint32_t low : {0u, 1u, 0x7FFFFFu}) {
