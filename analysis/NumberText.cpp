@@ -198,37 +198,43 @@ std::size_t WriteReal(double value, std::string_view separator, char* const star
 }
 
 std::size_t WriteFloat(float value, std::string_view separator, char* const start) {
-    const auto magnitude = std::bit_cast<std::uint32_t>(value) & 0x7FFFFFFFu;
-    // A normal float, the usual case, is tested for by its exponent field alone.
-    if (magnitude - 0x00800000u < 0x7F000000u) {
-        return WriteRounded(magnitude != std::bit_cast<std::uint32_t>(value),
-                            FloatEighteenDigits(std::bit_cast<float>(magnitude)), separator, start);
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    // A normal float, the usual case, is known by its exponent field alone; a subnormal has
+    // digits as well.
+    if (magnitude - 0x00800000u >= 0x7F000000u) {
+        if (const std::size_t special =
+                WriteSpecial(std::fpclassify(value), std::signbit(value), start)) {
+            return special;
+        }
     }
-    if (const std::size_t special =
-            WriteSpecial(std::fpclassify(value), std::signbit(value), start)) {
-        return special;
-    }
-    return WriteRounded(value < 0, FloatEighteenDigits(std::fabs(value)), separator, start);
+    return WriteRounded(magnitude != bits, FloatEighteenDigits(std::bit_cast<float>(magnitude)),
+                        separator, start);
 }
 
-void FormatRealInto(double value, std::string_view separator, std::string& text) {
+namespace {
+
+// The text into `text`, through a room on the stack unless the separator is too long for it.
+template <typename Value>
+void TextInto(Value value, std::string_view separator, std::string& text,
+              std::size_t (*write)(Value, std::string_view, char*)) {
     char buffer[RealTextRoom + 8];
     if (separator.size() > 8) {
         std::string room(RealTextRoom + separator.size(), '\0');
-        text.assign(room.data(), WriteReal(value, separator, room.data()));
+        text.assign(room.data(), write(value, separator, room.data()));
         return;
     }
-    text.assign(buffer, WriteReal(value, separator, buffer));
+    text.assign(buffer, write(value, separator, buffer));
+}
+
+} // namespace
+
+void FormatRealInto(double value, std::string_view separator, std::string& text) {
+    TextInto(value, separator, text, WriteReal);
 }
 
 void FormatFloatInto(float value, std::string_view separator, std::string& text) {
-    char buffer[RealTextRoom + 8];
-    if (separator.size() > 8) {
-        std::string room(RealTextRoom + separator.size(), '\0');
-        text.assign(room.data(), WriteFloat(value, separator, room.data()));
-        return;
-    }
-    text.assign(buffer, WriteFloat(value, separator, buffer));
+    TextInto(value, separator, text, WriteFloat);
 }
 
 std::string FormatReal(double value, std::string_view separator) {

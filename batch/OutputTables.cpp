@@ -317,9 +317,9 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
             char* at = start + keyEnd;
             if (year >= 1000 && year <= 9999) {
                 // The years of the tables, four digits, without the general conversion.
-                const auto pairs = static_cast<std::size_t>(year);
-                std::memcpy(at, &DigitPairs[2 * (pairs / 100)], 2);
-                std::memcpy(at + 2, &DigitPairs[2 * (pairs % 100)], 2);
+                const auto whole = static_cast<std::size_t>(year);
+                std::memcpy(at, &DigitPairs[2 * (whole / 100)], 2);
+                std::memcpy(at + 2, &DigitPairs[2 * (whole % 100)], 2);
                 at += 4;
             } else {
                 at = std::to_chars(at, at + 12, year).ptr;
