@@ -232,6 +232,104 @@ std::optional<EighteenDigits> FastEighteenDigits(double magnitude) {
     return std::nullopt;
 }
 
+namespace {
+
+// For the binades of floats from 2^FirstBinade to 2^(LastBinade + 1): the decimal exponent of the
+// binade's lowest value and the least significand (of 24 bits) from which the values reach the
+// next power of ten, or 2^24 when none does. Found by exact integer comparison at compile time.
+constexpr int FirstBinade = -40;
+constexpr int LastBinade = 63;
+
+struct FloatBinade {
+    std::uint32_t nextPower;
+    int exponent;
+};
+
+// m × 2^e >= 10^p, compared exactly: within the binades above both sides stay below 2^128.
+constexpr bool AtLeastPowerOfTen(std::uint64_t m, int e, int p) {
+    Wide left = m;
+    Wide right = 1;
+    for (int i = 0; i < e; ++i) {
+        left *= 2;
+    }
+    for (int i = 0; i < -e; ++i) {
+        right *= 2;
+    }
+    for (int i = 0; i < -p; ++i) {
+        left *= 10;
+    }
+    for (int i = 0; i < p; ++i) {
+        right *= 10;
+    }
+    return left >= right;
+}
+
+constexpr std::array<FloatBinade, LastBinade - FirstBinade + 1> FloatBinades = [] {
+    std::array<FloatBinade, LastBinade - FirstBinade + 1> binades{};
+    for (int binade = FirstBinade; binade <= LastBinade; ++binade) {
+        const int e = binade - 23;
+        constexpr std::uint64_t low = std::uint64_t{1} << 23;
+        int exponent = -20;
+        while (AtLeastPowerOfTen(low, e, exponent + 1)) {
+            ++exponent;
+        }
+        std::uint64_t first = low, last = low << 1; // the answer is in [first, last]
+        while (first < last) {
+            const std::uint64_t middle = (first + last) / 2;
+            if (AtLeastPowerOfTen(middle, e, exponent + 1)) {
+                last = middle;
+            } else {
+                first = middle + 1;
+            }
+        }
+        binades[static_cast<std::size_t>(binade - FirstBinade)] = {
+            static_cast<std::uint32_t>(first), exponent};
+    }
+    return binades;
+}();
+static_assert(FloatBinades[0 - FirstBinade].exponent == 0 &&
+              FloatBinades[0 - FirstBinade].nextPower == std::uint32_t{1} << 24);
+// 2^3 = 8 <= 10 < 16: from 10 = 10485760 × 2^-20 the binade has exponent 1.
+static_assert(FloatBinades[3 - FirstBinade].exponent == 0 &&
+              FloatBinades[3 - FirstBinade].nextPower == 10485760);
+
+} // namespace
+
+EighteenDigits FloatEighteenDigits(float magnitude) {
+    const auto bits = std::bit_cast<std::uint32_t>(magnitude);
+    const auto field = static_cast<int>(bits >> 23);
+    const int binade = field - 127;
+    if (binade >= FirstBinade && binade <= LastBinade) {
+        const std::uint32_t m = (bits & 0x7FFFFFu) | 0x800000u;
+        const FloatBinade& info = FloatBinades[static_cast<std::size_t>(binade - FirstBinade)];
+        const int exponent = info.exponent + (m >= info.nextPower ? 1 : 0);
+        // magnitude × 10^q = m × 5^q × 2^(e + q) lies in [10^17, 10^18), e = binade − 23.
+        const int q = 17 - exponent;
+        if (q >= 0 && q <= 27) {
+            const Wide product = static_cast<Wide>(Fives.limbs[q][0]) * m;
+            const int shift = binade - 23 + q;
+            std::uint64_t significand = 0;
+            if (shift >= 0) {
+                // Then the product is below 10^18 and exact.
+                significand = static_cast<std::uint64_t>(product) << shift;
+            } else {
+                // Ties to even: adding half less one, and one more when the kept part is odd,
+                // carries exactly when the dropped part is above half or half at an odd value.
+                // The product is below 2^87 and the result above 2^56, so at most 30 bits drop.
+                const int drop = -shift;
+                const Wide half = Wide{1} << (drop - 1);
+                const Wide odd = (product >> drop) & 1;
+                significand = static_cast<std::uint64_t>((product + half - 1 + odd) >> drop);
+            }
+            if (significand == Ten18) {
+                return {Ten17, exponent + 1};
+            }
+            return {significand, exponent};
+        }
+    }
+    return RoundToEighteenDigits(magnitude);
+}
+
 EighteenDigits LibraryEighteenDigits(double magnitude) {
     // libstdc++ converts exactly and rounds ties to even: "d.ddddddddddddddddde±x".
     char buffer[40];

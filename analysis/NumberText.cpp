@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <charconv>
 #include <cmath>
@@ -79,31 +80,10 @@ std::string FormatInt(std::int32_t value) {
 
 namespace {
 
-// The `length` digits of `value` at `digits`, two a step from the last.
-void WriteDigits(std::uint64_t value, int length, char* digits) {
-    auto low = static_cast<std::uint32_t>(value % 100000000);
-    auto high = static_cast<std::uint32_t>(value / 100000000);
-    int i = length;
-    for (int n = 0; n < 4 && i >= 2; ++n, i -= 2) {
-        const std::uint32_t pair = low % 100;
-        low /= 100;
-        std::memcpy(digits + i - 2, &DigitPairs[2 * pair], 2);
-    }
-    // Below eight digits the high part is zero and `low` holds what is left.
-    std::uint32_t rest = length > 8 ? high : low;
-    for (; i >= 2; i -= 2) {
-        const std::uint32_t pair = rest % 100;
-        rest /= 100;
-        std::memcpy(digits + i - 2, &DigitPairs[2 * pair], 2);
-    }
-    if (i == 1) {
-        digits[0] = static_cast<char>('0' + rest);
-    }
-}
-
-} // namespace
-
-std::size_t WriteReal(double value, std::string_view separator, char* const start) {
+// The text of a figure from its 18 digits: the second rounding, then the layout.
+// Inlined into both callers: the call alone costs a tenth of the text.
+[[gnu::always_inline]] inline std::size_t
+WriteRounded(bool negative, EighteenDigits rounded, std::string_view separator, char* const start) {
     char* out = start;
     const auto put = [&out](std::string_view part) {
         if (part.size() == 1) {
@@ -112,22 +92,6 @@ std::size_t WriteReal(double value, std::string_view separator, char* const star
             out = std::copy(part.begin(), part.end(), out);
         }
     };
-    switch (std::fpclassify(value)) {
-    case FP_ZERO:
-        *out++ = '0';
-        return 1;
-    case FP_NAN:
-        put("NAN");
-        return 3;
-    case FP_INFINITE:
-        put(std::signbit(value) ? "-INF" : "INF");
-        return static_cast<std::size_t>(out - start);
-    default:
-        break;
-    }
-
-    // The first rounding: 18 significant digits of the exact binary value, ties to even.
-    const EighteenDigits rounded = RoundToEighteenDigits(std::fabs(value));
     int exponent = rounded.exponent; // of the form d1.d2d3... x 10^exponent
 
     // The second rounding, half up at the fifteenth digit, sees only the sixteenth of the 18
@@ -139,24 +103,34 @@ std::size_t WriteReal(double value, std::string_view separator, char* const star
         significand = Ten14;
         ++exponent;
     }
+    // All fifteen digits, the first never zero, then the length without the trailing zeros; the
+    // copies below take sixteen bytes at a time, of which those past the digits are overwritten
+    // or left beyond the text.
+    const auto high = static_cast<std::uint32_t>(significand / 100000000);
+    const auto low = static_cast<std::uint32_t>(significand % 100000000);
+    // The high part has seven digits, after a zero that the text leaves out.
+    char written[33];
+    WriteEightDigits(high, written);
+    WriteEightDigits(low, written + 8);
+    std::memset(written + 16, '0', 17);
+    const char* const digits = written + 1;
     int length = 15;
-    while (significand % 10000 == 0) {
-        significand /= 10000;
-        length -= 4;
+    if (low % 10 == 0) {
+        std::uint32_t rest = low;
+        if (rest == 0) {
+            rest = high;
+            length = 7;
+        }
+        while (rest % 10 == 0) {
+            rest /= 10;
+            --length;
+        }
     }
-    while (significand % 10 == 0) {
-        significand /= 10;
-        --length;
-    }
-    // Exactly `length` digits, the first never zero; the copies below take sixteen bytes at a
-    // time, of which those past the digits are overwritten or left beyond the text.
-    char digits[32] = {};
-    WriteDigits(significand, length, digits);
 
     // Written as 0.d1d2... x 10^point, the layout switches to scientific outside -3..15.
     const int point = exponent + 1;
     const auto count = static_cast<std::size_t>(length);
-    if (value < 0) {
+    if (negative) {
         *out++ = '-';
     }
     if (point > 15 || point < -3) {
@@ -191,14 +165,76 @@ std::size_t WriteReal(double value, std::string_view separator, char* const star
     return static_cast<std::size_t>(out - start);
 }
 
-void FormatRealInto(double value, std::string_view separator, std::string& text) {
+// The texts of zero, NaN and the infinities, or 0 for a number that has digits.
+std::size_t WriteSpecial(int kind, bool negative, char* const out) {
+    switch (kind) {
+    case FP_ZERO:
+        *out = '0';
+        return 1;
+    case FP_NAN:
+        std::memcpy(out, "NAN", 3);
+        return 3;
+    case FP_INFINITE:
+        if (negative) {
+            std::memcpy(out, "-INF", 4);
+            return 4;
+        }
+        std::memcpy(out, "INF", 3);
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::size_t WriteReal(double value, std::string_view separator, char* const start) {
+    if (const std::size_t special =
+            WriteSpecial(std::fpclassify(value), std::signbit(value), start)) {
+        return special;
+    }
+    // The first rounding: 18 significant digits of the exact binary value, ties to even.
+    return WriteRounded(value < 0, RoundToEighteenDigits(std::fabs(value)), separator, start);
+}
+
+std::size_t WriteFloat(float value, std::string_view separator, char* const start) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+    // A normal float, the usual case, is known by its exponent field alone; a subnormal has
+    // digits as well.
+    if (magnitude - 0x00800000u >= 0x7F000000u) {
+        if (const std::size_t special =
+                WriteSpecial(std::fpclassify(value), std::signbit(value), start)) {
+            return special;
+        }
+    }
+    return WriteRounded(magnitude != bits, FloatEighteenDigits(std::bit_cast<float>(magnitude)),
+                        separator, start);
+}
+
+namespace {
+
+// The text into `text`, through a room on the stack unless the separator is too long for it.
+template <typename Value>
+void TextInto(Value value, std::string_view separator, std::string& text,
+              std::size_t (*write)(Value, std::string_view, char*)) {
     char buffer[RealTextRoom + 8];
     if (separator.size() > 8) {
         std::string room(RealTextRoom + separator.size(), '\0');
-        text.assign(room.data(), WriteReal(value, separator, room.data()));
+        text.assign(room.data(), write(value, separator, room.data()));
         return;
     }
-    text.assign(buffer, WriteReal(value, separator, buffer));
+    text.assign(buffer, write(value, separator, buffer));
+}
+
+} // namespace
+
+void FormatRealInto(double value, std::string_view separator, std::string& text) {
+    TextInto(value, separator, text, WriteReal);
+}
+
+void FormatFloatInto(float value, std::string_view separator, std::string& text) {
+    TextInto(value, separator, text, WriteFloat);
 }
 
 std::string FormatReal(double value, std::string_view separator) {

@@ -26,6 +26,9 @@ void FormatRealInto(double value, std::string_view separator, std::string& text)
 // The text is at most 25 bytes and the separator; the room past it may be written over.
 inline constexpr std::size_t RealTextRoom = 48;
 std::size_t WriteReal(double value, std::string_view separator, char* out);
+// The same text of a float, by a shorter exact rounding that holds for floats only.
+std::size_t WriteFloat(float value, std::string_view separator, char* out);
+void FormatFloatInto(float value, std::string_view separator, std::string& text);
 
 // Both throw EConvertError with the entered text in the message.
 std::int32_t ParseInt(std::string_view text);

@@ -15,6 +15,7 @@
 #include "exchange/ExchangeErrors.h"
 #include "exchange/SystemFiles.h"
 #include "exchange/JsonLinesWriter.h"
+#include "analysis/DecimalDigits.h"
 #include "analysis/NumberText.h"
 #include "exchange/XlsxWriter.h"
 #include "analysis/StatisticsText.h"
@@ -290,9 +291,9 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
     auto& texts = ThreadScratch<std::array<std::string, 4>>([] {});
     const auto makeTexts = [&](std::size_t i) {
         OptionalYearInto(*record.firstYear + static_cast<std::int32_t>(i), texts[0]);
-        FormatRealInto(record.values[i], separator, texts[1]);
-        FormatRealInto(record.trend[i], separator, texts[2]);
-        FormatRealInto(record.deviation[i], separator, texts[3]);
+        FormatFloatInto(record.values[i], separator, texts[1]);
+        FormatFloatInto(record.trend[i], separator, texts[2]);
+        FormatFloatInto(record.deviation[i], separator, texts[3]);
     };
     const Format format = encoder.Shape().format;
     if (format == Format::Csv || format == Format::Tsv) {
@@ -312,13 +313,21 @@ void AppendYearRows(const RowEncoder& encoder, std::string& out,
         line.resize(keyEnd + 16 + 3 * (RealTextRoom + separator.size() + 1));
         for (std::size_t i = 0; i < shown; ++i) {
             char* const start = line.data();
-            char* at = std::to_chars(start + keyEnd, start + keyEnd + 12,
-                                     *record.firstYear + static_cast<std::int32_t>(i))
-                           .ptr;
+            const std::int32_t year = *record.firstYear + static_cast<std::int32_t>(i);
+            char* at = start + keyEnd;
+            if (year >= 1000 && year <= 9999) {
+                // The years of the tables, four digits, without the general conversion.
+                const auto whole = static_cast<std::size_t>(year);
+                std::memcpy(at, &DigitPairs[2 * (whole / 100)], 2);
+                std::memcpy(at + 2, &DigitPairs[2 * (whole % 100)], 2);
+                at += 4;
+            } else {
+                at = std::to_chars(at, at + 12, year).ptr;
+            }
             for (const std::vector<float>* figures :
                  {&record.values, &record.trend, &record.deviation}) {
                 *at++ = fieldSeparator;
-                at += WriteReal((*figures)[i], separator, at);
+                at += WriteFloat((*figures)[i], separator, at);
             }
             *at++ = '\n';
             out.append(start, static_cast<std::size_t>(at - start));

@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-// Every positive finite float through the fast 18-digit rounding and through the library's exact
-// conversion: the fast path must answer for each and give the same digits. Too long for a test
-// (minutes of processor time), so it is run by hand: all_floats_check [threads].
+// Every positive finite float through the fast 18-digit rounding, the float's own and the
+// library's exact conversion: the fast path must answer for each, and both must give the
+// library's digits. Too long for a test (minutes of processor time), so it is run by hand:
+// all_floats_check [threads].
 int main(int argc, char** argv) {
     const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1]))
                                       : std::max(1u, std::thread::hardware_concurrency());
@@ -33,7 +34,9 @@ int main(int argc, char** argv) {
                 for (std::uint32_t bits = first; bits < last; ++bits) {
                     const double value = std::bit_cast<float>(bits);
                     const auto fast = trevian::FastEighteenDigits(value);
-                    if (!fast || *fast != trevian::LibraryEighteenDigits(value)) {
+                    const trevian::EighteenDigits exact = trevian::LibraryEighteenDigits(value);
+                    if (!fast || *fast != exact ||
+                        trevian::FloatEighteenDigits(std::bit_cast<float>(bits)) != exact) {
                         if (mismatches.fetch_add(1) < 10) {
                             std::fprintf(stderr, "mismatch at %a\n", value);
                         }

@@ -89,16 +89,23 @@ void CheckFastDigits(double value, std::string_view input) {
     const bool single = static_cast<double>(static_cast<float>(magnitude)) == magnitude;
     Require(fast.has_value() || !(single || magnitude < 1E45), "FastEighteenDigits declined", input,
             Hex(value));
-    if (!fast) {
-        return;
-    }
     const reference::EighteenDigitRounding expected =
         reference::RoundToEighteenDigits(DecodeDouble(std::bit_cast<std::uint64_t>(magnitude)));
-    Require(fast->significand == expected.significand && fast->exponent + 1 == expected.point,
-            "FastEighteenDigits gave the wrong digits", input,
-            Hex(value) + ": expected " + std::to_string(expected.significand) + " point " +
-                std::to_string(expected.point) + ", got " + std::to_string(fast->significand) +
-                " exponent " + std::to_string(fast->exponent));
+    const auto check = [&](const EighteenDigits& digits, const char* what) {
+        Require(digits.significand == expected.significand && digits.exponent + 1 == expected.point,
+                what, input,
+                Hex(value) + ": expected " + std::to_string(expected.significand) + " point " +
+                    std::to_string(expected.point) + ", got " + std::to_string(digits.significand) +
+                    " exponent " + std::to_string(digits.exponent));
+    };
+    // A float also goes the float's own way.
+    if (single) {
+        check(FloatEighteenDigits(static_cast<float>(magnitude)),
+              "FloatEighteenDigits gave the wrong digits");
+    }
+    if (fast) {
+        check(*fast, "FastEighteenDigits gave the wrong digits");
+    }
 }
 
 // The oracle is checked against the worked examples of shown values before any input runs.
@@ -164,7 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&floatBits, bytes, sizeof floatBits);
     // Widened exactly, as a stored single is shown.
     const double widened = std::bit_cast<float>(floatBits);
-    CheckFormat(widened, ExpectedFloatText(floatBits, input.separator), raw, input.separator);
+    const std::string floatText = ExpectedFloatText(floatBits, input.separator);
+    CheckFormat(widened, floatText, raw, input.separator);
+    std::string text;
+    FormatFloatInto(std::bit_cast<float>(floatBits), input.separator, text);
+    Require(text == floatText, "FormatFloatInto gave the wrong text", raw,
+            Hex(widened) + ": expected \"" + Escaped(floatText) + "\", got \"" + Escaped(text) +
+                "\"");
 
     CheckFastDigits(std::bit_cast<double>(doubleBits), raw);
     CheckFastDigits(widened, raw);

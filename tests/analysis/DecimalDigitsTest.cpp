@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -60,6 +61,12 @@ int ExpectAllMatch(const std::vector<double>& values, bool fastMustCover) {
             }
         }
         EXPECT_EQ(RoundToEighteenDigits(value), expected.digits) << Hex(value);
+        // A float also goes the float's own way, whose table of binades and single product must
+        // give the same digits.
+        if (static_cast<double>(static_cast<float>(value)) == value) {
+            EXPECT_EQ(FloatEighteenDigits(static_cast<float>(value)), expected.digits)
+                << Hex(value);
+        }
     }
     return ties;
 }
@@ -186,6 +193,24 @@ TEST(DecimalDigits, WritesEighteenDigitsWithInnerZeros) {
         WriteEighteenDigits(c.significand, digits);
         EXPECT_EQ(std::string(digits, 18), c.text);
     }
+}
+
+// Every value below 10^8 against a decimal counter counted up beside it: the fixed-point steps
+// must give all eight digits of each, leading zeros included.
+TEST(DecimalDigits, WritesEightDigitsOfEveryValueBelowTenToTheEighth) {
+    char counter[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+    std::uint32_t wrong = 0, first = 0;
+    for (std::uint32_t value = 0; value < 100000000; ++value) {
+        char digits[8];
+        WriteEightDigits(value, digits);
+        if (std::memcmp(digits, counter, 8) != 0 && wrong++ == 0) {
+            first = value;
+        }
+        for (int i = 7; i >= 0 && ++counter[i] > '9'; --i) {
+            counter[i] = '0';
+        }
+    }
+    EXPECT_EQ(wrong, 0u) << "first at " << first;
 }
 
 } // namespace

@@ -34,6 +34,13 @@ class FormatRealExample : public NumberText, public ::testing::WithParamInterfac
 
 TEST_P(FormatRealExample, GivesTheExpectedText) {
     EXPECT_EQ(FormatReal(GetParam().value, separator), GetParam().text);
+    // The examples that are floats give the same text by the float's own way.
+    const double value = GetParam().value;
+    if (std::isnan(value) || static_cast<double>(static_cast<float>(value)) == value) {
+        std::string text;
+        FormatFloatInto(static_cast<float>(value), separator, text);
+        EXPECT_EQ(text, GetParam().text);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,6 +192,50 @@ TEST_F(NumberText, FormatRealMatchesExactArithmetic) {
         ASSERT_EQ(FormatReal(samples[i], separator), Reference(samples[i], ",").text)
             << std::hexfloat << samples[i];
     }
+}
+
+// Every float of the samples and random floats of the usual magnitudes, by the float's own way,
+// with a point, a comma and a separator of two bytes; and the floats at both ends of every
+// binade, where the table of binades changes.
+TEST_F(NumberText, FormatFloatMatchesExactArithmetic) {
+    std::vector<float> floats;
+    for (const double value : FormatSamples()) {
+        if (static_cast<double>(static_cast<float>(value)) == value) {
+            floats.push_back(static_cast<float>(value));
+        }
+    }
+    // Random floats from 2^-40 to 2^64, where most shown values lie.
+    std::mt19937 random(0xF1047);
+    std::uniform_int_distribution<std::uint32_t> binade(127 - 40, 127 + 63);
+    for (int i = 0; i < 200000; ++i) {
+        floats.push_back(std::bit_cast<float>(binade(random) << 23 |
+                                              (static_cast<std::uint32_t>(random()) & 0x7FFFFFu)));
+    }
+    for (std::uint32_t field = 0; field < 255; ++field) {
+        for (const std::uint32_t low : {0u, 1u, 0x7FFFFFu}) {
+            const float value = std::bit_cast<float>(field << 23 | low);
+            if (value != 0) {
+                floats.push_back(value);
+                floats.push_back(-value);
+            }
+        }
+    }
+    ASSERT_GT(floats.size(), 150000u);
+    int doubleRoundingCases = 0;
+    std::string text;
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+        const ReferenceText expected = Reference(floats[i], ".");
+        doubleRoundingCases += expected.doubleRoundingMatters;
+        FormatFloatInto(floats[i], ".", text);
+        ASSERT_EQ(text, expected.text) << std::hexfloat << floats[i];
+        if (i % 5 == 0) {
+            for (const std::string_view other : {",", "\u066B"}) {
+                FormatFloatInto(floats[i], other, text);
+                ASSERT_EQ(text, Reference(floats[i], other).text) << std::hexfloat << floats[i];
+            }
+        }
+    }
+    EXPECT_GE(doubleRoundingCases, 50);
 }
 
 TEST_F(NumberText, ReferenceFormatterAgreesWithTheWorkedExamples) {
