@@ -510,7 +510,8 @@ void ChunkedInput::ReadRange(std::uint64_t begin, std::uint64_t end, bool last,
     unquoted.quoting = false;
     const std::size_t e = end - begin;
     range.unquotedEnd = std::string::npos;
-    for (;;) {
+    // Most records end within a few hundred bytes: read on a little at a time, then more.
+    for (std::size_t more = 256;; more = std::min(2 * more, kNearEnd)) {
         const std::size_t found = RecordEndFrom(range.bytes, unquoted, e, range.eof);
         if (found != 0 || range.eof) {
             range.unquotedEnd = found;
@@ -519,7 +520,7 @@ void ChunkedInput::ReadRange(std::uint64_t begin, std::uint64_t end, bool last,
         if (range.bytes.size() >= e + kNearEnd) {
             break;
         }
-        ReadMore(range, kNearEnd);
+        ReadMore(range, more);
     }
     const std::string_view scanned(range.bytes.data(), std::min(range.unquotedEnd, range.bytes.size()));
     range.quotes = Quotes(scanned, dialect_);
