@@ -503,7 +503,8 @@ void ChunkedInput::ReadRange(std::uint64_t begin, std::uint64_t end, bool last,
     range.end = end;
     range.eof = false;
     range.afterRecords = nullptr;
-    ReadMore(range, end - begin);
+    // With the few bytes past the end most last records need, in the same read.
+    ReadMore(range, end - begin + 256);
     while (last && ReadMore(range, kReadBytes)) {
     }
     Dialect unquoted = dialect_;
