@@ -4,6 +4,7 @@
 
 #include "exchange/Encoding.h"
 #include "exchange/ExchangeErrors.h"
+#include "exchange/PositionalWrite.h"
 #include "exchange/SystemFiles.h"
 
 #include <algorithm>
@@ -323,16 +324,16 @@ void ChunkedInput::FailRead(int error) const {
     throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + reason);
 }
 
-bool ChunkedInput::Fill(std::size_t want) {
-    if (eof_) {
-        return false;
-    }
-    std::string& target = utf16_ ? raw_ : buffer_;
+bool ChunkedInput::AppendRead(std::string& target, std::size_t want,
+                              std::optional<std::uint64_t> offset) const {
     const std::size_t start = target.size();
     target.resize(start + want);
     std::size_t got = 0;
+    bool end = false;
     while (got < want) {
-        const ssize_t n = files::Read(fd_, target.data() + start + got, want - got);
+        char* const into = target.data() + start + got;
+        const ssize_t n = offset ? files::ReadAt(fd_, into, want - got, *offset + got)
+                                 : files::Read(fd_, into, want - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -342,13 +343,23 @@ bool ChunkedInput::Fill(std::size_t want) {
             FailRead(error);
         }
         if (n == 0) {
-            eof_ = true;
+            end = true;
             break;
         }
         got += static_cast<std::size_t>(n);
     }
     target.resize(start + got);
-    fileRead_ += got;
+    return end;
+}
+
+bool ChunkedInput::Fill(std::size_t want) {
+    if (eof_) {
+        return false;
+    }
+    std::string& target = utf16_ ? raw_ : buffer_;
+    const std::size_t before = target.size();
+    eof_ = AppendRead(target, want, std::nullopt);
+    fileRead_ += target.size() - before;
     if (utf16_) {
         utf16_->Append(raw_, buffer_, eof_);
         raw_.clear();
@@ -463,28 +474,7 @@ std::size_t ChunkedInput::RecordBound() const {
 }
 
 bool ChunkedInput::ReadMore(RangeBytes& range, std::size_t want) const {
-    std::string& bytes = range.bytes;
-    const std::size_t start = bytes.size();
-    bytes.resize(start + want);
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = files::ReadAt(fd_, bytes.data() + start + got, want - got,
-                                        range.begin + start + got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            bytes.resize(start + got);
-            FailRead(error);
-        }
-        if (n == 0) {
-            range.eof = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(start + got);
+    range.eof = AppendRead(range.bytes, want, range.begin + range.bytes.size());
     return !range.eof;
 }
 

@@ -112,6 +112,10 @@ private:
     bool Fill(std::size_t want);
     void Decode(std::string_view raw, Chunk& chunk);
     [[noreturn]] void FailRead(int error) const;
+    // Appends up to `want` bytes read in order, or at `offset` and on; true when the file ended
+    // before them.
+    bool AppendRead(std::string& target, std::size_t want,
+                    std::optional<std::uint64_t> offset) const;
     // Reads up to `want` more bytes of the range; false at the end of the file.
     bool ReadMore(RangeBytes& range, std::size_t want) const;
     // The bytes from a record start the input holds before a record not ended within them is

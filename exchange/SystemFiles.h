@@ -45,9 +45,6 @@ int CreateNew(const std::filesystem::path& path);
 int OpenForWriting(const std::filesystem::path& path);
 
 ssize_t Read(int fd, void* data, std::size_t size);
-// Reads at a given place of a file without its own position, so that several threads can read
-// one file at once; 0 at the end of the file.
-ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset);
 ssize_t Write(int fd, const void* data, std::size_t size);
 // Waits until the file's data is on the disk.
 int Sync(int fd);

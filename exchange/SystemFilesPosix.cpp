@@ -68,10 +68,6 @@ ssize_t Read(int fd, void* data, std::size_t size) {
     return ::read(fd, data, size);
 }
 
-ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
-    return ::pread(fd, data, size, static_cast<off_t>(offset));
-}
-
 ssize_t Write(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
 }

@@ -144,30 +144,6 @@ ssize_t Read(int fd, void* data, std::size_t size) {
     return ::_read(fd, data, piece);
 }
 
-ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
-    const HANDLE handle = Handle(fd);
-    if (handle == INVALID_HANDLE_VALUE) {
-        errno = EBADF;
-        return -1;
-    }
-    // On a handle opened for ordinary (synchronous) reads, the offset of an OVERLAPPED places
-    // this one read and the call returns when it is done.
-    OVERLAPPED place{};
-    place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD got = 0;
-    if (!::ReadFile(handle, data, piece, &got, &place)) {
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_HANDLE_EOF) {
-            return 0;
-        }
-        errno = PosixError(error);
-        return -1;
-    }
-    return static_cast<ssize_t>(got);
-}
-
 ssize_t Write(int fd, const void* data, std::size_t size) {
     const unsigned piece = size > (1u << 30) ? (1u << 30) : static_cast<unsigned>(size);
     return ::_write(fd, data, piece);
