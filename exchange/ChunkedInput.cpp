@@ -69,6 +69,12 @@ std::uint64_t CountLines(std::string_view text) {
     return lines;
 }
 
+EInputError RecordNotEnded(std::uint64_t line) {
+    return EInputError("Строка " + std::to_string(line) +
+                           ": запись длиннее допустимого, конец записи не найден",
+                       line);
+}
+
 bool HasHighBytes(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
@@ -441,13 +447,11 @@ bool ChunkedInput::Next(Chunk& chunk) {
             return true;
         }
         if (buffer_.size() > options_.limits.maxRecordBytes) {
-            throw EInputError("Строка " + std::to_string(nextLine_) +
-                                  ": запись длиннее допустимого, конец записи не найден",
-                              nextLine_);
+            throw RecordNotEnded(nextLine_);
         }
         // A record longer than the block: read on, a block at a time, until it ends or passes the
         // bound.
-        Fill(std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10)));
+        Fill(ReadOnBytes());
     }
 }
 
@@ -464,11 +468,14 @@ std::optional<RangeStart> ChunkedInput::Rest() {
     return rest;
 }
 
+std::size_t ChunkedInput::ReadOnBytes() const {
+    return std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10));
+}
+
 std::size_t ChunkedInput::RecordBound() const {
-    const std::size_t step = std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10));
     std::size_t bound = options_.blockBytes;
     while (bound <= options_.limits.maxRecordBytes) {
-        bound += step;
+        bound += ReadOnBytes();
     }
     return bound;
 }
@@ -513,14 +520,14 @@ void ChunkedInput::ReadRange(std::uint64_t begin, std::uint64_t end, bool last,
         }
         ReadMore(range, more);
     }
-    const std::string_view scanned(range.bytes.data(), std::min(range.unquotedEnd, range.bytes.size()));
+    const std::string_view scanned(range.bytes.data(),
+                                   std::min(range.unquotedEnd, range.bytes.size()));
     range.quotes = Quotes(scanned, dialect_);
     range.lines = CountLines(scanned);
     range.firstHigh = FirstHighByte(scanned);
 }
 
-RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start,
-                                   Chunk& chunk) const {
+RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start, Chunk& chunk) const {
     chunk.undecoded = true;
     chunk.firstLine = start.line;
     chunk.cp1251 = start.encoding == Encoding::Cp1251;
@@ -549,8 +556,6 @@ RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start,
         // end: the record must end within the bytes a block grows to, or it is refused.
         const std::size_t last =
             s + LastRecordEnd(std::string_view(bytes).substr(s, e - s), dialect_, false);
-        const std::size_t step =
-            std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10));
         for (;;) {
             const std::size_t found =
                 RecordEndFrom(std::string_view(bytes).substr(s), dialect_, e - s, false);
@@ -561,10 +566,7 @@ RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start,
             if (bytes.size() - last >= bound) {
                 const std::uint64_t line =
                     start.line + CountLines(std::string_view(bytes).substr(s, last - s));
-                range.afterRecords = std::make_exception_ptr(EInputError(
-                    "Строка " + std::to_string(line) +
-                        ": запись длиннее допустимого, конец записи не найден",
-                    line));
+                range.afterRecords = std::make_exception_ptr(RecordNotEnded(line));
                 blockEnd = last;
                 refused = true;
                 break;
@@ -573,7 +575,7 @@ RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start,
                 blockEnd = bytes.size();
                 break;
             }
-            ReadMore(range, step);
+            ReadMore(range, ReadOnBytes());
         }
         lines = CountLines(std::string_view(bytes).substr(s, blockEnd - s));
     }

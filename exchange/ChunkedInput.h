@@ -118,6 +118,8 @@ private:
                     std::optional<std::uint64_t> offset) const;
     // Reads up to `want` more bytes of the range; false at the end of the file.
     bool ReadMore(RangeBytes& range, std::size_t want) const;
+    // What Next reads on by while a record is longer than the bytes it holds.
+    std::size_t ReadOnBytes() const;
     // The bytes from a record start the input holds before a record not ended within them is
     // refused: the size the block grows to in Next, from blockBytes, before it passes the limit.
     std::size_t RecordBound() const;

@@ -323,8 +323,8 @@ TEST_F(BatchCommandLineTest, AFileReadInRangesGivesWhatReadingInOrderGives) {
         // Quoted keys in the third megabyte only: ranges with quotes and ranges without.
         const bool quoted = i % 3 == 0 && text.size() > (std::size_t{2} << 20) &&
                             text.size() < (std::size_t{5} << 19);
-        const std::string key = quoted ? "\"Район\r\n№ " + std::to_string(i) + "\""
-                                       : "Район " + std::to_string(i);
+        const std::string key =
+            quoted ? "\"Район\r\n№ " + std::to_string(i) + "\"" : "Район " + std::to_string(i);
         for (int year = 2001; year <= 2010; ++year) {
             text += key + ";" + std::to_string(year) + ";" + std::to_string(year % 7) + ",5\r\n";
             line += quoted ? 2 : 1;
@@ -336,15 +336,15 @@ TEST_F(BatchCommandLineTest, AFileReadInRangesGivesWhatReadingInOrderGives) {
     }
     WriteFile(Path("good.csv"), text);
     WriteFile(Path("bad.csv"), text + "Район;2001;\x01\r\n");
-    const std::string refusal = "в строке " + std::to_string(line) +
-                                " есть управляющий символ с кодом 1\n";
+    const std::string refusal =
+        "в строке " + std::to_string(line) + " есть управляющий символ с кодом 1\n";
     for (const std::string jobs : {"1", "4"}) {
         for (const std::string name : {"good", "bad"}) {
             const std::string file = Path(name + ".csv");
-            const Result ranges = Shell(Run("-q -j " + jobs + " " + file + " -o " +
-                                            Path("ranges.csv") + " 2>&1"));
-            const Result inOrder = Shell(Run("-q -j " + jobs + " - -o " + Path("order.csv") +
-                                             " 2>&1 <" + file));
+            const Result ranges =
+                Shell(Run("-q -j " + jobs + " " + file + " -o " + Path("ranges.csv") + " 2>&1"));
+            const Result inOrder =
+                Shell(Run("-q -j " + jobs + " - -o " + Path("order.csv") + " 2>&1 <" + file));
             ASSERT_EQ(ranges.status, name == "good" ? 1 : 2) << ranges.out;
             EXPECT_EQ(inOrder.status, ranges.status);
             std::string messages = ranges.out;
