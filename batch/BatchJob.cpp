@@ -160,8 +160,9 @@ struct ReadInput {
 
 void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     exchange::ChunkOptions chunkOptions;
-    // The checks and conversion of the text go to the threads that parse it; the reading thread
-    // only finds the record boundaries and counts lines.
+    // The checks and conversion of the text go to the threads that parse it; of what Next reads
+    // (the first block, standard input) the reading thread only finds the record boundaries and
+    // counts the lines.
     chunkOptions.decodeLater = true;
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
