@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +69,39 @@ private:
     std::vector<std::string> free_;
 };
 
+// Where the records of a range of the file start, found by the worker of the range before it:
+// the one thing a worker waits on from another.
+class StartLink {
+public:
+    void Publish(const exchange::RangeStart& start) {
+        start_ = start;
+        known_.store(true, std::memory_order_release);
+        known_.notify_all();
+    }
+    const exchange::RangeStart& Wait() const {
+        while (!known_.load(std::memory_order_acquire)) {
+            known_.wait(false, std::memory_order_acquire);
+        }
+        return start_;
+    }
+
+private:
+    std::atomic<bool> known_{false};
+    exchange::RangeStart start_;
+};
+
+// A block of the input on its way to a worker: one Next gave, or a range of the file that the
+// worker reads itself, from where the range before found its records end.
+struct ReadTask {
+    exchange::Chunk chunk;
+    bool header = false;
+    bool ranged = false;
+    bool last = false;
+    exchange::RangeBytes range;
+    std::shared_ptr<StartLink> before;
+    std::shared_ptr<StartLink> after;
+};
+
 struct HeaderRecord {
     std::vector<std::string> cells;
     // The records up to the header's, it included.
@@ -124,8 +160,9 @@ struct ReadInput {
 
 void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     exchange::ChunkOptions chunkOptions;
-    // The checks and conversion of the text go to the threads that parse it; the reading thread
-    // only finds the record boundaries and counts lines.
+    // The checks and conversion of the text go to the threads that parse it; of what Next reads
+    // (the first block, standard input) the reading thread only finds the record boundaries and
+    // counts the lines.
     chunkOptions.decodeLater = true;
     // Twice as many blocks as threads are in flight: 1 MB blocks keep them to a few tens of MB
     // beside the series.
@@ -172,23 +209,73 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     bool headerChunk = true;
     // The lines after the last year read so far whose year cell is not a year.
     std::vector<HeldLine> held;
-    RunOrdered<std::pair<exchange::Chunk, bool>, ParsedChunk>(
+    // The rest of a file is read by the workers, a range each: this thread only hands them out
+    // and merges their blocks in order.
+    const std::optional<exchange::RangeStart> rest = input.Rest();
+    std::uint64_t rangeBegin = rest ? rest->offset : 0;
+    bool moreRanges = rest.has_value();
+    auto link = std::make_shared<StartLink>();
+    if (rest) {
+        link->Publish(*rest);
+    }
+    BufferPool buffers;
+    RunOrdered<ReadTask, ParsedChunk>(
         options.jobs,
-        [&](std::pair<exchange::Chunk, bool>& task) {
-            task.second = headerChunk;
+        [&](ReadTask& task) {
+            task.header = headerChunk;
             if (headerChunk) {
-                task.first = std::move(*first);
+                task.chunk = std::move(*first);
                 first.reset();
                 headerChunk = false;
                 return true;
             }
-            return input.Next(task.first);
+            if (!rest) {
+                return input.Next(task.chunk);
+            }
+            if (!moreRanges) {
+                return false;
+            }
+            task.ranged = true;
+            task.range.begin = rangeBegin;
+            task.range.end = rangeBegin + chunkOptions.blockBytes;
+            // The range that reaches the file's end reads on to it, should the file have grown.
+            task.last = task.range.end >= input.RestEnd();
+            task.range.bytes = buffers.Take();
+            task.before = std::move(link);
+            task.after = std::make_shared<StartLink>();
+            link = task.after;
+            rangeBegin = task.range.end;
+            moreRanges = !task.last;
+            return true;
         },
-        [&](std::pair<exchange::Chunk, bool>& task, ParsedChunk& parsed) {
-            exchange::DecodeChunk(task.first);
-            ParseChunk(task.first, settings, task.second, parsed);
+        [&](ReadTask& task, ParsedChunk& parsed) {
+            if (task.ranged) {
+                std::exception_ptr error;
+                try {
+                    input.ReadRange(task.range.begin, task.range.end, task.last, task.range);
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                const exchange::RangeStart start = task.before->Wait();
+                // After an error nothing more is read: the ranges after it find nothing of theirs.
+                exchange::RangeStart next = start;
+                next.offset = std::numeric_limits<std::uint64_t>::max();
+                if (!error) {
+                    try {
+                        next = input.TakeRange(task.range, start, task.chunk);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                }
+                task.after->Publish(next);
+                if (error) {
+                    std::rethrow_exception(error);
+                }
+            }
+            exchange::DecodeChunk(task.chunk);
+            ParseChunk(task.chunk, settings, task.header, parsed);
         },
-        [&](std::pair<exchange::Chunk, bool>&, ParsedChunk& parsed) {
+        [&](ReadTask& task, ParsedChunk& parsed) {
             MergeInOrder(read.store, parsed, held);
             for (const std::string& message : parsed.skipped) {
                 progress.Finish();
@@ -198,6 +285,12 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
             read.skippedRows += parsed.skipped.size();
             rows += parsed.rowCount;
             progress.Reading(rows);
+            if (task.ranged) {
+                buffers.Give(task.chunk.text);
+                if (task.range.afterRecords) {
+                    std::rethrow_exception(task.range.afterRecords);
+                }
+            }
         });
     // A total, a source or a footnote under the table: no year follows, so the table ends above.
     for (const HeldLine& line : held) {

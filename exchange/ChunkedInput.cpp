@@ -4,11 +4,13 @@
 
 #include "exchange/Encoding.h"
 #include "exchange/ExchangeErrors.h"
+#include "exchange/PositionalWrite.h"
 #include "exchange/SystemFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace trevian::exchange {
 
@@ -67,28 +69,22 @@ std::uint64_t CountLines(std::string_view text) {
     return lines;
 }
 
+EInputError RecordNotEnded(std::uint64_t line) {
+    return EInputError("Строка " + std::to_string(line) +
+                           ": запись длиннее допустимого, конец записи не найден",
+                       line);
+}
+
 bool HasHighBytes(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-} // namespace
-
-std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool atEnd) {
-    if (atEnd) {
-        return text.size();
-    }
+// With quoting: the first record boundary at or past `from`, or, when the text ends before one,
+// the last boundary before it (0 for none). A line break inside a quoted field is not a boundary.
+std::size_t QuotedRecordEnd(std::string_view text, const Dialect& dialect, std::size_t from) {
     const char* const base = text.data();
     const std::size_t size = text.size();
-    const bool quotes = dialect.quoting && std::memchr(base, '"', size) != nullptr;
-    if (!quotes) {
-        // A '\r' as the last byte may be the first half of "\r\n": not a boundary yet.
-        std::size_t end = text.find_last_of("\n\r");
-        while (end != std::string_view::npos && text[end] == '\r' && end + 1 == size) {
-            end = end == 0 ? std::string_view::npos : text.find_last_of("\n\r", end - 1);
-        }
-        return end == std::string_view::npos ? 0 : end + 1;
-    }
     bool stops[256] = {};
     stops[static_cast<unsigned char>('"')] = true;
     stops[static_cast<unsigned char>('\n')] = true;
@@ -142,10 +138,77 @@ std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool at
                 last = i + 1;
             }
         }
+        if (last >= from) {
+            return last;
+        }
         fieldStart = true;
         ++i;
     }
     return last;
+}
+
+bool Quotes(std::string_view text, const Dialect& dialect) {
+    return dialect.quoting && std::memchr(text.data(), '"', text.size()) != nullptr;
+}
+
+// The offset of the first byte outside ASCII, or npos: eight bytes at a time.
+std::size_t FirstHighByte(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080u) != 0) {
+            break;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::size_t LastRecordEnd(std::string_view text, const Dialect& dialect, bool atEnd) {
+    if (atEnd) {
+        return text.size();
+    }
+    if (!Quotes(text, dialect)) {
+        // A '\r' as the last byte may be the first half of "\r\n": not a boundary yet.
+        const std::size_t size = text.size();
+        std::size_t end = text.find_last_of("\n\r");
+        while (end != std::string_view::npos && text[end] == '\r' && end + 1 == size) {
+            end = end == 0 ? std::string_view::npos : text.find_last_of("\n\r", end - 1);
+        }
+        return end == std::string_view::npos ? 0 : end + 1;
+    }
+    return QuotedRecordEnd(text, dialect, std::string_view::npos);
+}
+
+std::size_t RecordEndFrom(std::string_view text, const Dialect& dialect, std::size_t from,
+                          bool atEnd) {
+    std::size_t end = 0;
+    if (Quotes(text, dialect)) {
+        end = QuotedRecordEnd(text, dialect, from);
+    } else {
+        // A boundary at `from` follows a line break just before it.
+        std::size_t i = from == 0 ? 0 : from - 1;
+        while ((i = text.find_first_of("\n\r", i)) != std::string_view::npos) {
+            if (text[i] == '\n') {
+                end = i + 1;
+            } else if (i + 1 < text.size()) {
+                end = text[i + 1] == '\n' ? i + 2 : i + 1;
+            }
+            // A '\r' as the last byte may be the first half of "\r\n": not a boundary yet.
+            break;
+        }
+    }
+    if (end != 0 && end >= from) {
+        return end;
+    }
+    return atEnd ? text.size() : 0;
 }
 
 ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
@@ -181,6 +244,7 @@ ChunkedInput::ChunkedInput(const std::string& path, ChunkOptions options)
                                   error.Message());
             }
             eof_ = true;
+            sheet_ = true;
             encoding_ = Encoding::Utf8;
         }
         if (const std::string_view workbook = WorkbookKind(buffer_); !workbook.empty()) {
@@ -266,16 +330,16 @@ void ChunkedInput::FailRead(int error) const {
     throw EInputError("Не удалось прочитать " + SourceName(path_) + ": " + reason);
 }
 
-bool ChunkedInput::Fill(std::size_t want) {
-    if (eof_) {
-        return false;
-    }
-    std::string& target = utf16_ ? raw_ : buffer_;
+bool ChunkedInput::AppendRead(std::string& target, std::size_t want,
+                              std::optional<std::uint64_t> offset) const {
     const std::size_t start = target.size();
     target.resize(start + want);
     std::size_t got = 0;
+    bool end = false;
     while (got < want) {
-        const ssize_t n = files::Read(fd_, target.data() + start + got, want - got);
+        char* const into = target.data() + start + got;
+        const ssize_t n = offset ? files::ReadAt(fd_, into, want - got, *offset + got)
+                                 : files::Read(fd_, into, want - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -285,12 +349,23 @@ bool ChunkedInput::Fill(std::size_t want) {
             FailRead(error);
         }
         if (n == 0) {
-            eof_ = true;
+            end = true;
             break;
         }
         got += static_cast<std::size_t>(n);
     }
     target.resize(start + got);
+    return end;
+}
+
+bool ChunkedInput::Fill(std::size_t want) {
+    if (eof_) {
+        return false;
+    }
+    std::string& target = utf16_ ? raw_ : buffer_;
+    const std::size_t before = target.size();
+    eof_ = AppendRead(target, want, std::nullopt);
+    fileRead_ += target.size() - before;
     if (utf16_) {
         utf16_->Append(raw_, buffer_, eof_);
         raw_.clear();
@@ -372,14 +447,156 @@ bool ChunkedInput::Next(Chunk& chunk) {
             return true;
         }
         if (buffer_.size() > options_.limits.maxRecordBytes) {
-            throw EInputError("Строка " + std::to_string(nextLine_) +
-                                  ": запись длиннее допустимого, конец записи не найден",
-                              nextLine_);
+            throw RecordNotEnded(nextLine_);
         }
         // A record longer than the block: read on, a block at a time, until it ends or passes the
         // bound.
-        Fill(std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10)));
+        Fill(ReadOnBytes());
     }
+}
+
+std::optional<RangeStart> ChunkedInput::Rest() {
+    files::Status status;
+    if (!options_.decodeLater || utf16_ || sheet_ || eof_ || !ownsFd_ ||
+        !files::StatusOfOpen(fd_, status) || status.kind != files::Kind::Regular) {
+        return std::nullopt;
+    }
+    restEnd_ = status.size;
+    // The buffer holds the last bytes read, from the end of the blocks given.
+    const RangeStart rest{fileRead_ - buffer_.size(), nextLine_, encoding_};
+    buffer_ = {};
+    return rest;
+}
+
+std::size_t ChunkedInput::ReadOnBytes() const {
+    return std::min(kReadBytes, std::max<std::size_t>(options_.blockBytes, 64 << 10));
+}
+
+std::size_t ChunkedInput::RecordBound() const {
+    std::size_t bound = options_.blockBytes;
+    while (bound <= options_.limits.maxRecordBytes) {
+        bound += ReadOnBytes();
+    }
+    return bound;
+}
+
+bool ChunkedInput::ReadMore(RangeBytes& range, std::size_t want) const {
+    range.eof = AppendRead(range.bytes, want, range.begin + range.bytes.size());
+    return !range.eof;
+}
+
+namespace {
+
+// How far past a range's end its last record is looked for before the range is read; a longer
+// record is followed in TakeRange.
+constexpr std::size_t kNearEnd = 64 << 10;
+
+} // namespace
+
+void ChunkedInput::ReadRange(std::uint64_t begin, std::uint64_t end, bool last,
+                             RangeBytes& range) const {
+    range.bytes.clear();
+    range.begin = begin;
+    range.end = end;
+    range.eof = false;
+    range.afterRecords = nullptr;
+    // With the few bytes past the end most last records need, in the same read.
+    ReadMore(range, end - begin + 256);
+    while (last && ReadMore(range, kReadBytes)) {
+    }
+    Dialect unquoted = dialect_;
+    unquoted.quoting = false;
+    const std::size_t e = end - begin;
+    range.unquotedEnd = std::string::npos;
+    // Most records end within a few hundred bytes: read on a little at a time, then more.
+    for (std::size_t more = 256;; more = std::min(2 * more, kNearEnd)) {
+        const std::size_t found = RecordEndFrom(range.bytes, unquoted, e, range.eof);
+        if (found != 0 || range.eof) {
+            range.unquotedEnd = found;
+            break;
+        }
+        if (range.bytes.size() >= e + kNearEnd) {
+            break;
+        }
+        ReadMore(range, more);
+    }
+    const std::string_view scanned(range.bytes.data(),
+                                   std::min(range.unquotedEnd, range.bytes.size()));
+    range.quotes = Quotes(scanned, dialect_);
+    range.lines = CountLines(scanned);
+    range.firstHigh = FirstHighByte(scanned);
+}
+
+RangeStart ChunkedInput::TakeRange(RangeBytes& range, const RangeStart& start, Chunk& chunk) const {
+    chunk.undecoded = true;
+    chunk.firstLine = start.line;
+    chunk.cp1251 = start.encoding == Encoding::Cp1251;
+    std::string& bytes = range.bytes;
+    if (start.offset >= range.end || start.offset - range.begin >= bytes.size()) {
+        // Every byte of the range belongs to a record that starts before it.
+        chunk.text.clear();
+        return start;
+    }
+    const std::size_t s = static_cast<std::size_t>(start.offset - range.begin);
+    const std::size_t e = static_cast<std::size_t>(range.end - range.begin);
+    const std::size_t bound = RecordBound();
+    const bool near = !range.quotes && range.unquotedEnd != std::string::npos &&
+                      range.unquotedEnd < e + kNearEnd && e + kNearEnd <= bound;
+    std::size_t blockEnd = 0;
+    std::uint64_t lines = 0;
+    RangeStart next{0, 0, start.encoding};
+    bool refused = false;
+    if (near) {
+        // No quote: every line break ends a record, and the last one crossing the range's end
+        // ends just past it.
+        blockEnd = range.unquotedEnd;
+        lines = range.lines - CountLines(std::string_view(bytes).substr(0, s));
+    } else {
+        // From the range's last record start before its end, as Next reads on from a block's
+        // end: the record must end within the bytes a block grows to, or it is refused.
+        const std::size_t last =
+            s + LastRecordEnd(std::string_view(bytes).substr(s, e - s), dialect_, false);
+        for (;;) {
+            const std::size_t found =
+                RecordEndFrom(std::string_view(bytes).substr(s), dialect_, e - s, false);
+            if (found != 0 && s + found - last <= bound) {
+                blockEnd = s + found;
+                break;
+            }
+            if (bytes.size() - last >= bound) {
+                const std::uint64_t line =
+                    start.line + CountLines(std::string_view(bytes).substr(s, last - s));
+                range.afterRecords = std::make_exception_ptr(RecordNotEnded(line));
+                blockEnd = last;
+                refused = true;
+                break;
+            }
+            if (range.eof) {
+                blockEnd = bytes.size();
+                break;
+            }
+            ReadMore(range, ReadOnBytes());
+        }
+        lines = CountLines(std::string_view(bytes).substr(s, blockEnd - s));
+    }
+    const std::string_view block = std::string_view(bytes).substr(s, blockEnd - s);
+    if (next.encoding == Encoding::Unknown) {
+        // As Next decides it: on the first block that holds a byte outside ASCII.
+        const bool high = near && (range.firstHigh == std::string::npos || range.firstHigh >= s)
+                              ? range.firstHigh != std::string::npos
+                              : FirstHighByte(block) != std::string::npos;
+        if (high) {
+            next.encoding = ReadsAsUtf8(block) ? Encoding::Utf8 : Encoding::Cp1251;
+        }
+    }
+    chunk.cp1251 = next.encoding == Encoding::Cp1251;
+    // After a refused record nothing is read: the ranges after it find their start past them.
+    next.offset = refused ? std::numeric_limits<std::uint64_t>::max() : range.begin + blockEnd;
+    next.line = start.line + lines;
+    chunk.text.swap(bytes);
+    chunk.text.resize(blockEnd);
+    chunk.text.erase(0, s);
+    return next;
 }
 
 } // namespace trevian::exchange

@@ -14,6 +14,9 @@ namespace trevian::exchange::files {
 // of SystemFiles.h it returns the bytes written, or -1 with a POSIX error number in errno; it may
 // write fewer bytes than asked for.
 ssize_t WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+// Reads at a given place in the same way, so that several threads can read one file at once, each
+// its own range; 0 at the end of the file.
+ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset);
 
 // Bytes written at their places in one file by several threads at once, one implementation for
 // each system. A POSIX kernel holds a file's write lock for the whole copy of each write() or

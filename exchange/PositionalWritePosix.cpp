@@ -16,6 +16,10 @@ ssize_t WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset
     return ::pwrite(fd, data, size, static_cast<off_t>(offset));
 }
 
+ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+    return ::pread(fd, data, size, static_cast<off_t>(offset));
+}
+
 namespace {
 
 // The file is mapped a stretch at a time: what a process has mapped counts as its memory, so a

@@ -7,20 +7,60 @@
 
 namespace trevian::exchange::files {
 
-ssize_t WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+namespace {
+
+// The handle of `fd`, and the OVERLAPPED whose offset places one read or write: on a handle opened
+// for ordinary (synchronous) calls, the call returns when it is done and the file's own position is
+// not used. False, with errno set, for a descriptor without a handle.
+bool PlaceAt(int fd, std::uint64_t offset, HANDLE& handle, OVERLAPPED& place) {
+    handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
         errno = EBADF;
-        return -1;
+        return false;
     }
-    // On a handle opened for ordinary (synchronous) writes, the offset of an OVERLAPPED places
-    // this one write and the call returns when it is done; the file's own position is not used.
-    OVERLAPPED place{};
+    place = OVERLAPPED{};
     place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     place.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD piece = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    return true;
+}
+
+DWORD Piece(std::size_t size) {
+    return size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+}
+
+} // namespace
+
+ssize_t ReadAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+    HANDLE handle;
+    OVERLAPPED place;
+    if (!PlaceAt(fd, offset, handle, place)) {
+        return -1;
+    }
+    DWORD got = 0;
+    if (!::ReadFile(handle, data, Piece(size), &got, &place)) {
+        switch (::GetLastError()) {
+        case ERROR_HANDLE_EOF:
+            return 0;
+        case ERROR_ACCESS_DENIED:
+            errno = EACCES;
+            break;
+        default:
+            errno = EIO;
+            break;
+        }
+        return -1;
+    }
+    return static_cast<ssize_t>(got);
+}
+
+ssize_t WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+    HANDLE handle;
+    OVERLAPPED place;
+    if (!PlaceAt(fd, offset, handle, place)) {
+        return -1;
+    }
     DWORD written = 0;
-    if (!::WriteFile(handle, data, piece, &written, &place)) {
+    if (!::WriteFile(handle, data, Piece(size), &written, &place)) {
         switch (::GetLastError()) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:

@@ -311,6 +311,63 @@ TEST_F(BatchCommandLineTest, RowsThatAreNotYearsAcrossBlocksEndTheTableOnlyAtThe
               std::string::npos);
 }
 
+// Past its first megabyte a file is read in ranges by the threads that parse it, standard input in
+// order by one: both give the same tables and the same messages, naming the same lines, whether
+// the records across the ranges' ends hold line breaks or not, and an error in a late range comes
+// after the messages of the lines above it.
+TEST_F(BatchCommandLineTest, AFileReadInRangesGivesWhatReadingInOrderGives) {
+    std::string text = "region;year;value\r\n";
+    std::uint64_t line = 2;
+    std::vector<std::uint64_t> skipped;
+    for (int i = 0; text.size() < (std::size_t{4} << 20); ++i) {
+        // Quoted keys in the third megabyte only: ranges with quotes and ranges without.
+        const bool quoted = i % 3 == 0 && text.size() > (std::size_t{2} << 20) &&
+                            text.size() < (std::size_t{5} << 19);
+        const std::string key =
+            quoted ? "\"Район\r\n№ " + std::to_string(i) + "\"" : "Район " + std::to_string(i);
+        for (int year = 2001; year <= 2010; ++year) {
+            text += key + ";" + std::to_string(year) + ";" + std::to_string(year % 7) + ",5\r\n";
+            line += quoted ? 2 : 1;
+        }
+        if (i % 997 == 0) {
+            skipped.push_back(line++);
+            text += "лишняя строка\r\n";
+        }
+    }
+    WriteFile(Path("good.csv"), text);
+    WriteFile(Path("bad.csv"), text + "Район;2001;\x01\r\n");
+    const std::string refusal =
+        "в строке " + std::to_string(line) + " есть управляющий символ с кодом 1\n";
+    for (const std::string jobs : {"1", "4"}) {
+        for (const std::string name : {"good", "bad"}) {
+            const std::string file = Path(name + ".csv");
+            const Result ranges =
+                Shell(Run("-q -j " + jobs + " " + file + " -o " + Path("ranges.csv") + " 2>&1"));
+            const Result inOrder =
+                Shell(Run("-q -j " + jobs + " - -o " + Path("order.csv") + " 2>&1 <" + file));
+            ASSERT_EQ(ranges.status, name == "good" ? 1 : 2) << ranges.out;
+            EXPECT_EQ(inOrder.status, ranges.status);
+            std::string messages = ranges.out;
+            for (std::size_t at = 0; (at = messages.find(file, at)) != std::string::npos;) {
+                messages.replace(at, file.size(), "<стандартный ввод>");
+            }
+            EXPECT_EQ(messages, inOrder.out) << name << ", " << jobs << " jobs";
+            EXPECT_NE(messages.find(": строка " + std::to_string(skipped.back()) +
+                                    ": полей 1, а нужно не меньше 3, пропущена\n"),
+                      std::string::npos)
+                << messages;
+            if (name == "good") {
+                EXPECT_EQ(ReadFile(Path("ranges.csv")), ReadFile(Path("order.csv")));
+                EXPECT_GT(ReadFile(Path("ranges.csv")).size(), std::size_t{100} << 10);
+            } else {
+                EXPECT_TRUE(messages.ends_with(refusal)) << messages.substr(messages.size() - 200);
+            }
+            std::filesystem::remove(Path("ranges.csv"));
+            std::filesystem::remove(Path("order.csv"));
+        }
+    }
+}
+
 // A refused cell is placed where an editor shows it, in a Windows-1251 file as in UTF-8: the
 // 29th character of its line, whatever its bytes.
 TEST_F(BatchCommandLineTest, PlacesARefusedCellInCharactersInAnyEncoding) {

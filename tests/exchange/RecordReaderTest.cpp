@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,9 +23,9 @@ namespace {
 // A field as "text@line:column", so one string shows a whole record.
 using Records = std::vector<std::vector<std::string>>;
 
-Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t firstLine = 1,
-                ReaderLimits limits = {}) {
-    Records records;
+// Record by record, so that the records before an error are kept.
+void AppendRecords(std::string_view text, const Dialect& dialect, std::uint64_t firstLine,
+                   ReaderLimits limits, Records& records) {
     RecordReader reader(text, dialect, firstLine, limits);
     while (reader.Next()) {
         auto& record = records.emplace_back();
@@ -33,6 +34,12 @@ Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t fir
                              std::to_string(field.Column()));
         }
     }
+}
+
+Records ReadAll(std::string_view text, const Dialect& dialect, std::uint64_t firstLine = 1,
+                ReaderLimits limits = {}) {
+    Records records;
+    AppendRecords(text, dialect, firstLine, limits, records);
     return records;
 }
 
@@ -238,6 +245,51 @@ protected:
         return records;
     }
 
+    // As ReadInChunks, with the rest after the first block in ranges of `rangeBytes`, eight at a
+    // time in flight: read the last first (the threads read them in any order), then taken in
+    // order, each from where the one before it ends. The records come into `records` up to an
+    // error, which is thrown as the reading thread meets it.
+    void ReadInRanges(std::size_t blockBytes, std::size_t rangeBytes, Records& records) {
+        ChunkOptions options;
+        options.blockBytes = blockBytes;
+        options.limits.maxRecordBytes = 256;
+        options.decodeLater = true;
+        ChunkedInput input(path_.string(), options);
+        Chunk chunk;
+        const auto add = [&] {
+            DecodeChunk(chunk);
+            AppendRecords(chunk.text, input.GetDialect(), chunk.firstLine, options.limits, records);
+        };
+        if (!input.Next(chunk)) {
+            return;
+        }
+        add();
+        const std::optional<RangeStart> rest = input.Rest();
+        ASSERT_TRUE(rest) << "the file is read whole in its first block";
+        RangeStart start = *rest;
+        std::uint64_t begin = rest->offset;
+        for (bool last = false; !last;) {
+            std::vector<RangeBytes> ranges;
+            while (!last && ranges.size() < 8) {
+                RangeBytes& range = ranges.emplace_back();
+                range.begin = begin;
+                range.end = begin += rangeBytes;
+                last = range.end >= input.RestEnd();
+            }
+            for (std::size_t i = ranges.size(); i-- > 0;) {
+                input.ReadRange(ranges[i].begin, ranges[i].end, last && i + 1 == ranges.size(),
+                                ranges[i]);
+            }
+            for (RangeBytes& range : ranges) {
+                start = input.TakeRange(range, start, chunk);
+                add();
+                if (range.afterRecords) {
+                    std::rethrow_exception(range.afterRecords);
+                }
+            }
+        }
+    }
+
     trevian::testing::TestFolder folder_{"chunked"};
     const std::filesystem::path path_ = folder_.File("input.csv");
 };
@@ -355,6 +407,136 @@ TEST_P(ChunkedInputTest, RefusesWhatCannotBeRead) {
     } catch (const EInputError& error) {
         EXPECT_EQ(error.Message(),
                   "Не удалось прочитать файл «/nonexistent/file.csv»: такого файла нет");
+    }
+}
+
+// Ranges of any size give the records, lines and columns of reading in order: records across a
+// range's end, "\r\n" cut by it, lone "\r", quoted fields holding line breaks and quotes, blank
+// lines, and Windows-1251 first met in a late range.
+TEST_P(ChunkedInputTest, RangesReadOnAnyThreadGiveTheRecordsOfReadingInOrder) {
+    if (!GetParam()) {
+        Write("a;b\n" + std::string(100, '1') + ";2\n");
+        ChunkOptions options;
+        options.blockBytes = 16;
+        ChunkedInput input(path_.string(), options);
+        Chunk chunk;
+        ASSERT_TRUE(input.Next(chunk));
+        EXPECT_FALSE(input.Rest()) << "blocks decoded as they are read are read in order";
+        return;
+    }
+    // Past the sample the dialect is judged on, which is read before the first block.
+    std::string mixed = "region;disease;year;value\r\n";
+    for (int i = 0; mixed.size() < 2 * kDialectSampleBytes; ++i) {
+        const std::string key = i % 9 == 0   ? "\"Край;\r\n\"\"N\"\"\n\n\""
+                                : i % 4 == 0 ? "\"Край\""
+                                             : "Край";
+        const char* const end = i % 3 == 0 ? "\r" : i % 3 == 1 ? "\r\n" : "\n";
+        mixed += key + ";грипп;" + std::to_string(2000 + i % 30) + ";" + std::to_string(i) + end;
+        if (i % 17 == 0) {
+            mixed += end;
+        }
+    }
+    std::string cp1251 = "a;b\n";
+    while (cp1251.size() < 2 * kDialectSampleBytes) {
+        cp1251 += "1;2\n";
+    }
+    cp1251 += "\xC3\xEE\xE4;3\n4;\xE0\n";
+    for (const std::string& text : {mixed, cp1251}) {
+        Write(text);
+        const Records inOrder = ReadInChunks(64);
+        ASSERT_GT(inOrder.size(), 50u);
+        for (const std::size_t block : {7, 64}) {
+            for (const std::size_t range : {1, 2, 3, 7, 64, 1000}) {
+                Records records;
+                ReadInRanges(block, range, records);
+                EXPECT_EQ(records, inOrder) << "blocks of " << block << ", ranges of " << range;
+            }
+        }
+    }
+}
+
+// A record too long to find the end of is refused after the records before it, as in order; one
+// that ends, but is longer than the limit, is left to the block's reader.
+TEST_P(ChunkedInputTest, RangesRefuseARecordTooLongAsReadingInOrderDoes) {
+    if (!GetParam()) {
+        return;
+    }
+    const std::string head = "a;b\n1;2\n3;4\n";
+    std::string tail;
+    while (tail.size() < 2 * kDialectSampleBytes) {
+        tail += "5;6\n";
+    }
+    for (const std::string& bytes : {head + std::string(300, 'x') + "\n" + tail,
+                                     head + std::string(3 << 20, 'x') + "\n" + tail,
+                                     head + "\"" + std::string(3 << 20, 'x') + "\n\"\n" + tail}) {
+        Write(bytes);
+        Records inOrder;
+        std::string refusal;
+        try {
+            ChunkOptions options;
+            options.blockBytes = 8;
+            options.limits.maxRecordBytes = 256;
+            options.decodeLater = true;
+            ChunkedInput input(path_.string(), options);
+            Chunk chunk;
+            while (input.Next(chunk)) {
+                DecodeChunk(chunk);
+                AppendRecords(chunk.text, input.GetDialect(), chunk.firstLine, options.limits,
+                              inOrder);
+            }
+            ADD_FAILURE() << "accepted in order";
+        } catch (const EInputError& error) {
+            refusal = error.Message();
+        }
+        ASSERT_EQ(inOrder.size(), 3u);
+        for (const std::size_t range : {1, 5, 64, 4096}) {
+            Records records;
+            try {
+                ReadInRanges(8, range, records);
+                ADD_FAILURE() << "accepted in ranges of " << range;
+            } catch (const EInputError& error) {
+                EXPECT_EQ(error.Message(), refusal) << "ranges of " << range;
+            }
+            EXPECT_EQ(records, inOrder) << "ranges of " << range;
+        }
+    }
+}
+
+// Only a regular file, read as bytes, is left to the ranges; the rest starts where the blocks
+// given end, on the line after theirs.
+TEST_P(ChunkedInputTest, RangesTakeOnlyTheRestOfAFileReadAsItsBytes) {
+    ChunkOptions options;
+    options.blockBytes = 16;
+    options.decodeLater = GetParam();
+    std::string text = "a;b\n1;2\n" + std::string(40, '3') + ";4\n";
+    while (text.size() < 2 * kDialectSampleBytes) {
+        text += "5;6\n";
+    }
+    Write(text);
+    {
+        ChunkedInput input(path_.string(), options);
+        Chunk chunk;
+        ASSERT_TRUE(input.Next(chunk));
+        const std::optional<RangeStart> rest = input.Rest();
+        ASSERT_EQ(rest.has_value(), GetParam());
+        if (rest) {
+            EXPECT_EQ(rest->offset, 8u);
+            EXPECT_EQ(rest->line, 3u);
+            EXPECT_EQ(input.RestEnd(), text.size());
+        }
+    }
+    // Read whole in the first block, and UTF-16, whose bytes are not the text's.
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (const std::string& bytes : {std::string("a;b\n1;2\n"), utf16}) {
+        Write(bytes);
+        ChunkedInput input(path_.string(), options);
+        Chunk chunk;
+        ASSERT_TRUE(input.Next(chunk));
+        EXPECT_FALSE(input.Rest());
     }
 }
 
