@@ -220,24 +220,41 @@ HeldLine& Hold(ParsedChunk& out, const BlockRecords& reader) {
     return line;
 }
 
+// The key columns of the fields joined, as the chunk's keys hold them.
+void JoinKey(std::span<const Field> fields, std::span<const std::size_t> columns,
+             std::string& key) {
+    key.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            key += KeySeparator;
+        }
+        key.append(fields[columns[i]].text);
+    }
+}
+
 void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
     // Rows of one series usually follow each other: the key of the last row is found without a
     // lookup.
-    std::string lastKey;
     std::uint32_t lastId = 0;
     bool anyKey = false;
     while (reader.Next()) {
         const std::span<const Field> fields = reader.Fields();
-        // The usual row, as the general reading below would take it: the last row's series, a
-        // year of digits and a plain value, with no line held before it.
-        if (anyKey && !layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
+        // The usual row, as the general reading below would take it: a year of digits and a
+        // plain value, with no line held before it. Rows in year order change series at every
+        // row, so a new key is joined and interned here too rather than read again below.
+        if (!layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
             RowItem row;
             if (DigitsYear(Trimmed(fields[layout.yearColumn].text), row.year)) {
                 const std::optional<float> plain = PlainCellValue(
                     Trimmed(fields[layout.valueColumn].text), settings.dialect.decimalMark);
-                if (plain && IsJoinedKey(lastKey, fields, layout.seriesColumns)) {
+                if (plain) {
+                    if (!anyKey || !IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns)) {
+                        JoinKey(fields, layout.seriesColumns, key);
+                        lastId = out.keys.Intern(key);
+                        anyKey = true;
+                    }
                     ++out.rowCount;
                     out.anyYear = true;
                     row.key = lastId;
@@ -276,15 +293,10 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             continue;
         }
         // The row's key is joined only when it is not the last row's.
-        const bool sameKey = anyKey && IsJoinedKey(lastKey, fields, layout.seriesColumns);
+        const bool sameKey =
+            anyKey && IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns);
         if (!sameKey) {
-            key.clear();
-            for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
-                if (i > 0) {
-                    key += KeySeparator;
-                }
-                key.append(fields[layout.seriesColumns[i]].text);
-            }
+            JoinKey(fields, layout.seriesColumns, key);
         }
         ValueReading value;
         bool blank = false;
@@ -321,12 +333,11 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
         }
         if (!isYear) {
             Hold(out, reader).rows.push_back(
-                HeldRow{.key = sameKey ? lastKey : key, .row = row, .problem = std::move(problem)});
+                HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key, .row = row, .problem = std::move(problem)});
             continue;
         }
         if (!sameKey) {
             lastId = out.keys.Intern(key);
-            lastKey.swap(key);
             anyKey = true;
         }
         AddRow(out, lastId, row, std::move(problem));
