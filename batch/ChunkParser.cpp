@@ -223,12 +223,20 @@ HeldLine& Hold(ParsedChunk& out, const BlockRecords& reader) {
 // The key columns of the fields joined, as the chunk's keys hold them.
 void JoinKey(std::span<const Field> fields, std::span<const std::size_t> columns,
              std::string& key) {
-    key.clear();
+    std::size_t size = columns.empty() ? 0 : columns.size() - 1;
+    for (const std::size_t column : columns) {
+        size += fields[column].text.size();
+    }
+    // Sized once and copied into, rather than appended to cell by cell.
+    key.resize(size);
+    char* at = key.data();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i > 0) {
-            key += KeySeparator;
+            *at++ = KeySeparator;
         }
-        key.append(fields[columns[i]].text);
+        const std::string_view text = fields[columns[i]].text;
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
     }
 }
 
@@ -243,7 +251,9 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
         const std::span<const Field> fields = reader.Fields();
         // The usual row, as the general reading below would take it: a year of digits and a
         // plain value, with no line held before it. Rows in year order change series at every
-        // row, so a new key is joined and interned here too rather than read again below.
+        // row, so a new key is joined here too rather than read again below. A key is kept each
+        // time the series changes, not looked up among the block's: the merge finds it, most
+        // often as the series after the one before, without a hash.
         if (!layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
             RowItem row;
             if (DigitsYear(Trimmed(fields[layout.yearColumn].text), row.year)) {
@@ -252,7 +262,7 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
                 if (plain) {
                     if (!anyKey || !IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns)) {
                         JoinKey(fields, layout.seriesColumns, key);
-                        lastId = out.keys.Intern(key);
+                        lastId = out.keys.Append(key);
                         anyKey = true;
                     }
                     ++out.rowCount;
@@ -337,7 +347,7 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             continue;
         }
         if (!sameKey) {
-            lastId = out.keys.Intern(key);
+            lastId = out.keys.Append(key);
             anyKey = true;
         }
         AddRow(out, lastId, row, std::move(problem));
@@ -591,7 +601,7 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
             out.skipped.push_back(std::move(*line.skipped));
         }
         for (HeldRow& item : line.rows) {
-            const std::uint32_t key = out.wide ? item.row.key : out.keys.Intern(item.key);
+            const std::uint32_t key = out.wide ? item.row.key : out.keys.Append(item.key);
             AddRow(out, key, item.row, std::move(item.problem));
         }
     }

@@ -46,11 +46,6 @@ std::uint64_t KeyTable::Hash(std::string_view key) {
     return h ^ (h >> 33);
 }
 
-std::string_view KeyTable::operator[](std::uint32_t id) const {
-    const std::uint64_t begin = id == 0 ? 0 : ends_[id - 1];
-    return std::string_view(bytes_).substr(begin, ends_[id] - begin);
-}
-
 std::uint32_t KeyTable::Append(std::string_view key) {
     bytes_.append(key);
     ends_.push_back(bytes_.size());

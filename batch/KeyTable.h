@@ -16,8 +16,11 @@ public:
     // A new id whatever the key, which Intern does not find: the wide layout's columns, whose
     // names may repeat.
     std::uint32_t Append(std::string_view key);
-    std::string_view operator[](std::uint32_t id) const;
-    std::uint64_t HashOf(std::uint32_t id) const { return hashes_[id]; }
+    // Inline: the parser reads the last row's key at every row.
+    std::string_view operator[](std::uint32_t id) const {
+        const std::uint64_t begin = id == 0 ? 0 : ends_[id - 1];
+        return std::string_view(bytes_).substr(begin, ends_[id] - begin);
+    }
     std::size_t Size() const { return ends_.size(); }
     void Clear();
     // Frees the hash table; the keys stay readable.
