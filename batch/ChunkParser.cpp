@@ -253,7 +253,7 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
         // plain value, with no line held before it. Rows in year order change series at every
         // row, so a new key is joined here too rather than read again below. A key is kept each
         // time the series changes, not looked up among the block's: the merge finds it, most
-        // often as the series after the one before, without a hash.
+        // often as the series after the one before, without a hash (see hashKeys).
         if (!layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
             RowItem row;
             if (DigitsYear(Trimmed(fields[layout.yearColumn].text), row.year)) {
@@ -262,7 +262,7 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
                 if (plain) {
                     if (!anyKey || !IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns)) {
                         JoinKey(fields, layout.seriesColumns, key);
-                        lastId = out.keys.Append(key);
+                        lastId = out.keys.Append(key, settings.hashKeys ? KeyTable::Hash(key) : 0);
                         anyKey = true;
                     }
                     ++out.rowCount;
@@ -343,11 +343,13 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
         }
         if (!isYear) {
             Hold(out, reader).rows.push_back(
-                HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key, .row = row, .problem = std::move(problem)});
+                HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key,
+                        .row = row,
+                        .problem = std::move(problem)});
             continue;
         }
         if (!sameKey) {
-            lastId = out.keys.Append(key);
+            lastId = out.keys.Append(key, settings.hashKeys ? KeyTable::Hash(key) : 0);
             anyKey = true;
         }
         AddRow(out, lastId, row, std::move(problem));

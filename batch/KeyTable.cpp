@@ -36,7 +36,9 @@ std::uint64_t KeyTable::Hash(std::string_view key) {
     } else if (n >= 4) {
         h = Mix(h, Load<std::uint32_t>(p) | Load<std::uint32_t>(p + n - 4) << 32);
     } else if (n > 0) {
-        const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+        const auto byte = [&](std::size_t i) {
+            return std::uint64_t{static_cast<unsigned char>(p[i])};
+        };
         h = Mix(h, byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
     }
     h ^= h >> 33;
@@ -46,10 +48,10 @@ std::uint64_t KeyTable::Hash(std::string_view key) {
     return h ^ (h >> 33);
 }
 
-std::uint32_t KeyTable::Append(std::string_view key) {
+std::uint32_t KeyTable::Append(std::string_view key, std::uint64_t hash) {
     bytes_.append(key);
     ends_.push_back(bytes_.size());
-    hashes_.push_back(0);
+    hashes_.push_back(hash);
     return static_cast<std::uint32_t>(ends_.size() - 1);
 }
 

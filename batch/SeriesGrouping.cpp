@@ -160,7 +160,9 @@ void SeriesGrouping::Merge(ParsedChunk& chunk) {
         if (guess < keys_.Size() && keys_[guess] == key) {
             ids_[j] = guess;
         } else {
-            ids_[j] = keys_.Intern(key);
+            // 0 when the reader left the hash to the merge (or, rarely, the hash itself).
+            const std::uint64_t hash = chunk.keys.HashOf(j);
+            ids_[j] = keys_.Intern(key, hash != 0 ? hash : KeyTable::Hash(key));
         }
         guess = ids_[j] + 1;
     }

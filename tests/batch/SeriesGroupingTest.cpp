@@ -48,10 +48,13 @@ std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
 
 // The series of a long table read as several blocks, merged one after another; the first block
 // starts with the header. Each series as its key and its entries, a value as its bits: a plain
-// cell is packed into a NaN's payload.
+// cell is packed into a NaN's payload. hashKeys: the blocks' keys hashed as they are read, as on
+// several jobs.
 std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> GroupBlocks(
-    const std::vector<std::string>& blocks, std::vector<std::string>& order) {
+    const std::vector<std::string>& blocks, std::vector<std::string>& order,
+    bool hashKeys = false) {
     ParseSettings settings;
+    settings.hashKeys = hashKeys;
     settings.dialect = exchange::DetectDialect(blocks.front());
     settings.layout = LayoutFromHeader({"region", "year", "value"}, false);
     SeriesGrouping store;
@@ -205,7 +208,6 @@ TEST(SeriesGroupingTest, RowsInYearOrderWhereTheNextSeriesIsGuessedWrongAtPlaces
     ASSERT_EQ(fromSeries.size(), keys.size());
     for (const std::size_t blockRows : {std::size_t{1}, std::size_t{2}, std::size_t{7},
                                         keys.size() - 1, keys.size() + 1, yearRows.size()}) {
-        SCOPED_TRACE(blockRows);
         std::vector<std::string> yearBlocks{header};
         for (std::size_t i = 0; i < yearRows.size(); ++i) {
             if (i % blockRows == 0 && i > 0) {
@@ -213,9 +215,12 @@ TEST(SeriesGroupingTest, RowsInYearOrderWhereTheNextSeriesIsGuessedWrongAtPlaces
             }
             yearBlocks.back() += yearRows[i];
         }
-        std::vector<std::string> yearOrder;
-        EXPECT_EQ(GroupBlocks(yearBlocks, yearOrder), fromSeries);
-        EXPECT_EQ(yearOrder, firstSeen);
+        for (const bool hashKeys : {false, true}) {
+            SCOPED_TRACE(std::to_string(blockRows) + (hashKeys ? " rows, hashed" : " rows"));
+            std::vector<std::string> yearOrder;
+            EXPECT_EQ(GroupBlocks(yearBlocks, yearOrder, hashKeys), fromSeries);
+            EXPECT_EQ(yearOrder, firstSeen);
+        }
     }
 }
 
