@@ -303,8 +303,7 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             continue;
         }
         // The row's key is joined only when it is not the last row's.
-        const bool sameKey =
-            anyKey && IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns);
+        const bool sameKey = anyKey && IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns);
         if (!sameKey) {
             JoinKey(fields, layout.seriesColumns, key);
         }
@@ -342,10 +341,10 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             problem = std::move(value.problem);
         }
         if (!isYear) {
-            Hold(out, reader).rows.push_back(
-                HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key,
-                        .row = row,
-                        .problem = std::move(problem)});
+            Hold(out, reader)
+                .rows.push_back(HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key,
+                                        .row = row,
+                                        .problem = std::move(problem)});
             continue;
         }
         if (!sameKey) {

@@ -7,8 +7,7 @@ namespace trevian::batch {
 
 namespace {
 
-template <typename Word>
-[[gnu::always_inline]] inline std::uint64_t Load(const char* p) {
+template <typename Word> [[gnu::always_inline]] inline std::uint64_t Load(const char* p) {
     Word word;
     std::memcpy(&word, p, sizeof word);
     return word;

@@ -50,9 +50,9 @@ std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
 // starts with the header. Each series as its key and its entries, a value as its bits: a plain
 // cell is packed into a NaN's payload. hashKeys: the blocks' keys hashed as they are read, as on
 // several jobs.
-std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> GroupBlocks(
-    const std::vector<std::string>& blocks, std::vector<std::string>& order,
-    bool hashKeys = false) {
+std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>>
+GroupBlocks(const std::vector<std::string>& blocks, std::vector<std::string>& order,
+            bool hashKeys = false) {
     ParseSettings settings;
     settings.hashKeys = hashKeys;
     settings.dialect = exchange::DetectDialect(blocks.front());
@@ -188,9 +188,9 @@ TEST(SeriesGroupingTest, RowsInYearOrderWhereTheNextSeriesIsGuessedWrongAtPlaces
             if (missing(k, year)) {
                 continue;
             }
-            const std::string row = keys[k] + "," + std::to_string(year) + "," +
-                                    std::to_string(100 * k + static_cast<std::size_t>(year - 2000)) +
-                                    "\n";
+            const std::string row =
+                keys[k] + "," + std::to_string(year) + "," +
+                std::to_string(100 * k + static_cast<std::size_t>(year - 2000)) + "\n";
             yearRows.push_back(row);
             if (bySeries[keys[k]].empty()) {
                 firstSeen.push_back(keys[k]);
