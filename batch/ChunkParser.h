@@ -21,9 +21,9 @@ struct ParseSettings {
     // The records the first block starts with, the header's last: title lines above it too.
     std::size_t headerRecords = 1;
     // Each new key of a block hashed as it is read. The merge needs the hash only of a key that is
-    // not the series after the one before (rows in year order after their first year, rows in no
-    // order at every row): on one thread it is cheaper left to the merge, on several it is
-    // worked out by the readers rather than by the one thread that merges.
+    // not the series after the one before (a new series, the first year of rows in year order,
+    // every row of rows in no order): on one thread it is cheaper left to the merge, on several
+    // it is worked out by the readers rather than by the one thread that merges.
     bool hashKeys = false;
 };
 
