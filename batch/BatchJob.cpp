@@ -179,6 +179,7 @@ void Read(const BatchOptions& options, Progress& progress, ReadInput& read) {
     settings.dialect = input.GetDialect();
     settings.limits = chunkOptions.limits;
     settings.ratePer = options.ratePer ? static_cast<double>(*options.ratePer) : 0;
+    settings.hashKeys = std::min(options.jobs, UsableCores()) > 1;
 
     std::optional<exchange::Chunk> first(std::in_place);
     if (!input.Next(*first)) {

@@ -220,24 +220,51 @@ HeldLine& Hold(ParsedChunk& out, const BlockRecords& reader) {
     return line;
 }
 
+// The key columns of the fields joined, as the chunk's keys hold them.
+void JoinKey(std::span<const Field> fields, std::span<const std::size_t> columns,
+             std::string& key) {
+    std::size_t size = columns.empty() ? 0 : columns.size() - 1;
+    for (const std::size_t column : columns) {
+        size += fields[column].text.size();
+    }
+    // Sized once and copied into, rather than appended to cell by cell.
+    key.resize(size);
+    char* at = key.data();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) {
+            *at++ = KeySeparator;
+        }
+        const std::string_view text = fields[columns[i]].text;
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+}
+
 void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk& out) {
     const Layout& layout = settings.layout;
     std::string key;
     // Rows of one series usually follow each other: the key of the last row is found without a
     // lookup.
-    std::string lastKey;
     std::uint32_t lastId = 0;
     bool anyKey = false;
     while (reader.Next()) {
         const std::span<const Field> fields = reader.Fields();
-        // The usual row, as the general reading below would take it: the last row's series, a
-        // year of digits and a plain value, with no line held before it.
-        if (anyKey && !layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
+        // The usual row, as the general reading below would take it: a year of digits and a
+        // plain value, with no line held before it. Rows in year order change series at every
+        // row, so a new key is joined here too rather than read again below. A key is kept each
+        // time the series changes, not looked up among the block's: the merge finds it, most
+        // often as the series after the one before, without a hash (see hashKeys).
+        if (!layout.rate && fields.size() >= layout.fieldsNeeded && out.held.empty()) {
             RowItem row;
             if (DigitsYear(Trimmed(fields[layout.yearColumn].text), row.year)) {
                 const std::optional<float> plain = PlainCellValue(
                     Trimmed(fields[layout.valueColumn].text), settings.dialect.decimalMark);
-                if (plain && IsJoinedKey(lastKey, fields, layout.seriesColumns)) {
+                if (plain) {
+                    if (!anyKey || !IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns)) {
+                        JoinKey(fields, layout.seriesColumns, key);
+                        lastId = out.keys.Append(key, settings.hashKeys ? KeyTable::Hash(key) : 0);
+                        anyKey = true;
+                    }
                     ++out.rowCount;
                     out.anyYear = true;
                     row.key = lastId;
@@ -276,15 +303,9 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             continue;
         }
         // The row's key is joined only when it is not the last row's.
-        const bool sameKey = anyKey && IsJoinedKey(lastKey, fields, layout.seriesColumns);
+        const bool sameKey = anyKey && IsJoinedKey(out.keys[lastId], fields, layout.seriesColumns);
         if (!sameKey) {
-            key.clear();
-            for (std::size_t i = 0; i < layout.seriesColumns.size(); ++i) {
-                if (i > 0) {
-                    key += KeySeparator;
-                }
-                key.append(fields[layout.seriesColumns[i]].text);
-            }
+            JoinKey(fields, layout.seriesColumns, key);
         }
         ValueReading value;
         bool blank = false;
@@ -320,13 +341,14 @@ void ParseLong(BlockRecords& reader, const ParseSettings& settings, ParsedChunk&
             problem = std::move(value.problem);
         }
         if (!isYear) {
-            Hold(out, reader).rows.push_back(
-                HeldRow{.key = sameKey ? lastKey : key, .row = row, .problem = std::move(problem)});
+            Hold(out, reader)
+                .rows.push_back(HeldRow{.key = sameKey ? std::string(out.keys[lastId]) : key,
+                                        .row = row,
+                                        .problem = std::move(problem)});
             continue;
         }
         if (!sameKey) {
-            lastId = out.keys.Intern(key);
-            lastKey.swap(key);
+            lastId = out.keys.Append(key, settings.hashKeys ? KeyTable::Hash(key) : 0);
             anyKey = true;
         }
         AddRow(out, lastId, row, std::move(problem));
@@ -580,7 +602,7 @@ void ReleaseHeld(std::vector<HeldLine>& held, ParsedChunk& out) {
             out.skipped.push_back(std::move(*line.skipped));
         }
         for (HeldRow& item : line.rows) {
-            const std::uint32_t key = out.wide ? item.row.key : out.keys.Intern(item.key);
+            const std::uint32_t key = out.wide ? item.row.key : out.keys.Append(item.key);
             AddRow(out, key, item.row, std::move(item.problem));
         }
     }

@@ -20,6 +20,11 @@ struct ParseSettings {
     double ratePer = 0;
     // The records the first block starts with, the header's last: title lines above it too.
     std::size_t headerRecords = 1;
+    // Each new key of a block hashed as it is read. The merge needs the hash only of a key that is
+    // not the series after the one before (a new series, the first year of rows in year order,
+    // every row of rows in no order): on one thread it is cheaper left to the merge, on several
+    // it is worked out by the readers rather than by the one thread that merges.
+    bool hashKeys = false;
 };
 
 // The records of a block, as exchange::RecordReader reads them. A record on one line (no field

@@ -14,9 +14,14 @@ public:
     std::uint32_t Intern(std::string_view key, std::uint64_t hash);
     std::uint32_t Intern(std::string_view key) { return Intern(key, Hash(key)); }
     // A new id whatever the key, which Intern does not find: the wide layout's columns, whose
-    // names may repeat.
-    std::uint32_t Append(std::string_view key);
-    std::string_view operator[](std::uint32_t id) const;
+    // names may repeat, and a block's keys as its rows give them. The hash, when known, is kept
+    // for HashOf; 0 when not.
+    std::uint32_t Append(std::string_view key, std::uint64_t hash = 0);
+    // Inline: the parser reads the last row's key at every row.
+    std::string_view operator[](std::uint32_t id) const {
+        const std::uint64_t begin = id == 0 ? 0 : ends_[id - 1];
+        return std::string_view(bytes_).substr(begin, ends_[id] - begin);
+    }
     std::uint64_t HashOf(std::uint32_t id) const { return hashes_[id]; }
     std::size_t Size() const { return ends_.size(); }
     void Clear();

@@ -147,16 +147,22 @@ void SeriesGrouping::Merge(ParsedChunk& chunk) {
     }
     ids_.resize(chunk.keys.Size());
     // Rows in year order give the series in the same order year after year, so a block's next
-    // key is most often the series after the one before: checked first, it is found among keys
-    // read in order, where a look-up in the table of a million keys waits for memory at every row.
+    // key is most often the series after the one before, or the first after the last: checked
+    // first, it is found among keys read in order, where hashing it and a look-up in the table
+    // of a million keys, waiting for memory, would come at every row. A block holds a key each
+    // time its rows change series, so the same key may come again in it.
     std::uint32_t guess = 0;
     for (std::uint32_t j = 0; j < ids_.size(); ++j) {
-        const std::uint64_t hash = chunk.keys.HashOf(j);
         const std::string_view key = chunk.keys[j];
-        if (guess < keys_.Size() && keys_.HashOf(guess) == hash && keys_[guess] == key) {
+        if (guess == keys_.Size()) {
+            guess = 0;
+        }
+        if (guess < keys_.Size() && keys_[guess] == key) {
             ids_[j] = guess;
         } else {
-            ids_[j] = keys_.Intern(key, hash);
+            // 0 when the reader left the hash to the merge (or, rarely, the hash itself).
+            const std::uint64_t hash = chunk.keys.HashOf(j);
+            ids_[j] = keys_.Intern(key, hash != 0 ? hash : KeyTable::Hash(key));
         }
         guess = ids_[j] + 1;
     }

@@ -85,8 +85,9 @@ struct HeldLine {
 };
 
 struct ParsedChunk {
-    // The chunk's keys in the order they first appear in it; the wide layout names its series by
-    // their column instead, so that `RowItem::key` is the series' number.
+    // The chunk's keys in the order its rows give them, one each time the rows change series (a
+    // key may come again); the wide layout names its series by their column instead, so that
+    // `RowItem::key` is the series' number.
     KeyTable keys;
     bool wide = false;
     std::vector<RowItem> rows;

@@ -48,10 +48,13 @@ std::vector<SeriesData> Group(const std::string& text, SeriesGrouping& store,
 
 // The series of a long table read as several blocks, merged one after another; the first block
 // starts with the header. Each series as its key and its entries, a value as its bits: a plain
-// cell is packed into a NaN's payload.
-std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>> GroupBlocks(
-    const std::vector<std::string>& blocks, std::vector<std::string>& order) {
+// cell is packed into a NaN's payload. hashKeys: the blocks' keys hashed as they are read, as on
+// several jobs.
+std::map<std::string, std::vector<std::pair<std::int32_t, std::uint32_t>>>
+GroupBlocks(const std::vector<std::string>& blocks, std::vector<std::string>& order,
+            bool hashKeys = false) {
     ParseSettings settings;
+    settings.hashKeys = hashKeys;
     settings.dialect = exchange::DetectDialect(blocks.front());
     settings.layout = LayoutFromHeader({"region", "year", "value"}, false);
     SeriesGrouping store;
@@ -152,6 +155,73 @@ TEST(SeriesGroupingTest, RowsInYearOrderMakeTheSeriesThatSeriesOrderMakes) {
     EXPECT_EQ(yearOrder, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
     EXPECT_EQ(fromYears.at("C").size(), 7u);
     EXPECT_EQ(fromYears.at("G").size(), 4u);
+}
+
+// Rows in year order where the series after the one before is the wrong guess at places: keys
+// that differ only in their last bytes (at every length across the eight-byte steps of the
+// comparison and the hash), one a prefix of others, a series missing in some years, a series first
+// seen in a later year in the middle of its pass, a year in another order, and blocks from one
+// row to several years. Each series gets what series order gives it, and the series come in the
+// order their first rows do.
+TEST(SeriesGroupingTest, RowsInYearOrderWhereTheNextSeriesIsGuessedWrongAtPlaces) {
+    std::vector<std::string> keys;
+    for (const std::string prefix : {"", "Район", "Муниципальный район № 1"}) {
+        for (const std::string end : {"0", "1", "01", "10", "00", "1 ", "a1", "", "0000000001"}) {
+            if (!(prefix + end).empty()) {
+                keys.push_back(prefix + end);
+            }
+        }
+    }
+    const auto missing = [&](std::size_t k, int year) {
+        // Every third series skips two years; the fifth starts in the middle of 2003's pass.
+        return (k % 3 == 1 && (year == 2001 || year == 2004)) || (k == 5 && year < 2003);
+    };
+    std::vector<std::string> yearRows;
+    std::vector<std::string> firstSeen;
+    std::map<std::string, std::string> bySeries;
+    for (int year = 2000; year < 2006; ++year) {
+        std::vector<std::size_t> today(keys.size());
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            today[k] = year == 2002 ? keys.size() - 1 - k : k;
+        }
+        for (const std::size_t k : today) {
+            if (missing(k, year)) {
+                continue;
+            }
+            const std::string row =
+                keys[k] + "," + std::to_string(year) + "," +
+                std::to_string(100 * k + static_cast<std::size_t>(year - 2000)) + "\n";
+            yearRows.push_back(row);
+            if (bySeries[keys[k]].empty()) {
+                firstSeen.push_back(keys[k]);
+            }
+            bySeries[keys[k]] += row;
+        }
+    }
+    std::string seriesRows;
+    for (const auto& [key, rows] : bySeries) {
+        seriesRows += rows;
+    }
+    const std::string header = "region,year,value\n";
+    std::vector<std::string> seriesOrder;
+    const auto fromSeries = GroupBlocks({header + seriesRows}, seriesOrder);
+    ASSERT_EQ(fromSeries.size(), keys.size());
+    for (const std::size_t blockRows : {std::size_t{1}, std::size_t{2}, std::size_t{7},
+                                        keys.size() - 1, keys.size() + 1, yearRows.size()}) {
+        std::vector<std::string> yearBlocks{header};
+        for (std::size_t i = 0; i < yearRows.size(); ++i) {
+            if (i % blockRows == 0 && i > 0) {
+                yearBlocks.emplace_back();
+            }
+            yearBlocks.back() += yearRows[i];
+        }
+        for (const bool hashKeys : {false, true}) {
+            SCOPED_TRACE(std::to_string(blockRows) + (hashKeys ? " rows, hashed" : " rows"));
+            std::vector<std::string> yearOrder;
+            EXPECT_EQ(GroupBlocks(yearBlocks, yearOrder, hashKeys), fromSeries);
+            EXPECT_EQ(yearOrder, firstSeen);
+        }
+    }
 }
 
 TEST(SeriesGroupingTest, RowsAnywhereMakeOneSeriesInYearOrderAndAPeriodTooLongWinsOverARepeat) {
