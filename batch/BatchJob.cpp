@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -70,23 +71,28 @@ private:
 };
 
 // Where the records of a range of the file start, found by the worker of the range before it:
-// the one thing a worker waits on from another.
+// the one thing a worker waits on from another. A mutex and a condition variable rather than
+// std::atomic's wait: MinGW's libstdc++ lost that wake-up now and then, and the run hung.
 class StartLink {
 public:
     void Publish(const exchange::RangeStart& start) {
-        start_ = start;
-        known_.store(true, std::memory_order_release);
-        known_.notify_all();
-    }
-    const exchange::RangeStart& Wait() const {
-        while (!known_.load(std::memory_order_acquire)) {
-            known_.wait(false, std::memory_order_acquire);
+        {
+            std::lock_guard lock(mutex_);
+            start_ = start;
+            known_ = true;
         }
+        changed_.notify_all();
+    }
+    const exchange::RangeStart& Wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return known_; });
         return start_;
     }
 
 private:
-    std::atomic<bool> known_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool known_ = false;
     exchange::RangeStart start_;
 };
 
