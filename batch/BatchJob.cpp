@@ -2,7 +2,6 @@
 #include "batch/ThreadScratch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
